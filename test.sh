@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds and runs the whole test suite twice: a plain build, then one under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+"$here/scripts/deps.sh"
+jobs=$(nproc)
+for variant in plain sanitize; do
+  dir="$here/build-test-$variant"
+  flag=OFF
+  [ "$variant" = sanitize ] && flag=ON
+  echo "== $variant build"
+  cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DPAVO_SANITIZE=$flag -DPAVO_BENCH=OFF >/dev/null
+  cmake --build "$dir" -j"$jobs"
+  echo "== $variant tests"
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300
+done
