@@ -1,0 +1,39 @@
+// A front end presents the machine to the user and feeds it keys. Exactly one runs per process,
+// chosen by the environment (PAVO_DISPLAY): tty (default), window or headless.
+#pragma once
+#include <cstdint>
+
+namespace pf {
+
+class Machine;
+
+class Frontend {
+ public:
+  virtual ~Frontend() = default;
+
+  // Brings the display up to date with the machine (only what changed needs sending).
+  virtual void Present(Machine& m) = 0;
+
+  // Waits up to timeoutMs (-1: without limit) for input and puts what arrives into the key
+  // queue. Returns true when the queue holds a key afterwards. A front end may also end the
+  // program here (the headless script ran out).
+  virtual bool WaitInput(Machine& m, int timeoutMs) = 0;
+
+  // Milliseconds since start: real time, or the headless virtual clock.
+  virtual uint64_t NowMs(Machine& m) = 0;
+  // A delay of the run-time library: sleeps, or only advances the virtual clock.
+  virtual void Delay(Machine& m, int ms) = 0;
+
+  // The beeper changed (m.ToneFrequency() is the new state), or the bell rang.
+  virtual void ToneChanged(Machine&) {}
+  virtual void BellRang(Machine&) {}
+
+  // Before and after a child process that takes over the terminal.
+  virtual void Suspend(Machine&) {}
+  virtual void Resume(Machine&) {}
+
+  // Restores the terminal or closes the window; called once at exit.
+  virtual void Shutdown(Machine&) {}
+};
+
+}  // namespace pf

@@ -1,0 +1,47 @@
+// The running platform: one machine and the front end that presents it. Everything above the
+// platform reaches them through the console, graphics and DOS services; tests may start a
+// headless platform of their own.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/frontend/frontend.h"
+#include "platform/machine.h"
+
+namespace pf {
+
+// Starts the platform with the front end named by PAVO_DISPLAY (tty by default). On failure
+// (no terminal, terminal too small, no window) writes a clear message to standard error and
+// returns false.
+bool Start();
+
+// Starts with a given front end (tests).
+void StartWith(std::unique_ptr<Frontend> frontend);
+
+// Presents the final screen, restores the terminal. Safe to call more than once.
+void Stop();
+
+bool Started();
+Machine& machine();
+Frontend& frontend();
+
+// The program's own shut-down (closing the grade database ...), run when the process is told to
+// end (SIGHUP, SIGTERM) or the headless script ends, before the platform stops.
+void SetShutdownHook(std::function<void()> hook);
+
+// Ends the process: runs the shut-down hook (when asked), stops the platform, exits with status.
+[[noreturn]] void Exit(int status, bool runShutdownHook = false);
+
+// Presents the screen now (before a blocking wait or a delay).
+void Present();
+
+// Milliseconds of the platform clock; a run-time library delay.
+uint64_t NowMs();
+void DelayMs(int ms);
+
+// Installation data folder (fonts, examples): PAVO_DATA_DIR set at build time, or beside the
+// binary in the build tree.
+std::string DataDir();
+
+}  // namespace pf
