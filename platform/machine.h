@@ -127,6 +127,7 @@ class Machine {
 
   // Clock: milliseconds since the machine started; the front end advances or reads it.
   uint64_t clockMs = 0;
+  long long wallClockStart = 0;  // seconds since the epoch when clockMs was 0
 
   // Writes the function-key labels on row 25 when the line is shown, else blanks the row.
   void DrawKeyLine();

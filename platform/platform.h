@@ -40,8 +40,12 @@ void Present();
 uint64_t NowMs();
 void DelayMs(int ms);
 
-// Installation data folder (fonts, examples): PAVO_DATA_DIR set at build time, or beside the
-// binary in the build tree.
-std::string DataDir();
+// The break guard: while on, SIGINT and SIGQUIT are ignored (the terminal is in raw mode, so
+// Ctrl-C arrives as the byte 0x03 anyway).
+void SetBreakGuard(bool on);
+
+// True once SIGHUP or SIGTERM asked the program to end; the key waits then end it through
+// Exit(status, true).
+bool TerminationRequested();
 
 }  // namespace pf

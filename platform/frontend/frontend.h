@@ -19,6 +19,10 @@ class Frontend {
   // program here (the headless script ran out).
   virtual bool WaitInput(Machine& m, int timeoutMs) = 0;
 
+  // Local wall-clock time (seconds since the epoch) at which NowMs was 0; -1: the real time at
+  // start. The headless front end sets it from PAVO_CLOCK.
+  virtual long long WallClockStart() { return -1; }
+
   // Milliseconds since start: real time, or the headless virtual clock.
   virtual uint64_t NowMs(Machine& m) = 0;
   // A delay of the run-time library: sleeps, or only advances the virtual clock.

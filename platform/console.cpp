@@ -1,0 +1,278 @@
+#include "platform/console.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "platform/beeper.h"
+#include "platform/platform.h"
+#include "platform/sjis.h"
+
+namespace con {
+namespace {
+
+// Console state beyond what the machine holds (the cursor is the machine's).
+struct State {
+  int left = 1, top = 1, right = pf::kTextCols, bottom = pf::kTextRows;  // screen, 1-based
+  uint16_t attr = 15;
+  int pendingLead = -1;      // a lead byte whose trail byte has not been written yet
+  bool inEscape = false;     // an escape sequence is being collected
+  std::string escape;        // its bytes after the ESC
+  int visibleShape = 2;      // the shape ESC [>5l brings back
+  bool shift = false;        // SHIFT state of the last key byte
+};
+State g;
+
+pf::Machine& M() { return pf::machine(); }
+
+void MarkFkeyLineChange(bool shown) {
+  M().fkeyLineShown = shown;
+  M().DrawKeyLine();
+}
+
+void ScrollWindowUp() {
+  auto& text = M().text;
+  for (int row = g.top - 1; row < g.bottom - 1; ++row)
+    for (int col = g.left - 1; col < g.right; ++col) text.Set(col, row, text.Get(col, row + 1));
+  pf::Cell blank{' ', 0, pf::AttrByteOf(g.attr), pf::kSingle};
+  for (int col = g.left - 1; col < g.right; ++col) text.Set(col, g.bottom - 1, blank);
+}
+
+void LineFeed() {
+  if (M().cursorRow + 1 >= g.bottom) {
+    ScrollWindowUp();
+    M().cursorRow = g.bottom - 1;
+  } else {
+    ++M().cursorRow;
+  }
+}
+
+void NewLineAfterEdge() {
+  M().cursorCol = g.left - 1;
+  LineFeed();
+}
+
+// Writing over half of a two-column character leaves its other half as a blank.
+void BreakWideCharAt(int col, int row) {
+  auto& text = M().text;
+  pf::Cell c = text.Get(col, row);
+  if (c.kind == pf::kWideLeft && col + 1 < pf::kTextCols)
+    text.Set(col + 1, row, pf::Cell{' ', 0, text.Get(col + 1, row).attr, pf::kSingle});
+  if (c.kind == pf::kWideRight && col > 0)
+    text.Set(col - 1, row, pf::Cell{' ', 0, text.Get(col - 1, row).attr, pf::kSingle});
+}
+
+void PutCharCells(uint8_t b1, uint8_t b2) {
+  int width = b2 && pf::SjisColumns(b1, b2) == 2 ? 2 : 1;
+  if (M().cursorCol + width > g.right) NewLineAfterEdge();
+  int col = M().cursorCol, row = M().cursorRow;
+  uint8_t attr = pf::AttrByteOf(g.attr);
+  auto& text = M().text;
+  for (int i = 0; i < width; ++i) BreakWideCharAt(col + i, row);
+  if (width == 2) {
+    text.Set(col, row, pf::Cell{b1, b2, attr, pf::kWideLeft});
+    text.Set(col + 1, row, pf::Cell{b1, b2, attr, pf::kWideRight});
+  } else {
+    text.Set(col, row, pf::Cell{b1, b2, attr, b2 ? pf::kNarrowDbcs : pf::kSingle});
+  }
+  M().cursorCol += width;
+  if (M().cursorCol >= g.right) NewLineAfterEdge();
+}
+
+// ESC [>1h / [>1l / [>5h / [>5l. Returns true while the byte belongs to such a sequence; a
+// byte that cannot continue one ends the sequence (the ESC is dropped) and is written normally.
+bool CollectEscape(uint8_t b) {
+  static const std::string known[] = {"[>1h", "[>1l", "[>5h", "[>5l"};
+  g.escape += static_cast<char>(b);
+  for (const auto& k : known) {
+    if (g.escape == k) {
+      if (k == "[>1h") MarkFkeyLineChange(false);
+      if (k == "[>1l") MarkFkeyLineChange(true);
+      if (k == "[>5h") M().cursorShape = 0;
+      if (k == "[>5l") M().cursorShape = g.visibleShape;
+      g.inEscape = false;
+      return true;
+    }
+    if (k.compare(0, g.escape.size(), g.escape) == 0) return true;
+  }
+  g.inEscape = false;
+  return false;
+}
+
+void PutByte(uint8_t b) {
+  if (g.inEscape && CollectEscape(b)) return;
+  if (b == 0x1B && g.pendingLead < 0) {
+    g.inEscape = true;
+    g.escape.clear();
+    return;
+  }
+  if (g.pendingLead >= 0) {
+    uint8_t lead = static_cast<uint8_t>(g.pendingLead);
+    g.pendingLead = -1;
+    PutCharCells(lead, b);
+    return;
+  }
+  switch (b) {
+    case '\r': M().cursorCol = g.left - 1; return;
+    case '\n': LineFeed(); return;
+    case 0x07: Beep(); return;
+    case 0x08:
+      if (M().cursorCol > g.left - 1) --M().cursorCol;
+      return;
+    default: break;
+  }
+  if (pf::SjisIsLead(b)) {
+    g.pendingLead = b;
+    return;
+  }
+  PutCharCells(b, 0);
+}
+
+std::string Format(const char* format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string s(n > 0 ? n : 0, '\0');
+  if (n > 0) std::vsnprintf(s.data(), n + 1, format, args);
+  return s;
+}
+
+// Waits for a key byte for up to timeoutMs (-1: forever); true when one is queued.
+bool AwaitKey(int timeoutMs) {
+  if (M().KeyQueued()) return true;
+  pf::Present();
+  bool queued = pf::frontend().WaitInput(M(), timeoutMs);
+  if (pf::TerminationRequested()) pf::Exit(128 + 15, true);
+  return queued;
+}
+
+int TakeKey() {
+  pf::KeyByte k = M().PopKey();
+  g.shift = k.shift;
+  return k.byte;
+}
+
+constexpr int kPollMs = 20;
+
+}  // namespace
+
+void TextMode() {
+  g = State{};
+  M().text.Clear();
+  M().cursorCol = M().cursorRow = 0;
+  M().DrawKeyLine();
+}
+
+void Window(int left, int top, int right, int bottom) {
+  if (left < 1 || top < 1 || right > pf::kTextCols || bottom > pf::kTextRows || left > right ||
+      top > bottom)
+    return;
+  g.left = left;
+  g.top = top;
+  g.right = right;
+  g.bottom = bottom;
+  M().cursorCol = left - 1;
+  M().cursorRow = top - 1;
+}
+
+void ClearWindow() {
+  pf::Cell blank{' ', 0, pf::AttrByteOf(g.attr), pf::kSingle};
+  for (int row = g.top - 1; row < g.bottom; ++row)
+    for (int col = g.left - 1; col < g.right; ++col) M().text.Set(col, row, blank);
+  M().cursorCol = g.left - 1;
+  M().cursorRow = g.top - 1;
+}
+
+void GotoXY(int col, int row) {
+  int c = g.left - 1 + col - 1, r = g.top - 1 + row - 1;
+  if (col < 1 || row < 1 || c >= g.right || r >= g.bottom) return;
+  M().cursorCol = c;
+  M().cursorRow = r;
+}
+
+int WhereX() { return M().cursorCol - (g.left - 1) + 1; }
+int WhereY() { return M().cursorRow - (g.top - 1) + 1; }
+
+void SetAttr(uint16_t value) { g.attr = value; }
+uint16_t Attr() { return g.attr; }
+
+void Write(const char* bytes, size_t count) {
+  for (size_t i = 0; i < count; ++i) PutByte(static_cast<uint8_t>(bytes[i]));
+}
+
+void Puts(std::string_view s) { Write(s.data(), s.size()); }
+
+void Printf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string s = Format(format, args);
+  va_end(args);
+  Puts(s);
+}
+
+void StdoutWrite(std::string_view s) {
+  for (char c : s) {
+    if (c == '\n') PutByte('\r');
+    PutByte(static_cast<uint8_t>(c));
+  }
+}
+
+void StdoutPrintf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string s = Format(format, args);
+  va_end(args);
+  StdoutWrite(s);
+}
+
+void Beep() {
+  M().Bell();
+  pf::frontend().BellRang(M());
+}
+
+void CursorType(int shape) {
+  M().cursorShape = shape;
+  if (shape != 0) g.visibleShape = shape;
+}
+
+int Getch() {
+  while (!AwaitKey(-1)) {
+  }
+  return TakeKey();
+}
+
+int ReadNoWait() { return AwaitKey(kPollMs) ? TakeKey() : -1; }
+
+bool Kbhit() { return AwaitKey(kPollMs); }
+
+bool MoreBytesWaiting() { return M().KeyQueued(); }
+
+void FlushKeys() { M().FlushKeys(); }
+
+bool ShiftHeld() { return g.shift; }
+
+bool RollUpPressed() {
+  AwaitKey(0);
+  return M().TakeRollUp();
+}
+
+bool RollDownPressed() {
+  AwaitKey(0);
+  return M().TakeRollDown();
+}
+
+}  // namespace con
+
+namespace beeper {
+
+void Sound(int frequency) {
+  auto& m = pf::machine();
+  m.clockMs = pf::frontend().NowMs(m);
+  m.ToneOn(frequency);
+  pf::frontend().ToneChanged(m);
+}
+
+void NoSound() { Sound(0); }
+
+}  // namespace beeper

@@ -1,0 +1,226 @@
+#include "platform/frontend/headless.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+
+#include "platform/dos.h"
+#include "platform/machine.h"
+#include "platform/platform.h"
+#include "platform/screen_dump.h"
+#include "platform/sjis.h"
+#include "platform/wav_file.h"
+
+namespace pf {
+namespace {
+
+class StdinLineSource : public LineSource {
+ public:
+  bool ReadLine(std::string& line) override {
+    line.clear();
+    char c;
+    ssize_t n;
+    while ((n = ::read(STDIN_FILENO, &c, 1)) == 1) {
+      if (c == '\n') return true;
+      line += c;
+    }
+    return !line.empty();
+  }
+};
+
+class StringLineSource : public LineSource {
+ public:
+  explicit StringLineSource(std::string s) : text_(std::move(s)) {}
+  bool ReadLine(std::string& line) override {
+    if (pos_ >= text_.size()) return false;
+    size_t end = text_.find('\n', pos_);
+    if (end == std::string::npos) end = text_.size();
+    line = text_.substr(pos_, end - pos_);
+    pos_ = end + 1;
+    return true;
+  }
+
+ private:
+  std::string text_;
+  size_t pos_ = 0;
+};
+
+struct KeyAction {
+  PhysKey key;
+  bool isPhys;
+  uint8_t byte;
+  bool shift;
+};
+
+const std::map<std::string, KeyAction>& KeyNames() {
+  static const std::map<std::string, KeyAction> names = {
+      {"F1", {PhysKey::F1, true, 0, false}},     {"F2", {PhysKey::F2, true, 0, false}},
+      {"F3", {PhysKey::F3, true, 0, false}},     {"F4", {PhysKey::F4, true, 0, false}},
+      {"F5", {PhysKey::F5, true, 0, false}},     {"F6", {PhysKey::F6, true, 0, false}},
+      {"F7", {PhysKey::F7, true, 0, false}},     {"F8", {PhysKey::F8, true, 0, false}},
+      {"F9", {PhysKey::F9, true, 0, false}},     {"F10", {PhysKey::F10, true, 0, false}},
+      {"UP", {PhysKey::Up, true, 0, false}},     {"DOWN", {PhysKey::Down, true, 0, false}},
+      {"LEFT", {PhysKey::Left, true, 0, false}}, {"RIGHT", {PhysKey::Right, true, 0, false}},
+      {"S-UP", {PhysKey::Up, true, 0, true}},    {"S-DOWN", {PhysKey::Down, true, 0, true}},
+      {"INS", {PhysKey::Ins, true, 0, false}},   {"DEL", {PhysKey::Del, true, 0, false}},
+      {"PGUP", {PhysKey::RollDown, true, 0, false}},
+      {"PGDN", {PhysKey::RollUp, true, 0, false}},
+      {"RET", {PhysKey::F1, false, 0x0D, false}}, {"S-RET", {PhysKey::F1, false, 0x0D, true}},
+      {"ESC", {PhysKey::F1, false, 0x1B, false}}, {"BS", {PhysKey::F1, false, 0x08, false}},
+      {"TAB", {PhysKey::F1, false, 0x09, false}}, {"C-C", {PhysKey::F1, false, 0x03, false}},
+  };
+  return names;
+}
+
+std::string Trim(const std::string& s) {
+  size_t a = s.find_first_not_of(" \t\r");
+  if (a == std::string::npos) return "";
+  size_t b = s.find_last_not_of(" \t\r");
+  return s.substr(a, b - a + 1);
+}
+
+class Headless : public Frontend {
+ public:
+  Headless(std::unique_ptr<LineSource> script, HeadlessOptions options)
+      : script_(std::move(script)), options_(std::move(options)) {}
+
+  void Present(Machine&) override {}
+
+  bool WaitInput(Machine& m, int) override {
+    std::string raw;
+    while (script_->ReadLine(raw)) {
+      if (HandleLine(m, Trim(raw))) return m.KeyQueued();
+    }
+    ScriptEnded(m);
+    return m.KeyQueued();
+  }
+
+  long long WallClockStart() override {
+    return options_.clockStart.empty() ? -1 : ParseClockStart(options_.clockStart);
+  }
+  uint64_t NowMs(Machine& m) override { return m.clockMs; }
+  void Delay(Machine& m, int ms) override { m.clockMs += ms; }
+
+  void Shutdown(Machine& m) override {
+    Dump(m, "exit");
+    if (!options_.wavPath.empty()) WriteWav(options_.wavPath, m.Tones(), m.clockMs);
+  }
+
+ private:
+  // True when the line was a key (or typed text).
+  bool HandleLine(Machine& m, const std::string& line) {
+    if (line.empty() || line[0] == '#') return false;
+    auto it = KeyNames().find(line);
+    if (it != KeyNames().end()) {
+      const KeyAction& a = it->second;
+      if (a.isPhys)
+        m.PressKey(a.key, a.shift);
+      else
+        m.PushKey(a.byte, a.shift);
+      return true;
+    }
+    if (line.size() >= 2 && line.front() == '"' && line.back() == '"') {
+      TypeText(m, line.substr(1, line.size() - 2));
+      return true;
+    }
+    if (line.rfind("dump ", 0) == 0) {
+      Dump(m, Trim(line.substr(5)));
+      return false;
+    }
+    if (line.rfind("sleep ", 0) == 0) {
+      char* end = nullptr;
+      long ms = std::strtol(line.c_str() + 6, &end, 10);
+      if (end && *end == '\0' && ms >= 0) {
+        m.clockMs += ms;
+        return false;
+      }
+    }
+    BadLine(line);
+    return false;
+  }
+
+  // Each character as its Shift-JIS bytes; one without a code beeps and is dropped.
+  void TypeText(Machine& m, const std::string& utf8) {
+    size_t i = 0;
+    while (i < utf8.size()) {
+      unsigned char b = utf8[i];
+      size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : 4;
+      std::string sjis;
+      if (Utf8ToSjis(utf8.substr(i, len), sjis))
+        m.PushBytes(sjis);
+      else
+        m.Bell();
+      i += len;
+    }
+  }
+
+  void Dump(Machine& m, const std::string& name) {
+    if (options_.dumpDir.empty() || name.empty()) return;
+    if (!WriteDump(m, dos::JoinPath(options_.dumpDir, name)))
+      std::fprintf(stderr, "headless: cannot write the dump %s in %s\n", name.c_str(),
+                   options_.dumpDir.c_str());
+  }
+
+  void ScriptEnded(Machine& m) {
+    Dump(m, "end");
+    if (options_.onScriptEnd)
+      options_.onScriptEnd();
+    else
+      pf::Exit(3, true);
+  }
+
+  void BadLine(const std::string& line) {
+    if (options_.onBadLine) {
+      options_.onBadLine(line);
+      return;
+    }
+    std::fprintf(stderr, "headless: unknown script line: %s\n", line.c_str());
+    pf::Exit(4, true);
+  }
+
+  std::unique_ptr<LineSource> script_;
+  HeadlessOptions options_;
+};
+
+}  // namespace
+
+std::unique_ptr<LineSource> StdinLines() { return std::make_unique<StdinLineSource>(); }
+std::unique_ptr<LineSource> StringLines(std::string script) {
+  return std::make_unique<StringLineSource>(std::move(script));
+}
+
+HeadlessOptions HeadlessOptionsFromEnvironment() {
+  HeadlessOptions o;
+  auto env = [](const char* name) {
+    const char* v = std::getenv(name);
+    return std::string(v ? v : "");
+  };
+  o.dumpDir = env("PAVO_DUMP_DIR");
+  o.wavPath = env("PAVO_WAV");
+  o.clockStart = env("PAVO_CLOCK");
+  return o;
+}
+
+std::unique_ptr<Frontend> MakeHeadless(std::unique_ptr<LineSource> script, HeadlessOptions options) {
+  return std::make_unique<Headless>(std::move(script), std::move(options));
+}
+
+long long ParseClockStart(const std::string& text) {
+  std::tm t{};
+  char rest = 0;
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &t.tm_year, &t.tm_mon, &t.tm_mday,
+                  &t.tm_hour, &t.tm_min, &t.tm_sec, &rest) != 6)
+    return -1;
+  if (t.tm_mon < 1 || t.tm_mon > 12 || t.tm_mday < 1 || t.tm_mday > 31 || t.tm_hour > 23 ||
+      t.tm_min > 59 || t.tm_sec > 59)
+    return -1;
+  t.tm_year -= 1900;
+  t.tm_mon -= 1;
+  t.tm_isdst = -1;
+  return static_cast<long long>(std::mktime(&t));
+}
+
+}  // namespace pf

@@ -1,0 +1,52 @@
+// What the terminal front end shows in each of the 80 x 25 columns: the machine's text screen
+// turned into UTF-8 glyphs and terminal colours, laid out by the machine's own width rule, with
+// the graphics plane behind blank cells as half-block cells. Pure computation, no terminal.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace pf {
+
+// The colours a terminal offers (8, 16 or 256) and how the machine's colours map onto them.
+class TermColours {
+ public:
+  explicit TermColours(int terminalColours);
+  int count() const { return count_; }
+  // Terminal colour of a text colour 0-7 of the attribute byte (bits 5-7: blue, red, green).
+  int Text(int machineColour) const;
+  // The terminal colour nearest to a palette entry.
+  int Nearest(Rgb4 colour) const;
+
+ private:
+  int count_;
+};
+
+// One terminal column.
+struct TermCell {
+  std::string glyph = " ";  // UTF-8 written here; empty: the right half of the glyph to its left
+  int fg = 7, bg = 0;       // terminal colour numbers
+  bool reverse = false, blink = false, underline = false;
+  bool operator==(const TermCell&) const = default;
+};
+
+// 80 x 25 cells, row 1 first.
+using TermScreen = std::vector<TermCell>;
+
+TermScreen ComposeTermScreen(const Machine& m, const TermColours& colours);
+
+// Indexes of the cells in which `next` differs from what the terminal shows now.
+std::vector<int> ChangedCells(const TermScreen& shown, const TermScreen& next);
+
+// Columns the terminal gives a UTF-8 text (by the C library's character widths, which the
+// terminal library follows too); -1 when some character has no width.
+int GlyphColumns(std::string_view utf8);
+
+// Makes the character type UTF-8 when the environment's locale is not (the terminal library
+// and GlyphColumns need it). False when no UTF-8 locale exists.
+bool EnsureUtf8Ctype();
+
+}  // namespace pf

@@ -1,0 +1,90 @@
+#include "platform/platform.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+
+namespace pf {
+namespace {
+
+std::unique_ptr<Machine> g_machine;
+std::unique_ptr<Frontend> g_frontend;
+std::function<void()> g_shutdownHook;
+volatile std::sig_atomic_t g_terminate = 0;
+
+void OnTerminate(int) { g_terminate = 1; }
+
+void InstallTerminationHandlers() {
+  struct sigaction sa {};
+  sa.sa_handler = OnTerminate;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGHUP, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+}
+
+}  // namespace
+
+void StartWith(std::unique_ptr<Frontend> frontend) {
+  g_machine = std::make_unique<Machine>();
+  g_frontend = std::move(frontend);
+  g_terminate = 0;
+  InstallTerminationHandlers();
+  g_machine->clockMs = g_frontend->NowMs(*g_machine);
+  long long start = g_frontend->WallClockStart();
+  g_machine->wallClockStart = start >= 0 ? start : static_cast<long long>(std::time(nullptr));
+}
+
+void Stop() {
+  if (!g_frontend) return;
+  g_frontend->Present(*g_machine);
+  g_frontend->Shutdown(*g_machine);
+  g_frontend.reset();
+  SetBreakGuard(false);
+}
+
+bool Started() { return g_frontend != nullptr; }
+Machine& machine() { return *g_machine; }
+Frontend& frontend() { return *g_frontend; }
+
+void SetShutdownHook(std::function<void()> hook) { g_shutdownHook = std::move(hook); }
+
+void Exit(int status, bool runShutdownHook) {
+  if (runShutdownHook && g_shutdownHook) {
+    auto hook = std::move(g_shutdownHook);
+    g_shutdownHook = nullptr;
+    hook();
+  }
+  Stop();
+  std::fflush(stdout);
+  std::exit(status);
+}
+
+void Present() {
+  if (g_frontend) g_frontend->Present(*g_machine);
+}
+
+uint64_t NowMs() {
+  g_machine->clockMs = g_frontend->NowMs(*g_machine);
+  return g_machine->clockMs;
+}
+
+void DelayMs(int ms) {
+  if (ms <= 0) return;
+  g_frontend->Present(*g_machine);
+  g_frontend->Delay(*g_machine, ms);
+  g_machine->clockMs = g_frontend->NowMs(*g_machine);
+  long long start = g_frontend->WallClockStart();
+  g_machine->wallClockStart = start >= 0 ? start : static_cast<long long>(std::time(nullptr));
+}
+
+void SetBreakGuard(bool on) {
+  std::signal(SIGINT, on ? SIG_IGN : SIG_DFL);
+  std::signal(SIGQUIT, on ? SIG_IGN : SIG_DFL);
+}
+
+bool TerminationRequested() { return g_terminate != 0; }
+
+}  // namespace pf
