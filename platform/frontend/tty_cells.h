@@ -41,6 +41,9 @@ TermScreen ComposeTermScreen(const Machine& m, const TermColours& colours);
 // Indexes of the cells in which `next` differs from what the terminal shows now.
 std::vector<int> ChangedCells(const TermScreen& shown, const TermScreen& next);
 
+// Code points of a UTF-8 text (an invalid byte becomes U+FFFD).
+std::u32string CodePoints(std::string_view utf8);
+
 // Columns the terminal gives a UTF-8 text (by the C library's character widths, which the
 // terminal library follows too); -1 when some character has no width.
 int GlyphColumns(std::string_view utf8);

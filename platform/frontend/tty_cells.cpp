@@ -1,0 +1,273 @@
+#include "platform/frontend/tty_cells.h"
+
+#include <array>
+#include <clocale>
+#include <cstring>
+#include <cwchar>
+#include <langinfo.h>
+#include <utility>
+
+#include "platform/sjis.h"
+
+namespace pf {
+namespace {
+
+struct Rgb8 {
+  int r, g, b;
+};
+
+// The usual colours of the first 16 terminal colours (xterm's defaults).
+constexpr Rgb8 kAnsiColours[16] = {
+    {0, 0, 0},     {205, 0, 0},   {0, 205, 0},   {205, 205, 0}, {0, 0, 238},     {205, 0, 205},
+    {0, 205, 205}, {229, 229, 229}, {127, 127, 127}, {255, 0, 0}, {0, 255, 0},     {255, 255, 0},
+    {92, 92, 255}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+
+// The 256-colour terminals' colours 16-255: a 6 x 6 x 6 cube and 24 greys.
+Rgb8 Colour256(int index) {
+  if (index < 16) return kAnsiColours[index];
+  if (index >= 232) {
+    int level = 8 + 10 * (index - 232);
+    return {level, level, level};
+  }
+  constexpr int kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
+  int i = index - 16;
+  return {kCubeLevels[i / 36], kCubeLevels[(i / 6) % 6], kCubeLevels[i % 6]};
+}
+
+int DistanceSquared(Rgb8 a, Rgb8 b) {
+  return (a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b);
+}
+
+// --- Glyphs ---------------------------------------------------------------------------------
+
+// The half-width kana with a voiced mark (0x85DE-0x85FC) have no one-column Unicode form: the
+// terminal shows the half-width kana without the mark.
+constexpr uint8_t kFirstVoicedHalfKana = 0xDE;
+constexpr const char* kVoicedHalfKanaBase[] = {
+    "ｲ", "ｴ", "ﾜ", "ｶ", "ｹ", "ｳ", "ｶ", "ｷ", "ｸ", "ｹ", "ｺ", "ｻ", "ｼ", "ｽ", "ｾ", "ｿ",
+    "ﾀ", "ﾁ", "ﾂ", "ﾃ", "ﾄ", "ﾊ", "ﾊ", "ﾋ", "ﾋ", "ﾌ", "ﾌ", "ﾍ", "ﾍ", "ﾎ", "ﾎ"};
+
+// One-column stand-ins for the brackets of the half-width box row, which Unicode has only in
+// full width.
+constexpr std::pair<char32_t, const char*> kNarrowBrackets[] = {
+    {U'〔', "["}, {U'〕', "]"}, {U'〈', "<"}, {U'〉', ">"}, {U'《', "<"},
+    {U'》', ">"}, {U'『', "["}, {U'』', "]"}, {U'【', "["}, {U'】', "]"}};
+
+// Right arms of the box-drawing characters U+2500-U+254B: '-' none, 'l' light, 'h' heavy,
+// 'd' the character is itself a dashed horizontal. A two-column box character that the
+// terminal draws in one column is continued by its right arm in the second.
+constexpr char kBoxRightArm[] =
+    "lh--dd--dd--lhlh"   // 2500-250F
+    "----lhlh----lhll"   // 2510-251F
+    "lhhh--------llhh"   // 2520-252F
+    "llhhllhhllhhllhh"   // 2530-253F
+    "llllhlhhhlhh";      // 2540-254B
+static_assert(sizeof(kBoxRightArm) == 0x4C + 1, "one entry per character U+2500-U+254B");
+
+std::string RightHalfFiller(std::u32string_view cps, std::string_view utf8) {
+  if (cps.size() != 1 || cps[0] < 0x2500 || cps[0] > 0x254B) return " ";
+  switch (kBoxRightArm[cps[0] - 0x2500]) {
+    case 'l': return "─";
+    case 'h': return "━";
+    case 'd': return std::string(utf8);
+    default: return " ";
+  }
+}
+
+std::string SingleGlyph(uint8_t b) {
+  std::string g = SjisCharToUtf8(b, 0);
+  return GlyphColumns(g) == 1 ? g : " ";
+}
+
+std::string NarrowGlyph(uint8_t b1, uint8_t b2) {
+  std::string g = SjisCharToUtf8(b1, b2);
+  if (GlyphColumns(g) == 1) return g;
+  if (b1 == 0x85 && b2 >= kFirstVoicedHalfKana && b2 <= 0xFC)
+    return kVoicedHalfKanaBase[b2 - kFirstVoicedHalfKana];
+  std::u32string cps = CodePoints(g);
+  for (const auto& [wide, narrow] : kNarrowBrackets)
+    if (cps.size() == 1 && cps[0] == wide) return narrow;
+  return "?";
+}
+
+// The two columns of a two-column character: the glyph and what goes in its right column
+// (nothing when the terminal draws the glyph two columns wide).
+std::pair<std::string, std::string> WideGlyph(uint8_t b1, uint8_t b2) {
+  std::string g = SjisCharToUtf8(b1, b2);
+  switch (GlyphColumns(g)) {
+    case 2: return {g, ""};
+    case 1: return {g, RightHalfFiller(CodePoints(g), g)};
+    default: return {"?", " "};
+  }
+}
+
+// --- Cells ----------------------------------------------------------------------------------
+
+constexpr uint8_t kAttrVisible = 0x01, kAttrBlink = 0x02, kAttrReverse = 0x04,
+                  kAttrUnderline = 0x08;
+
+TermCell StyledCell(uint8_t attr, const TermColours& colours) {
+  TermCell t;
+  t.fg = colours.Text(attr >> 5);
+  t.reverse = attr & kAttrReverse;
+  t.blink = attr & kAttrBlink;
+  t.underline = attr & kAttrUnderline;
+  return t;
+}
+
+// The graphics colour that covers most of a pixel block (ties: the lower colour number).
+uint8_t DominantColour(const GraphicsPlane& g, int x0, int y0, int width, int height) {
+  std::array<int, 16> counts{};
+  for (int y = y0; y < y0 + height; ++y)
+    for (int x = x0; x < x0 + width; ++x) ++counts[g.Get(x, y)];
+  uint8_t best = 0;
+  for (uint8_t c = 1; c < 16; ++c)
+    if (counts[c] > counts[best]) best = c;
+  return best;
+}
+
+constexpr int kCellWidth = kGraphWidth / kTextCols;    // 8 pixels
+constexpr int kCellHeight = kGraphHeight / kTextRows;  // 16 pixels
+
+bool IsBlank(const TermCell& t) { return t.glyph == " " && !t.reverse && !t.underline; }
+
+// Puts the graphics plane behind a cell: a blank cell shows it as two half-cell blocks (upper
+// half as the foreground of '▀', lower half as the background), any other cell gets the colour
+// that covers most of it as its background.
+void ShowGraphicsBehind(TermCell& t, const Machine& m, int col, int row, const TermColours& colours) {
+  const GraphicsPlane& g = m.graphics;
+  int x = col * kCellWidth, y = row * kCellHeight;
+  if (!IsBlank(t)) {
+    t.bg = colours.Nearest(g.palette[DominantColour(g, x, y, kCellWidth, kCellHeight)]);
+    return;
+  }
+  int upper = colours.Nearest(g.palette[DominantColour(g, x, y, kCellWidth, kCellHeight / 2)]);
+  int lower = colours.Nearest(
+      g.palette[DominantColour(g, x, y + kCellHeight / 2, kCellWidth, kCellHeight / 2)]);
+  t.blink = false;
+  t.bg = lower;
+  if (upper == lower) {
+    t.fg = colours.Text(7);
+  } else {
+    t.glyph = "▀";
+    t.fg = upper;
+  }
+}
+
+// The glyphs of one row, by the machine's cell kinds.
+void ComposeRowGlyphs(const Machine& m, int row, const TermColours& colours, TermCell* out) {
+  for (int col = 0; col < kTextCols; ++col) {
+    Cell c = m.text.Get(col, row);
+    out[col] = StyledCell(c.attr, colours);
+    bool visible = c.attr & kAttrVisible;
+    switch (c.kind) {
+      case kNarrowDbcs:
+        out[col].glyph = visible ? NarrowGlyph(c.b1, c.b2) : " ";
+        break;
+      case kWideLeft: {
+        Cell right = col + 1 < kTextCols ? m.text.Get(col + 1, row) : Cell{};
+        if (right.kind != kWideRight || right.b1 != c.b1 || right.b2 != c.b2) {
+          out[col].glyph = " ";  // half a character: nothing to draw
+          break;
+        }
+        auto [left, filler] = visible ? WideGlyph(c.b1, c.b2) : std::pair<std::string, std::string>{" ", " "};
+        out[col].glyph = left;
+        ++col;
+        out[col] = filler.empty() ? out[col - 1] : StyledCell(right.attr, colours);
+        out[col].glyph = filler;
+        break;
+      }
+      case kWideRight:  // without its left half
+        out[col].glyph = " ";
+        break;
+      default:
+        out[col].glyph = visible ? SingleGlyph(c.b1) : " ";
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+TermColours::TermColours(int terminalColours)
+    : count_(terminalColours >= 256 ? 256 : terminalColours >= 16 ? 16 : 8) {}
+
+int TermColours::Text(int machineColour) const {
+  int blue = machineColour & 1, red = (machineColour >> 1) & 1, green = (machineColour >> 2) & 1;
+  int ansi = red | green << 1 | blue << 2;
+  // The machine's colours are at full intensity: the bright set where the terminal has one.
+  return (count_ >= 16 && ansi != 0) ? ansi + 8 : ansi;
+}
+
+int TermColours::Nearest(Rgb4 c) const {
+  Rgb8 want{c.r * 17, c.g * 17, c.b * 17};
+  int first = count_ == 256 ? 16 : 0;
+  int best = first, bestDistance = -1;
+  for (int i = first; i < count_; ++i) {
+    int d = DistanceSquared(want, Colour256(i));
+    if (bestDistance < 0 || d < bestDistance) {
+      best = i;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+TermScreen ComposeTermScreen(const Machine& m, const TermColours& colours) {
+  TermScreen screen(kTextCols * kTextRows);
+  for (int row = 0; row < kTextRows; ++row) {
+    TermCell* line = &screen[row * kTextCols];
+    ComposeRowGlyphs(m, row, colours, line);
+    for (int col = 0; col < kTextCols; ++col) {
+      if (m.graphics.shown && !line[col].glyph.empty()) ShowGraphicsBehind(line[col], m, col, row, colours);
+      if (line[col].glyph.empty()) line[col].bg = line[col - 1].bg;
+    }
+  }
+  return screen;
+}
+
+std::vector<int> ChangedCells(const TermScreen& shown, const TermScreen& next) {
+  std::vector<int> changed;
+  for (size_t i = 0; i < next.size(); ++i)
+    if (i >= shown.size() || !(shown[i] == next[i])) changed.push_back(static_cast<int>(i));
+  return changed;
+}
+
+std::u32string CodePoints(std::string_view s) {
+  std::u32string out;
+  size_t i = 0;
+  while (i < s.size()) {
+    uint8_t b = static_cast<uint8_t>(s[i]);
+    int length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    char32_t cp = length == 1 ? b : length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
+    bool ok = length > 0 && i + length <= s.size();
+    for (int k = 1; ok && k < length; ++k) {
+      uint8_t t = static_cast<uint8_t>(s[i + k]);
+      ok = (t & 0xC0) == 0x80;
+      cp = (cp << 6) | (t & 0x3F);
+    }
+    out += ok ? cp : U'\uFFFD';
+    i += ok ? length : 1;
+  }
+  return out;
+}
+
+int GlyphColumns(std::string_view utf8) {
+  if (utf8.empty()) return -1;
+  int columns = 0;
+  for (char32_t cp : CodePoints(utf8)) {
+    int w = wcwidth(static_cast<wchar_t>(cp));
+    if (w < 0) return -1;
+    columns += w;
+  }
+  return columns;
+}
+
+bool EnsureUtf8Ctype() {
+  auto isUtf8 = [] { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; };
+  std::setlocale(LC_CTYPE, "");
+  if (isUtf8()) return true;
+  return std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr && isUtf8();
+}
+
+}  // namespace pf
