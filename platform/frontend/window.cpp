@@ -1,0 +1,348 @@
+// The window front end: the composed 640 x 400 screen in an SDL window, scaled by a whole
+// number so every dot stays square and sharp; the beeper as a square wave; keys and typed
+// (input-method) text turned into the machine's key bytes.
+#include "platform/frontend/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "platform/machine.h"
+#include "platform/platform.h"
+#include "platform/screen_image.h"
+#include "platform/sjis.h"
+
+namespace pf {
+namespace {
+
+// Blink: one cycle of about 1.7 s (96 frames of the 400-line mode), the first quarter off.
+constexpr int kBlinkCycleMs = 1700;
+constexpr int kBlinkOffMs = kBlinkCycleMs / 4;
+
+// The longest single wait for events, so a termination request is noticed promptly.
+constexpr int kMaxWaitSliceMs = 250;
+
+// Sound: 16-bit mono square wave; the bell is a short high tone.
+constexpr int kSampleRate = 44100;
+constexpr int16_t kAmplitude = 4000;
+constexpr int kBellFrequency = 2000;
+constexpr int kBellMs = 100;
+
+// What closing the window ends the program with: the same as being told to end by a signal.
+constexpr int kClosedStatus = 128 + 15;
+
+class WindowFrontend final : public Frontend {
+ public:
+  ~WindowFrontend() override { Close(); }
+
+  bool Open(std::string& error);
+
+  void Present(Machine& m) override;
+  bool WaitInput(Machine& m, int timeoutMs) override;
+  uint64_t NowMs(Machine&) override { return ElapsedMs(); }
+  void Delay(Machine& m, int ms) override;
+  void ToneChanged(Machine& m) override { frequency_ = m.ToneFrequency(); }
+  void BellRang(Machine&) override { bellSamplesLeft_ = kSampleRate * kBellMs / 1000; }
+  void Suspend(Machine&) override;
+  void Resume(Machine& m) override;
+  void Shutdown(Machine&) override { Close(); }
+
+ private:
+  uint64_t ElapsedMs() const;
+  bool BlinkVisible() const { return ElapsedMs() % kBlinkCycleMs >= kBlinkOffMs; }
+  int MsToBlinkChange() const;
+
+  void Close();
+  void OpenAudio();
+  static void FillAudio(void* self, Uint8* stream, int len);
+
+  void ShowImage();
+  void DrawCursor(const Machine& m);
+  void PlaceInputMethod(const Machine& m);
+  void WaitEvents(Machine& m, int waitMs);
+  void RefreshBlink(Machine& m);
+  void HandleEvent(Machine& m, const SDL_Event& e);
+  void HandleKey(Machine& m, const SDL_Keysym& key);
+  void HandleText(Machine& m, std::string_view utf8);
+
+  bool sdlStarted_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  SDL_AudioDeviceID audio_ = 0;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  RgbImage image_;
+  bool shownBlinkPhase_ = true;
+
+  // Shared with the audio thread.
+  std::atomic<int> frequency_{0};
+  std::atomic<int> bellSamplesLeft_{0};
+  double wavePhase_ = 0;  // audio thread only
+};
+
+bool WindowFrontend::Open(std::string& error) {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the platform handles SIGTERM and SIGINT
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  sdlStarted_ = true;
+  SDL_Rect usable{0, 0, kGraphWidth, kGraphHeight};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  int scale = std::max(1, std::min(usable.w / kGraphWidth, (usable.h - 40) / kGraphHeight));
+  window_ = SDL_CreateWindow("PAVO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             kGraphWidth * scale, kGraphHeight * scale, SDL_WINDOW_RESIZABLE);
+  if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_) {
+    SDL_RenderSetLogicalSize(renderer_, kGraphWidth, kGraphHeight);
+    SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                 kGraphWidth, kGraphHeight);
+  }
+  if (!texture_) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    Close();
+    return false;
+  }
+  SDL_StartTextInput();
+  OpenAudio();
+  return true;
+}
+
+void WindowFrontend::Close() {
+  if (!sdlStarted_) return;
+  if (audio_) SDL_CloseAudioDevice(audio_);
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  audio_ = 0;
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+  sdlStarted_ = false;
+  SDL_Quit();
+}
+
+// No sound device is no failure: the program runs silently.
+void WindowFrontend::OpenAudio() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  SDL_AudioSpec want{};
+  want.freq = kSampleRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = 512;
+  want.callback = &WindowFrontend::FillAudio;
+  want.userdata = this;
+  SDL_AudioSpec have{};
+  audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (audio_) SDL_PauseAudioDevice(audio_, 0);
+}
+
+// The audio thread: the bell while it lasts, else the beeper's tone, else silence.
+void WindowFrontend::FillAudio(void* self, Uint8* stream, int len) {
+  auto* w = static_cast<WindowFrontend*>(self);
+  auto* samples = reinterpret_cast<int16_t*>(stream);
+  int count = len / static_cast<int>(sizeof(int16_t));
+  for (int i = 0; i < count; ++i) {
+    int frequency = w->frequency_.load(std::memory_order_relaxed);
+    if (w->bellSamplesLeft_.load(std::memory_order_relaxed) > 0) {
+      frequency = kBellFrequency;
+      w->bellSamplesLeft_.fetch_sub(1, std::memory_order_relaxed);
+    }
+    if (frequency <= 0) {
+      samples[i] = 0;
+      continue;
+    }
+    w->wavePhase_ += static_cast<double>(frequency) / kSampleRate;
+    if (w->wavePhase_ >= 1.0) w->wavePhase_ -= static_cast<int>(w->wavePhase_);
+    samples[i] = w->wavePhase_ < 0.5 ? kAmplitude : static_cast<int16_t>(-kAmplitude);
+  }
+}
+
+uint64_t WindowFrontend::ElapsedMs() const {
+  auto elapsed = std::chrono::steady_clock::now() - start_;
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+int WindowFrontend::MsToBlinkChange() const {
+  int phase = static_cast<int>(ElapsedMs() % kBlinkCycleMs);
+  return (phase < kBlinkOffMs ? kBlinkOffMs : kBlinkCycleMs) - phase;
+}
+
+// --- Drawing ---------------------------------------------------------------------------------
+
+void WindowFrontend::Present(Machine& m) {
+  shownBlinkPhase_ = BlinkVisible();
+  ComposeScreen(m, image_, shownBlinkPhase_);
+  if (shownBlinkPhase_) DrawCursor(m);
+  SDL_UpdateTexture(texture_, nullptr, image_.rgb.data(), image_.width * 3);
+  ShowImage();
+  PlaceInputMethod(m);
+}
+
+void WindowFrontend::ShowImage() {
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_RenderPresent(renderer_);
+}
+
+// The console cursor, while it is switched on: its cell inverted, blinking with the text.
+void WindowFrontend::DrawCursor(const Machine& m) {
+  if (m.cursorShape == 0 || m.cursorCol < 0 || m.cursorCol >= kTextCols || m.cursorRow < 0 ||
+      m.cursorRow >= kTextRows)
+    return;
+  for (int y = 0; y < 16; ++y) {
+    uint8_t* p = &image_.rgb[((m.cursorRow * 16 + y) * static_cast<size_t>(image_.width) +
+                              m.cursorCol * 8) * 3];
+    for (int i = 0; i < 8 * 3; ++i) p[i] = static_cast<uint8_t>(~p[i]);
+  }
+}
+
+// Tells the input method where the caret is, so uncommitted text appears where the student
+// types.
+void WindowFrontend::PlaceInputMethod(const Machine& m) {
+  SDL_Rect viewport;
+  float sx = 1, sy = 1;
+  SDL_RenderGetViewport(renderer_, &viewport);
+  SDL_RenderGetScale(renderer_, &sx, &sy);
+  SDL_Rect caret{static_cast<int>((viewport.x + m.cursorCol * 8) * sx),
+                 static_cast<int>((viewport.y + m.cursorRow * 16) * sy), static_cast<int>(8 * sx),
+                 static_cast<int>(16 * sy)};
+  SDL_SetTextInputRect(&caret);
+}
+
+void WindowFrontend::RefreshBlink(Machine& m) {
+  if (BlinkVisible() != shownBlinkPhase_) Present(m);
+}
+
+// --- Waiting and events ----------------------------------------------------------------------
+
+// Waits up to waitMs for an event, then handles every event that is there.
+void WindowFrontend::WaitEvents(Machine& m, int waitMs) {
+  SDL_Event e;
+  if (!SDL_WaitEventTimeout(&e, std::max(waitMs, 0))) return;
+  HandleEvent(m, e);
+  while (SDL_PollEvent(&e)) HandleEvent(m, e);
+}
+
+bool WindowFrontend::WaitInput(Machine& m, int timeoutMs) {
+  uint64_t deadline = timeoutMs < 0 ? UINT64_MAX : ElapsedMs() + static_cast<uint64_t>(timeoutMs);
+  WaitEvents(m, 0);
+  while (!m.KeyQueued() && !TerminationRequested()) {
+    uint64_t now = ElapsedMs();
+    if (now >= deadline) break;
+    int slice = std::min<uint64_t>({deadline - now, static_cast<uint64_t>(MsToBlinkChange()),
+                                    static_cast<uint64_t>(kMaxWaitSliceMs)});
+    WaitEvents(m, slice);
+    RefreshBlink(m);
+  }
+  return m.KeyQueued();
+}
+
+// A real delay; the window stays responsive, and keys typed meanwhile wait in the queue.
+void WindowFrontend::Delay(Machine& m, int ms) {
+  uint64_t deadline = ElapsedMs() + static_cast<uint64_t>(std::max(ms, 0));
+  for (uint64_t now = ElapsedMs(); now < deadline; now = ElapsedMs()) {
+    WaitEvents(m, static_cast<int>(std::min<uint64_t>(deadline - now, MsToBlinkChange())));
+    RefreshBlink(m);
+  }
+}
+
+void WindowFrontend::HandleEvent(Machine& m, const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      Exit(kClosedStatus, true);
+    case SDL_KEYDOWN:
+      HandleKey(m, e.key.keysym);
+      break;
+    case SDL_TEXTINPUT:
+      HandleText(m, e.text.text);
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        ShowImage();
+      break;
+    default:
+      break;
+  }
+}
+
+// Keys that send control bytes or go through the function-key table. Printable characters
+// arrive as text input instead (HandleText), so the keyboard layout and input method decide
+// what they are.
+void WindowFrontend::HandleKey(Machine& m, const SDL_Keysym& key) {
+  bool shift = (key.mod & KMOD_SHIFT) != 0;
+  bool ctrl = (key.mod & KMOD_CTRL) != 0;
+  SDL_Keycode k = key.sym;
+  if (k >= SDLK_F1 && k <= SDLK_F10) {
+    m.PressKey(static_cast<PhysKey>(static_cast<int>(PhysKey::F1) + (k - SDLK_F1)), shift);
+    return;
+  }
+  switch (k) {
+    case SDLK_UP: m.PressKey(PhysKey::Up, shift); return;
+    case SDLK_DOWN: m.PressKey(PhysKey::Down, shift); return;
+    case SDLK_LEFT: m.PressKey(PhysKey::Left, shift); return;
+    case SDLK_RIGHT: m.PressKey(PhysKey::Right, shift); return;
+    case SDLK_INSERT: m.PressKey(PhysKey::Ins, shift); return;
+    case SDLK_DELETE: m.PressKey(PhysKey::Del, shift); return;
+    case SDLK_PAGEDOWN: m.PressKey(PhysKey::RollUp, shift); return;
+    case SDLK_PAGEUP: m.PressKey(PhysKey::RollDown, shift); return;
+    case SDLK_HOME: m.PressKey(shift ? PhysKey::ShiftHomeClr : PhysKey::HomeClr); return;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: m.PushKey(0x0D, shift); return;
+    case SDLK_BACKSPACE: m.PushKey(0x08, shift); return;
+    case SDLK_TAB: m.PushKey(0x09, shift); return;
+    case SDLK_ESCAPE: m.PushKey(0x1B, shift); return;
+    default: break;
+  }
+  if (ctrl && k >= SDLK_a && k <= SDLK_z) m.PushKey(static_cast<uint8_t>(k - SDLK_a + 1), shift);
+}
+
+// Typed text, one character at a time as Shift-JIS; a character without a code beeps.
+void WindowFrontend::HandleText(Machine& m, std::string_view utf8) {
+  bool shift = (SDL_GetModState() & KMOD_SHIFT) != 0;
+  size_t i = 0;
+  while (i < utf8.size()) {
+    auto lead = static_cast<uint8_t>(utf8[i]);
+    size_t len = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    len = std::min(len, utf8.size() - i);
+    std::string sjis;
+    if (Utf8ToSjis(utf8.substr(i, len), sjis)) {
+      m.PushBytes(sjis, shift);
+    } else {
+      m.Bell();
+      BellRang(m);
+    }
+    i += len;
+  }
+}
+
+void WindowFrontend::Suspend(Machine&) {
+  if (audio_) SDL_PauseAudioDevice(audio_, 1);
+  SDL_HideWindow(window_);
+}
+
+// Back from a child program, which had a window of its own: what happened meanwhile is stale.
+void WindowFrontend::Resume(Machine& m) {
+  SDL_ShowWindow(window_);
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  if (audio_) SDL_PauseAudioDevice(audio_, 0);
+  Present(m);
+}
+
+}  // namespace
+
+std::unique_ptr<Frontend> MakeWindow(std::string& error) {
+  auto frontend = std::make_unique<WindowFrontend>();
+  if (!frontend->Open(error)) return nullptr;
+  return frontend;
+}
+
+}  // namespace pf

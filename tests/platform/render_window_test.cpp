@@ -1,0 +1,164 @@
+// The window front end without a display: SDL's dummy video and audio drivers. Keys and typed
+// text are fed in as SDL events and must come out of the machine's key queue as the machine's
+// bytes; delays and waits take real time.
+#include <gtest/gtest.h>
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "platform/frontend/window.h"
+#include "platform/machine.h"
+
+namespace {
+
+using pf::Machine;
+
+class RenderWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::string error;
+    window = pf::MakeWindow(error);
+    ASSERT_TRUE(window) << error;
+  }
+  void TearDown() override {
+    if (window) window->Shutdown(m);
+  }
+
+  void Key(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = sym;
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+  }
+  void Text(const char* utf8) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    SDL_strlcpy(e.text.text, utf8, sizeof e.text.text);
+    SDL_PushEvent(&e);
+  }
+  // Every byte in the queue after the pending events are handled, with '+' before a byte sent
+  // with SHIFT held.
+  std::string Queue() {
+    window->WaitInput(m, 0);
+    std::string out;
+    while (m.KeyQueued()) {
+      pf::KeyByte k = m.PopKey();
+      if (k.shift) out += '+';
+      out += static_cast<char>(k.byte);
+    }
+    return out;
+  }
+
+  Machine m;
+  std::unique_ptr<pf::Frontend> window;
+};
+
+TEST_F(RenderWindow, KeysDeliverTheMachinesCodes) {
+  struct { SDL_Keycode sym; Uint16 mod; std::string bytes; } cases[] = {
+      {SDLK_RETURN, KMOD_NONE, "\r"},     {SDLK_RETURN, KMOD_LSHIFT, "+\r"},
+      {SDLK_KP_ENTER, KMOD_NONE, "\r"},   {SDLK_BACKSPACE, KMOD_NONE, "\b"},
+      {SDLK_ESCAPE, KMOD_NONE, "\x1b"},   {SDLK_TAB, KMOD_NONE, "\t"},
+      {SDLK_c, KMOD_LCTRL, "\x03"},       {SDLK_UP, KMOD_NONE, "\x0b"},
+      {SDLK_DOWN, KMOD_NONE, "\x0a"},     {SDLK_RIGHT, KMOD_NONE, "\x0c"},
+      {SDLK_UP, KMOD_RSHIFT, "+\x0b"},    {SDLK_DOWN, KMOD_LSHIFT, "+\x0a"},
+      {SDLK_LEFT, KMOD_NONE, "\x08"},     {SDLK_INSERT, KMOD_NONE, "\x1bP"},
+      {SDLK_a, KMOD_NONE, ""},            // printable keys come as text input
+  };
+  for (const auto& c : cases) {
+    Key(c.sym, c.mod);
+    EXPECT_EQ(Queue(), c.bytes) << SDL_GetKeyName(c.sym) << " mod " << c.mod;
+  }
+  Key(SDLK_DELETE);
+  std::string del = Queue();
+  ASSERT_EQ(del.size(), 2u);
+  EXPECT_EQ(del[0], '\x1b');
+  EXPECT_NE(del[1], 'P');
+}
+
+// The function keys and the left arrow send what the function-key table currently says.
+TEST_F(RenderWindow, FunctionKeysFollowTheTable) {
+  m.fkeys[0] = 0xFE;  // F1: a label, then the code 0x01
+  for (int i = 1; i <= 5; ++i) m.fkeys[i] = 'x';
+  m.fkeys[6] = 0x01;
+  m.fkeys[7] = 0;
+  m.fkeys[9 * 16] = 0x16;  // F10: the code string itself
+  m.fkeys[9 * 16 + 1] = 0;
+  m.fkeys[350] = 0x17;     // left arrow
+  m.fkeys[351] = 0;
+  Key(SDLK_F1);
+  Key(SDLK_F10);
+  Key(SDLK_LEFT);
+  EXPECT_EQ(Queue(), "\x01\x16\x17");
+}
+
+TEST_F(RenderWindow, PageKeysAreRollUpAndRollDown) {
+  Key(SDLK_PAGEDOWN);
+  Queue();
+  EXPECT_TRUE(m.TakeRollUp());
+  EXPECT_FALSE(m.TakeRollDown());
+  Key(SDLK_PAGEUP);
+  Queue();
+  EXPECT_TRUE(m.TakeRollDown());
+  EXPECT_FALSE(m.TakeRollUp());
+}
+
+TEST_F(RenderWindow, TypedTextArrivesAsShiftJis) {
+  Text("a\xE3\x81\x82Z");  // a, HIRAGANA A, Z
+  EXPECT_EQ(Queue(), "a\x82\xA0Z");
+  EXPECT_EQ(m.BellCount(), 0);
+}
+
+TEST_F(RenderWindow, CharacterWithoutShiftJisCodeBeepsAndIsDropped) {
+  Text("x\xF0\x9F\x98\x80y");  // x, an emoji, y
+  EXPECT_EQ(Queue(), "xy");
+  EXPECT_EQ(m.BellCount(), 1);
+}
+
+TEST_F(RenderWindow, WaitAndDelayTakeRealTime) {
+  using Clock = std::chrono::steady_clock;
+  auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+  uint64_t before = window->NowMs(m);
+  auto start = Clock::now();
+  window->Delay(m, 60);
+  EXPECT_GE(ms(Clock::now() - start), 60);
+  EXPECT_GE(window->NowMs(m) - before, 60u);
+
+  start = Clock::now();
+  EXPECT_FALSE(window->WaitInput(m, 40));
+  EXPECT_GE(ms(Clock::now() - start), 40);
+
+  // A key typed during a delay waits in the queue.
+  Key(SDLK_RETURN);
+  window->Delay(m, 5);
+  EXPECT_TRUE(m.KeyQueued());
+  EXPECT_TRUE(window->WaitInput(m, -1));
+}
+
+TEST_F(RenderWindow, PresentsAndSurvivesSuspendAndResume) {
+  m.text.Clear();
+  m.text.Set(0, 0, pf::Cell{'A', 0, 0xE3, pf::kSingle});
+  m.graphics.shown = true;
+  window->Present(m);
+  window->ToneChanged(m);
+  window->BellRang(m);
+  window->Suspend(m);
+  window->Resume(m);
+  window->Present(m);
+  EXPECT_FALSE(window->WaitInput(m, 0));
+}
+
+TEST(RenderWindowFailure, NoDisplayGivesNullAndAMessage) {
+  setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+  std::string error;
+  auto window = pf::MakeWindow(error);
+  EXPECT_FALSE(window);
+  EXPECT_NE(error.find("window"), std::string::npos) << error;
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+}
+
+}  // namespace
