@@ -1,0 +1,278 @@
+// The terminal front end. ncursesw draws the screen (it knows each terminal's sequences and
+// sends only what differs from what the terminal shows); keys are read straight from the
+// terminal and decoded by our own table (tty_keys), so that every key of the machine, a lone
+// ESC and typed Japanese text arrive exactly as the programs expect them.
+#include "platform/frontend/tty.h"
+
+#include <curses.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/frontend/tty_cells.h"
+#include "platform/frontend/tty_keys.h"
+#include "platform/machine.h"
+#include "platform/platform.h"
+
+namespace pf {
+namespace {
+
+volatile std::sig_atomic_t g_resized = 0;
+void OnResize(int) { g_resized = 1; }
+
+struct TermSize {
+  int cols = 0, rows = 0;
+  bool Fits() const { return cols >= kTextCols && rows >= kTextRows; }
+};
+
+TermSize CurrentSize() {
+  winsize ws{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) return {};
+  return {ws.ws_col, ws.ws_row};
+}
+
+std::string TooSmallMessage(TermSize size) {
+  return "The terminal is " + std::to_string(size.cols) + " x " + std::to_string(size.rows) +
+         " characters; the program needs at least 80 x 25. Please make the window larger.";
+}
+
+attr_t CursesAttributes(const TermCell& cell) {
+  attr_t a = A_NORMAL;
+  if (cell.reverse) a |= A_REVERSE;
+  if (cell.blink) a |= A_BLINK;
+  if (cell.underline) a |= A_UNDERLINE;
+  return a;
+}
+
+class TtyFrontend : public Frontend {
+ public:
+  bool Open(std::string& error);
+  ~TtyFrontend() override { Close(); }
+
+  void Present(Machine& m) override;
+  bool WaitInput(Machine& m, int timeoutMs) override;
+  uint64_t NowMs(Machine&) override { return Elapsed(); }
+  void Delay(Machine&, int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  void BellRang(Machine&) override { beep(); }
+  void Suspend(Machine&) override;
+  void Resume(Machine& m) override;
+  void Shutdown(Machine&) override { Close(); }
+
+ private:
+  uint64_t Elapsed() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now() - start_).count();
+  }
+  void Close();
+  bool HandleResize();
+  void ShowTooSmall(TermSize size);
+  void DrawCell(int index, const TermCell& cell);
+  void PlaceCursor(const Machine& m);
+  bool ReadTerminal();
+  void Decode(Machine& m);
+
+  SCREEN* screen_ = nullptr;
+  TermColours colours_{8};
+  TermScreen shown_;  // what the terminal shows; empty: unknown, everything is drawn
+  TermKeyDecoder decoder_;
+  uint64_t lastByteMs_ = 0;
+  int cursorVisibility_ = -1;
+  bool tooSmall_ = false;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+bool TtyFrontend::Open(std::string& error) {
+  // Our own resize handler, installed first, so the terminal library leaves SIGWINCH to us.
+  struct sigaction sa {};
+  sa.sa_handler = OnResize;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGWINCH, &sa, nullptr);
+  SetBreakGuard(true);
+
+  screen_ = newterm(nullptr, stdout, stdin);
+  if (!screen_) {
+    const char* term = std::getenv("TERM");
+    error = std::string("The terminal type \"") + (term ? term : "") + "\" is not known.";
+    return false;
+  }
+  set_term(screen_);
+  raw();  // no signals from the keyboard: Ctrl-C is the byte 0x03, STOP and Ctrl-S do nothing
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, FALSE);
+  meta(stdscr, TRUE);
+  typeahead(-1);  // finish every screen update even while keys are arriving
+  scrollok(stdscr, FALSE);
+  if (has_colors()) {
+    start_color();
+    colours_ = TermColours(COLORS);
+  }
+  return true;
+}
+
+void TtyFrontend::Close() {
+  if (!screen_) return;
+  curs_set(1);
+  endwin();
+  delscreen(screen_);
+  screen_ = nullptr;
+  signal(SIGWINCH, SIG_DFL);
+}
+
+// After SIGWINCH: tells the terminal library the new size and forgets what is shown. True when
+// the size changed.
+bool TtyFrontend::HandleResize() {
+  if (!g_resized) return false;
+  g_resized = 0;
+  TermSize size = CurrentSize();
+  if (size.cols > 0 && size.rows > 0) resizeterm(size.rows, size.cols);
+  werase(stdscr);
+  clearok(curscr, TRUE);
+  shown_.clear();
+  tooSmall_ = !size.Fits();
+  if (tooSmall_) ShowTooSmall(size);
+  return true;
+}
+
+void TtyFrontend::ShowTooSmall(TermSize size) {
+  werase(stdscr);
+  mvwaddstr(stdscr, 0, 0, TooSmallMessage(size).c_str());
+  curs_set(0);
+  cursorVisibility_ = 0;
+  wnoutrefresh(stdscr);
+  doupdate();
+}
+
+void TtyFrontend::DrawCell(int index, const TermCell& cell) {
+  wchar_t text[CCHARW_MAX + 1] = {};
+  std::u32string cps = CodePoints(cell.glyph);
+  for (size_t i = 0; i < cps.size() && i < CCHARW_MAX; ++i) text[i] = static_cast<wchar_t>(cps[i]);
+  int pair = has_colors() ? alloc_pair(cell.fg, cell.bg) : 0;
+  if (pair < 0) pair = 0;
+  cchar_t cc;
+  setcchar(&cc, text, CursesAttributes(cell), 0, &pair);
+  mvwadd_wch(stdscr, index / kTextCols, index % kTextCols, &cc);
+}
+
+void TtyFrontend::PlaceCursor(const Machine& m) {
+  // Shape 1 (solid block) is the terminal's very visible cursor, shape 2 its normal one.
+  int visibility = m.cursorShape == 0 ? 0 : m.cursorShape == 1 ? 2 : 1;
+  if (visibility != cursorVisibility_) {
+    if (curs_set(visibility) == ERR && visibility == 2) curs_set(1);
+    cursorVisibility_ = visibility;
+  }
+  if (visibility != 0) wmove(stdscr, m.cursorRow, m.cursorCol);
+}
+
+void TtyFrontend::Present(Machine& m) {
+  if (!screen_) return;
+  HandleResize();
+  if (tooSmall_) return;
+  TermScreen next = ComposeTermScreen(m, colours_);
+  for (int i : ChangedCells(shown_, next))
+    if (!next[i].glyph.empty()) DrawCell(i, next[i]);  // an empty cell is the wide glyph's half
+  shown_ = std::move(next);
+  PlaceCursor(m);
+  wnoutrefresh(stdscr);
+  doupdate();
+}
+
+// Reads what the terminal has sent. False when the terminal is gone.
+bool TtyFrontend::ReadTerminal() {
+  char buf[4096];
+  ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+  if (n <= 0) return false;
+  decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)));
+  lastByteMs_ = Elapsed();
+  return true;
+}
+
+void TtyFrontend::Decode(Machine& m) {
+  bool idle = Elapsed() >= lastByteMs_ + kEscapeDelayMs;
+  int bells = m.BellCount();
+  for (const TermEvent& e : decoder_.Take(idle)) ApplyTermEvent(m, e);
+  if (m.BellCount() != bells) beep();  // a typed character that has no Shift-JIS code
+}
+
+bool TtyFrontend::WaitInput(Machine& m, int timeoutMs) {
+  const bool forever = timeoutMs < 0;
+  const uint64_t deadline = Elapsed() + (forever ? 0 : static_cast<uint64_t>(timeoutMs));
+  for (;;) {
+    if (HandleResize()) Present(m);
+    if (m.KeyQueued()) return true;
+    if (TerminationRequested()) return false;
+    uint64_t now = Elapsed();
+    // An unfinished sequence is waited for until the escape delay has passed, whatever the
+    // timeout, so that a lone ESC is always told from the start of a key sequence.
+    int wait = -1;
+    if (decoder_.Pending()) {
+      uint64_t resolveAt = lastByteMs_ + kEscapeDelayMs;
+      if (now >= resolveAt) {
+        Decode(m);
+        continue;
+      }
+      wait = static_cast<int>(resolveAt - now);
+    } else if (!forever) {
+      if (now >= deadline) return false;
+      wait = static_cast<int>(deadline - now);
+    }
+    pollfd pfd{STDIN_FILENO, POLLIN, 0};
+    int ready = poll(&pfd, 1, wait);
+    if (ready < 0 && errno != EINTR) return m.KeyQueued();
+    if (ready > 0) {
+      if (!ReadTerminal()) {
+        raise(SIGHUP);  // the terminal closed: the program shuts down as on a hang-up
+        return m.KeyQueued();
+      }
+      Decode(m);
+    }
+  }
+}
+
+void TtyFrontend::Suspend(Machine&) {
+  if (!screen_) return;
+  def_prog_mode();
+  curs_set(1);
+  cursorVisibility_ = -1;
+  endwin();
+}
+
+void TtyFrontend::Resume(Machine& m) {
+  if (!screen_) return;
+  reset_prog_mode();
+  decoder_.Clear();
+  g_resized = 1;  // the size may have changed while the child ran
+  Present(m);
+}
+
+}  // namespace
+
+std::unique_ptr<Frontend> MakeTty(std::string& error) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    error = "Standard input and output must be a terminal (for scripted runs set "
+            "PAVO_DISPLAY=headless).";
+    return nullptr;
+  }
+  TermSize size = CurrentSize();
+  if (!size.Fits()) {
+    error = TooSmallMessage(size);
+    return nullptr;
+  }
+  if (!EnsureUtf8Ctype()) {
+    error = "No UTF-8 locale is available; the terminal front end needs one (e.g. C.UTF-8).";
+    return nullptr;
+  }
+  auto tty = std::make_unique<TtyFrontend>();
+  if (!tty->Open(error)) return nullptr;
+  return tty;
+}
+
+}  // namespace pf
