@@ -1,0 +1,96 @@
+// Inserting an entry into an index tree, splitting full blocks on the way up and growing a
+// new root at the top. Every changed block is written at once.
+#include <cstring>
+
+#include "dbengine/error_codes.h"
+#include "dbengine/index_file.h"
+
+namespace {
+
+// What goes into a block: a key with its record number (0 above the leaves) and the block
+// that follows it on the right (the right half of a split just below; 0 in a leaf).
+struct PendingEntry {
+    uint8_t key[kNdxMaxKeyLength];
+    uint32_t recno;
+    uint32_t right;
+};
+
+// Opens a gap at the node's current entry and fills it; entry i keeps its old child, which
+// is the left half of a split below.
+void putEntry(DbIndex* index, DbNode* node, const PendingEntry& entry)
+{
+    int k = Ndx_EntryCount(node);
+    int i = node->current < 0 ? 0 : (node->current > k ? k : node->current);
+    int entrySize = Ndx_EntrySize(index);
+    uint8_t* from = Ndx_Entry(index, node, i) + 4;
+    std::memmove(from + entrySize, from, static_cast<size_t>(k - i) * entrySize);
+    Ndx_SetRecNo(index, node, i, entry.recno);
+    Ndx_SetKeyBytes(index, node, i, entry.key);
+    Ndx_SetChild(index, node, i + 1, entry.right);
+    Ndx_SetEntryCount(node, static_cast<uint16_t>(k + 1));
+}
+
+// Splits an overfull node: the left part keeps its block number, the right part gets a new
+// block, and the entry that must go up to the parent is left in `entry`.
+void split(DbIndex* index, DbNode* node, PendingEntry& entry)
+{
+    int n = Ndx_EntryCount(node);
+    int m = (n + 1) / 2;
+    bool interior = entry.recno == 0;
+    std::memcpy(entry.key, Ndx_Key(index, node, m - 1), Ndx_KeyLength(index));
+    // In an interior block entry m-1's key goes up and its child stays as the left block's
+    // trailing pointer; in a leaf it stays as the left block's largest key.
+    Ndx_SetEntryCount(node, static_cast<uint16_t>(interior ? m - 1 : m));
+    Ndx_WriteNode(index, node);
+
+    uint32_t rightBlock = Ndx_TakeBlock(index);
+    int entrySize = Ndx_EntrySize(index);
+    std::memmove(Ndx_Entry(index, node, 0), Ndx_Entry(index, node, m),
+                 static_cast<size_t>(n - m) * entrySize + 4);
+    Ndx_SetEntryCount(node, static_cast<uint16_t>(n - m));
+    node->block = rightBlock;
+    Ndx_WriteNode(index, node);
+
+    entry.recno = 0;
+    entry.right = rightBlock;
+}
+
+// A new root above the old one, whose only child so far is the old root.
+DbNode* growRoot(DbIndex* index)
+{
+    uint32_t oldRoot = Ndx_Root(index);
+    index->current = nullptr;
+    DbNode* node = Ndx_NewNode(index, Ndx_TakeBlock(index));
+    if (!node) return nullptr;
+    std::memset(node->image, 0, sizeof node->image);
+    Ndx_SetChild(index, node, 0, oldRoot);
+    Ndx_SetRoot(index, node->block);
+    node->current = 0;
+    return node;
+}
+
+}  // namespace
+
+void Ndx_Insert(DbIndex* index, const uint8_t* key, uint32_t recno)
+{
+    uint16_t keyLength = Ndx_KeyLength(index);
+    if (Ndx_InsertPoint(index, key, keyLength) != 0 && Ndx_Unique(index)) {
+        Db_RaiseError(DBE_DUPKEY);
+        return;
+    }
+    DbNode* node = index->current;
+    if (!node) return;  // the path could not be read; the error has been reported
+    PendingEntry entry{};
+    std::memcpy(entry.key, key, keyLength);
+    entry.recno = recno;
+    for (;;) {
+        if (!node && !(node = growRoot(index))) return;
+        putEntry(index, node, entry);
+        if (Ndx_EntryCount(node) <= Ndx_KeysPerBlock(index)) {
+            Ndx_WriteNode(index, node);
+            return;
+        }
+        split(index, node, entry);
+        node = node->upper;
+    }
+}

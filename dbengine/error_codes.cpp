@@ -1,0 +1,29 @@
+#include "dbengine/error_codes.h"
+
+namespace {
+DbErrorHandler g_handler;
+int g_lastError = 0;
+}  // namespace
+
+void Db_SetErrorHandler(DbErrorHandler handler) { g_handler = std::move(handler); }
+
+void Db_RaiseError(int code)
+{
+    g_lastError = code;
+    if (g_handler) g_handler(code);
+}
+
+int Db_LastError() { return g_lastError; }
+
+void Db_ClearError() { g_lastError = 0; }
+
+const char* Db_ErrorName(int code)
+{
+    static const char* const names[] = {
+        "DBE_NOMEM", "DBE_CREATE", "DBE_NOFILE", "DBE_TOOMANYINDEX", "DBE_TEMPFILE",
+        "DBE_NOKEY", "DBE_DUPKEY", "DBE_RECNO", "DBE_BOFEOF", "DBE_STRUCT",
+        "DBE_READ", "DBE_WRITE", "DBE_KEYEXPR",
+    };
+    if (code < DBE_NOMEM || code > DBE_KEYEXPR) return "DBE_UNKNOWN";
+    return names[code - 1];
+}

@@ -1,0 +1,37 @@
+// Error codes of the grade database engine and the one hook through which every failure is
+// reported. The raising operation stores the code, calls the installed handler (if any) and
+// then carries on with its own failure path (returning none, 0 or nothing).
+#pragma once
+
+#include <functional>
+
+enum DbErrorCode : int {
+    DBE_NOMEM = 1,         // an allocation failed
+    DBE_CREATE = 2,        // a table file cannot be created
+    DBE_NOFILE = 3,        // a table or index cannot be opened, or an index cannot be created
+    DBE_TOOMANYINDEX = 4,  // an eleventh index in one work area
+    DBE_TEMPFILE = 5,      // a temporary sort file cannot be created
+    DBE_NOKEY = 6,         // the sort field does not exist
+    DBE_DUPKEY = 7,        // a key already present is inserted into a unique index
+    DBE_RECNO = 8,         // a record number outside 1 .. record count
+    DBE_BOFEOF = 9,        // an operation that needs a current record at BOF or EOF
+    DBE_STRUCT = 10,       // a structure file is not usable
+    DBE_READ = 11,         // a short read, or file contents that cannot be right
+    DBE_WRITE = 12,        // a short write
+    DBE_KEYEXPR = 13,      // an index key expression is invalid
+};
+
+using DbErrorHandler = std::function<void(int code)>;
+
+// Installs the handler, replacing any earlier one (an empty function removes it).
+void Db_SetErrorHandler(DbErrorHandler handler);
+
+// Stores the code and calls the handler. Used by every engine layer.
+void Db_RaiseError(int code);
+
+// The code of the most recent error since the last Db_ClearError (0 = none).
+int Db_LastError();
+void Db_ClearError();
+
+// The symbolic name of a code ("DBE_RECNO"), "DBE_UNKNOWN" for any other number.
+const char* Db_ErrorName(int code);

@@ -1,0 +1,166 @@
+#include "dbengine/index_build.h"
+
+#include <cstring>
+#include <vector>
+
+#include "dbengine/byte_order.h"
+#include "dbengine/error_codes.h"
+#include "dbengine/external_sort.h"
+#include "dbengine/file_io.h"
+#include "dbengine/key_expression.h"
+
+namespace {
+
+// The state of one bottom-up load. Blocks are numbered in the order they are finished:
+// children before parents, the root last.
+struct BulkLoad {
+    DbIndex* index;
+    std::FILE* input;
+    uint32_t left;              // items not read yet
+    std::vector<uint8_t> item;  // record number (4 bytes) + key
+    uint32_t nextBlock = 1;
+    uint32_t previous = 0;      // the last finished block, shared by all levels
+    uint8_t lastKey[kNdxMaxKeyLength] = {};
+    bool anyKept = false;
+    bool failed = false;
+};
+
+bool readItem(BulkLoad& load)
+{
+    if (Io_Read(load.input, load.item.data(), load.item.size())) {
+        --load.left;
+        return true;
+    }
+    Db_RaiseError(DBE_READ);
+    load.failed = true;
+    return false;
+}
+
+int fillLeaf(BulkLoad& load, DbNode* node)
+{
+    DbIndex* index = load.index;
+    uint16_t keyLength = Ndx_KeyLength(index);
+    int count = 0;
+    while (count < Ndx_KeysPerBlock(index) && load.left > 0 && readItem(load)) {
+        const uint8_t* key = load.item.data() + 4;
+        if (Ndx_Unique(index) && load.anyKept &&
+            Ndx_CompareKeys(index, key, load.lastKey, keyLength) == 0)
+            continue;
+        Ndx_SetChild(index, node, count, 0);
+        Ndx_SetRecNo(index, node, count, Le_Get32(load.item.data()));
+        Ndx_SetKeyBytes(index, node, count, key);
+        std::memcpy(load.lastKey, key, keyLength);
+        load.anyKept = true;
+        ++count;
+    }
+    Ndx_SetChild(index, node, count, 0);
+    return count;
+}
+
+void buildSubtree(BulkLoad& load, int depth);
+
+// Each entry points at the subtree just finished and carries its largest key.
+int fillInterior(BulkLoad& load, DbNode* node, int depth)
+{
+    DbIndex* index = load.index;
+    if (load.previous == 0) buildSubtree(load, depth - 1);
+    int count = 0;
+    while (count < Ndx_KeysPerBlock(index) && load.left > 0 && !load.failed) {
+        Ndx_SetChild(index, node, count, load.previous);
+        Ndx_SetRecNo(index, node, count, 0);
+        Ndx_SetKeyBytes(index, node, count, load.lastKey);
+        ++count;
+        load.previous = 0;
+        buildSubtree(load, depth - 1);
+    }
+    Ndx_SetChild(index, node, count, load.previous);
+    return count;
+}
+
+void buildSubtree(BulkLoad& load, int depth)
+{
+    DbIndex* index = load.index;
+    DbNode* node = Ndx_Load(index, 0);  // the buffer of the next deeper level
+    if (!node) {
+        load.failed = true;
+        return;
+    }
+    std::memset(node->image, 0, sizeof node->image);
+    int count = depth == 0 ? fillLeaf(load, node) : fillInterior(load, node, depth);
+    Ndx_SetEntryCount(node, static_cast<uint16_t>(count));
+    node->block = load.nextBlock++;
+    Ndx_WriteNode(index, node);
+    load.previous = node->block;
+    index->current = node->upper;
+}
+
+int compareRecordNumbers(const uint8_t* a, const uint8_t* b)
+{
+    uint32_t x = Le_Get32(a), y = Le_Get32(b);
+    return (x > y) - (x < y);
+}
+
+}  // namespace
+
+void Ndx_Bulkload(DbIndex* index, std::FILE* sorted, uint32_t count, size_t itemSize)
+{
+    index->stream = index->stream ? std::freopen(index->name.c_str(), "w+b", index->stream)
+                                   : std::fopen(index->name.c_str(), "w+b");
+    Ndx_ForgetBlocks(index);
+    if (!index->stream) {
+        Db_RaiseError(DBE_WRITE);
+        return;
+    }
+    BulkLoad load{index, sorted, count, std::vector<uint8_t>(itemSize)};
+    for (int depth = 0; depth < kNdxMaxDepth; ++depth) {
+        index->current = nullptr;
+        buildSubtree(load, depth);
+        if (load.left == 0 || load.failed) break;
+    }
+    Ndx_SetRoot(index, load.previous);
+    Ndx_SetNextFree(index, load.nextBlock);
+    index->headerDirty = true;
+    index->current = nullptr;
+}
+
+void Ndx_Build(DbTable* table, DbIndex* index)
+{
+    DbKeyExpression expression;
+    if (!Db_ParseKeyExpression(table, Ndx_Expression(index), expression)) return;
+    Ndx_SetKey(index, expression.keyType, expression.keyLength);
+    uint16_t keyLength = expression.keyLength;
+    auto compare = [index, keyLength](const uint8_t* a, const uint8_t* b) {
+        int order = Ndx_CompareKeys(index, a + 4, b + 4, keyLength);
+        return order != 0 ? order : compareRecordNumbers(a, b);
+    };
+    DbSortFiles files;
+    if (!files.create(index->name)) return;
+    DbExternalSort sort(keyLength + 4u, 0, compare);
+    if (!sort.ready()) return;
+
+    uint32_t count = Dbf_RecCount(table);
+    uint32_t recno = 0;
+    uint8_t key[kNdxMaxKeyLength];
+    table->cachedRecord = 0;
+    bool positioned = Io_Seek(table->stream, Dbf_HeaderLength(table));
+    auto nextItem = [&](uint8_t* item) {
+        if (!positioned || !Io_Read(table->stream, table->record.data(), table->record.size())) {
+            Db_RaiseError(DBE_READ);
+            return false;
+        }
+        Le_Put32(item, ++recno);
+        Db_EvaluateKey(table, expression, key);
+        std::memcpy(item + 4, key, keyLength);
+        return true;
+    };
+    bool runsWritten = sort.writeRuns(files, count, nextItem, nullptr);
+    table->cachedRecord = 0;
+    if (!runsWritten) return;
+    int holder = sort.mergeAll(files, nullptr);
+    if (holder < 0) return;
+    if (!Io_Seek(files.files[holder], 0)) {
+        Db_RaiseError(DBE_READ);
+        return;
+    }
+    Ndx_Bulkload(index, files.files[holder], count, keyLength + 4u);
+}

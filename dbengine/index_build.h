@@ -1,0 +1,18 @@
+// Building a whole index: every record's key is sorted through the external sort and the
+// sorted items are written bottom-up as a fresh, compact tree.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "dbengine/index_file.h"
+#include "dbengine/table_file.h"
+
+// Parses the index's expression against the table, sets its key type and length, sorts the
+// keys of all records (deleted ones included; equal keys in record-number order) and loads
+// the new tree. A bad expression (13) stops before anything is touched.
+void Ndx_Build(DbTable* table, DbIndex* index);
+
+// Writes a new tree from `count` sorted items (record number + key) read from `sorted`.
+// In a unique index only the first item of each key is kept.
+void Ndx_Bulkload(DbIndex* index, std::FILE* sorted, uint32_t count, size_t itemSize);

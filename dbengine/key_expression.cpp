@@ -1,0 +1,110 @@
+#include "dbengine/key_expression.h"
+
+#include <cstring>
+
+#include "dbengine/decimal_text.h"
+#include "dbengine/error_codes.h"
+
+std::vector<std::string> Db_ExpressionNames(const std::string& expression)
+{
+    std::vector<std::string> names;
+    std::string piece;
+    for (char c : expression) {
+        if (c == '+' || c == ' ') {
+            if (!piece.empty()) names.push_back(piece);
+            piece.clear();
+        } else {
+            piece += c;
+        }
+    }
+    if (!piece.empty()) names.push_back(piece);
+    return names;
+}
+
+namespace {
+
+// Adds one field to the key being parsed; false when the field cannot join this key.
+bool addField(DbKeyExpression& out, const DbField* field)
+{
+    bool numericSoFar = out.keyType == kNdxNumericKey;
+    bool first = out.fields.empty();
+    switch (field->type) {
+    case 'C':
+    case 'D':
+        if (numericSoFar) return false;
+        out.keyLength = static_cast<uint16_t>(out.keyLength + (field->type == 'D' ? 8 : field->length));
+        break;
+    case 'N':
+        if (!first && !numericSoFar) return false;
+        out.keyType = kNdxNumericKey;
+        out.keyLength = 8;
+        break;
+    default:
+        return false;
+    }
+    out.fields.push_back(field);
+    return true;
+}
+
+bool parseNames(const DbTable* table, const std::string& expression, DbKeyExpression& out)
+{
+    if (expression.size() > kNdxMaxExpression) return false;
+    for (const std::string& name : Db_ExpressionNames(expression)) {
+        const DbField* field = Dbf_Field(table, name.c_str());
+        if (!field || !addField(out, field)) return false;
+    }
+    return !out.fields.empty() && out.keyLength <= kNdxMaxKeyLength;
+}
+
+}  // namespace
+
+bool Db_ParseKeyExpression(const DbTable* table, const std::string& expression,
+                           DbKeyExpression& out)
+{
+    out = DbKeyExpression{};
+    if (parseNames(table, expression, out)) return true;
+    Db_RaiseError(DBE_KEYEXPR);
+    return false;
+}
+
+void Db_EvaluateKey(const DbTable* table, const DbKeyExpression& expression, uint8_t* key)
+{
+    std::memset(key, 0, kNdxMaxKeyLength);
+    if (expression.keyType == kNdxNumericKey) {
+        double sum = 0.0;
+        for (const DbField* field : expression.fields)
+            sum += Db_DecimalValue(table->record.data() + field->offset, field->length);
+        std::memcpy(key, &sum, sizeof sum);
+        return;
+    }
+    size_t length = 0;
+    for (const DbField* field : expression.fields) {
+        size_t width = field->type == 'D' ? 8 : field->length;
+        std::memcpy(key + length, table->record.data() + field->offset,
+                    std::min<size_t>(width, field->length));
+        length += width;
+    }
+}
+
+bool Db_BuildKey(const DbTable* table, const DbIndex* index, uint8_t* key)
+{
+    std::memset(key, 0, kNdxMaxKeyLength);
+    bool numeric = Ndx_KeyType(index) == kNdxNumericKey;
+    double sum = 0.0;
+    size_t length = 0;
+    std::vector<std::string> names = Db_ExpressionNames(Ndx_Expression(index).substr(0, kNdxMaxExpression));
+    for (const std::string& name : names) {
+        const DbField* field = Dbf_Field(table, name.c_str());
+        if (!field) return false;
+        const uint8_t* data = table->record.data() + field->offset;
+        if (numeric) {
+            sum += Db_DecimalValue(data, field->length);
+        } else {
+            if (length + field->length > kNdxMaxKeyLength) return false;
+            std::memcpy(key + length, data, field->length);
+            length += field->length;
+        }
+    }
+    if (numeric) std::memcpy(key, &sum, sizeof sum);
+    return !names.empty();
+}

@@ -1,0 +1,77 @@
+#include "dbengine/structure_file.h"
+
+#include <cstring>
+#include <vector>
+
+#include "dbengine/decimal_text.h"
+#include "dbengine/error_codes.h"
+#include "dbengine/table_file.h"
+#include "dbengine/work_area.h"
+
+namespace {
+
+struct StructureFields {
+    const DbField* name;
+    const DbField* type;
+    const DbField* length;
+    const DbField* decimals;
+};
+
+bool findStructureFields(const DbTable* structure, StructureFields& out)
+{
+    out.name = Dbf_Field(structure, "FIELD_NAME");
+    out.type = Dbf_Field(structure, "FIELD_TYPE");
+    out.length = Dbf_Field(structure, "FIELD_LEN");
+    out.decimals = Dbf_Field(structure, "FIELD_DEC");
+    return out.name && out.type && out.length && out.decimals;
+}
+
+// Reads the structure record in the buffer into a field spec. A field length outside 1-255
+// or an empty name cannot make a usable table, so such a record is refused.
+bool readSpec(const DbTable* structure, const StructureFields& f, DbFieldSpec& spec)
+{
+    const uint8_t* rec = structure->record.data();
+    spec = DbFieldSpec{};
+    for (size_t i = 0; i < 10 && i < f.name->length; ++i) {
+        char c = static_cast<char>(rec[f.name->offset + i]);
+        if (c == ' ' || c == '\0') break;
+        spec.name[i] = c;
+    }
+    spec.type = f.type->length > 0 ? static_cast<char>(rec[f.type->offset]) : ' ';
+    long length = Db_DecimalInteger(rec + f.length->offset, f.length->length);
+    long decimals = Db_DecimalInteger(rec + f.decimals->offset, f.decimals->length);
+    spec.length = static_cast<uint8_t>(length);
+    spec.decimals = static_cast<uint8_t>(decimals);
+    return spec.name[0] != '\0' && length >= 1 && length <= 255 && decimals >= 0 &&
+           decimals <= 255;
+}
+
+bool readSpecs(DbTable* structure, std::vector<DbFieldSpec>& specs)
+{
+    StructureFields fields{};
+    if (!findStructureFields(structure, fields)) return false;
+    uint32_t count = Dbf_RecCount(structure);
+    for (uint32_t r = 1; r <= count; ++r) {
+        Dbf_Read(structure, r);
+        DbFieldSpec spec{};
+        if (structure->cachedRecord != r || !readSpec(structure, fields, spec)) return false;
+        specs.push_back(spec);
+    }
+    return true;
+}
+
+}  // namespace
+
+DbArea* Db_CreateFrom(const std::string& path, const std::string& structurePath)
+{
+    DbTable* structure = Dbf_Open(structurePath);
+    if (!structure) return nullptr;
+    std::vector<DbFieldSpec> specs;
+    bool usable = readSpecs(structure, specs);
+    Dbf_Close(structure);
+    if (!usable) {
+        Db_RaiseError(DBE_STRUCT);
+        return nullptr;
+    }
+    return Db_Create(path, specs.data(), static_cast<int>(specs.size()));
+}

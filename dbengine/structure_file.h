@@ -1,0 +1,11 @@
+// Creating a table from a structure file: a table whose records describe the new table's
+// fields through the character fields FIELD_NAME, FIELD_TYPE, FIELD_LEN and FIELD_DEC.
+#pragma once
+
+#include <string>
+
+struct DbArea;
+
+// Creates the table at path with the fields listed in the structure file and opens it as a
+// work area. None when the structure file is missing or unusable (code 10) or creation fails.
+DbArea* Db_CreateFrom(const std::string& path, const std::string& structurePath);

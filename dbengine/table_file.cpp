@@ -1,0 +1,249 @@
+#include "dbengine/table_file.h"
+
+#include <cstring>
+#include <ctime>
+
+#include "dbengine/byte_order.h"
+#include "dbengine/error_codes.h"
+#include "dbengine/file_io.h"
+
+uint32_t Dbf_RecCount(const DbTable* table) { return Le_Get32(table->header + 4); }
+void Dbf_SetRecCount(DbTable* table, uint32_t count) { Le_Put32(table->header + 4, count); }
+uint16_t Dbf_HeaderLength(const DbTable* table) { return Le_Get16(table->header + 8); }
+uint16_t Dbf_RecordLength(const DbTable* table) { return Le_Get16(table->header + 10); }
+
+uint64_t Dbf_RecordOffset(const DbTable* table, uint32_t recno)
+{
+    return Dbf_HeaderLength(table) + static_cast<uint64_t>(recno - 1) * Dbf_RecordLength(table);
+}
+
+bool Dbf_CutAfterLastRecord(DbTable* table)
+{
+    return Io_Truncate(table->stream, Dbf_RecordOffset(table, Dbf_RecCount(table) + 1));
+}
+
+namespace {
+
+void freeTable(DbTable* table)
+{
+    if (table->stream) std::fclose(table->stream);
+    delete table;
+}
+
+// Turns the descriptor block into fields with their record-buffer positions. False when the
+// fields do not fit in the record length (such a file would make every field access unsafe).
+bool layOutFields(DbTable* table)
+{
+    table->fields.clear();
+    uint32_t position = 1;
+    for (int i = 0; i < table->fieldCount; ++i) {
+        const uint8_t* d = table->descriptors.data() + i * kDbfDescriptorSize;
+        DbField field{};
+        std::memcpy(field.name, d, 10);
+        field.name[10] = '\0';
+        field.type = static_cast<char>(d[11]);
+        field.length = d[16];
+        field.decimals = d[17];
+        field.offset = static_cast<uint16_t>(position);
+        position += field.length;
+        table->fields.push_back(field);
+    }
+    return position <= Dbf_RecordLength(table);
+}
+
+// The header must describe a file that is really there: at least one record byte, room for
+// the descriptors, and every counted record inside the file.
+bool headerFitsFile(const DbTable* table, uint64_t fileSize)
+{
+    uint16_t headerLength = Dbf_HeaderLength(table);
+    if (headerLength < kDbfHeaderSize + 1 || Dbf_RecordLength(table) == 0) return false;
+    uint64_t recordsEnd =
+        headerLength + static_cast<uint64_t>(Dbf_RecCount(table)) * Dbf_RecordLength(table);
+    return recordsEnd <= fileSize;
+}
+
+bool readHeaderAndFields(DbTable* table)
+{
+    if (!Io_ReadAt(table->stream, 0, table->header, kDbfHeaderSize) ||
+        !headerFitsFile(table, Io_FileSize(table->stream))) {
+        Db_RaiseError(DBE_READ);
+        return false;
+    }
+    table->fieldCount = static_cast<int16_t>((Dbf_HeaderLength(table) - 33) / 32);
+    table->descriptors.assign(table->fieldCount * kDbfDescriptorSize, 0);
+    if (!Io_Read(table->stream, table->descriptors.data(), table->descriptors.size()) ||
+        !layOutFields(table)) {
+        Db_RaiseError(DBE_READ);
+        return false;
+    }
+    table->record.assign(Dbf_RecordLength(table), kDbfLive);
+    return true;
+}
+
+bool specsAreValid(const DbFieldSpec* specs, int count)
+{
+    if (count < 1 || static_cast<size_t>(count) > kDbfMaxFields) return false;
+    uint32_t recordLength = 1;
+    for (int i = 0; i < count; ++i) recordLength += specs[i].length;
+    return recordLength <= 0xFFFF;
+}
+
+// Builds the descriptor block for the specs and returns the record length.
+uint16_t buildDescriptors(DbTable* table, const DbFieldSpec* specs, int count)
+{
+    table->descriptors.assign(count * kDbfDescriptorSize, 0);
+    uint32_t recordLength = 1;
+    for (int i = 0; i < count; ++i) {
+        uint8_t* d = table->descriptors.data() + i * kDbfDescriptorSize;
+        std::memcpy(d, specs[i].name, 11);
+        d[10] = 0;
+        d[11] = static_cast<uint8_t>(specs[i].type);
+        d[16] = specs[i].length;
+        d[17] = specs[i].decimals;
+        recordLength += specs[i].length;
+    }
+    return static_cast<uint16_t>(recordLength);
+}
+
+bool inRange(DbTable* table, int64_t recno)
+{
+    if (recno < 1 || recno > Dbf_RecCount(table)) {
+        Db_RaiseError(DBE_RECNO);
+        return false;
+    }
+    return true;
+}
+
+void setDeletionMark(DbTable* table, int64_t recno, uint8_t mark)
+{
+    Dbf_Read(table, recno);
+    if (table->cachedRecord != recno) return;
+    table->record[0] = mark;
+    Dbf_Write(table, recno);
+}
+
+void stampDate(DbTable* table)
+{
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    table->header[1] = static_cast<uint8_t>(local.tm_year);  // years since 1900
+    table->header[2] = static_cast<uint8_t>(local.tm_mon + 1);
+    table->header[3] = static_cast<uint8_t>(local.tm_mday);
+    table->headerDirty = true;
+}
+
+}  // namespace
+
+DbTable* Dbf_Open(const std::string& path)
+{
+    auto* table = new DbTable;
+    table->stream = std::fopen(path.c_str(), "r+b");
+    if (!table->stream) {
+        freeTable(table);
+        Db_RaiseError(DBE_NOFILE);
+        return nullptr;
+    }
+    table->name = path;
+    if (!readHeaderAndFields(table)) {
+        freeTable(table);
+        return nullptr;
+    }
+    return table;
+}
+
+DbTable* Dbf_Create(const std::string& path, const DbFieldSpec* specs, int count)
+{
+    if (!specsAreValid(specs, count)) {
+        Db_RaiseError(DBE_CREATE);
+        return nullptr;
+    }
+    auto* table = new DbTable;
+    table->stream = std::fopen(path.c_str(), "w+b");
+    if (!table->stream) {
+        freeTable(table);
+        Db_RaiseError(DBE_CREATE);
+        return nullptr;
+    }
+    table->name = path;
+    table->fieldCount = static_cast<int16_t>(count);
+    table->header[0] = 3;
+    Le_Put16(table->header + 8, static_cast<uint16_t>(32 * (count + 1) + 1));
+    uint16_t recordLength = buildDescriptors(table, specs, count);
+    // The record length and the date stay zero on disk until the close writes the header.
+    static const uint8_t ends[2] = {kDbfTerminator, kDbfEndMarker};
+    if (!Io_WriteAt(table->stream, 0, table->header, kDbfHeaderSize) ||
+        !Io_Write(table->stream, table->descriptors.data(), table->descriptors.size()) ||
+        !Io_Write(table->stream, ends, sizeof ends)) {
+        Db_RaiseError(DBE_WRITE);
+        freeTable(table);
+        return nullptr;
+    }
+    Le_Put16(table->header + 10, recordLength);
+    layOutFields(table);
+    table->record.assign(recordLength, kDbfLive);
+    table->modified = true;
+    return table;
+}
+
+void Dbf_Read(DbTable* table, int64_t recno)
+{
+    if (!inRange(table, recno) || table->cachedRecord == recno) return;
+    if (!Io_ReadAt(table->stream, Dbf_RecordOffset(table, static_cast<uint32_t>(recno)),
+                   table->record.data(), table->record.size())) {
+        table->cachedRecord = 0;
+        Db_RaiseError(DBE_READ);
+        return;
+    }
+    table->cachedRecord = static_cast<uint32_t>(recno);
+}
+
+void Dbf_Write(DbTable* table, int64_t recno)
+{
+    if (!inRange(table, recno)) return;
+    table->modified = true;
+    table->cachedRecord = static_cast<uint32_t>(recno);
+    if (!Io_WriteAt(table->stream, Dbf_RecordOffset(table, static_cast<uint32_t>(recno)),
+                    table->record.data(), table->record.size()))
+        Db_RaiseError(DBE_WRITE);
+}
+
+void Dbf_Delete(DbTable* table, int64_t recno) { setDeletionMark(table, recno, kDbfDeleted); }
+
+void Dbf_Recall(DbTable* table, int64_t recno) { setDeletionMark(table, recno, kDbfLive); }
+
+bool Dbf_Deleted(DbTable* table, int64_t recno)
+{
+    Dbf_Read(table, recno);
+    return table->cachedRecord == recno && table->record[0] == kDbfDeleted;
+}
+
+const DbField* Dbf_Field(const DbTable* table, const char* name)
+{
+    for (const DbField& field : table->fields)
+        if (std::strcmp(field.name, name) == 0) return &field;
+    return nullptr;
+}
+
+void Dbf_Flush(DbTable* table)
+{
+    if (table->headerDirty) {
+        static const uint8_t marker = kDbfEndMarker;
+        if (!Io_WriteAt(table->stream, 0, table->header, kDbfHeaderSize) ||
+            !Io_WriteAt(table->stream, Dbf_RecordOffset(table, Dbf_RecCount(table) + 1),
+                        &marker, 1))
+            Db_RaiseError(DBE_WRITE);
+        table->headerDirty = false;
+    }
+    if (!Io_Commit(table->stream)) Db_RaiseError(DBE_WRITE);
+}
+
+void Dbf_Close(DbTable* table)
+{
+    if (!table) return;
+    if (table->stream) {
+        if (table->modified) stampDate(table);
+        Dbf_Flush(table);
+    }
+    freeTable(table);
+}

@@ -1,0 +1,85 @@
+// One open dBASE III table file (.DBF): header, field descriptors, a one-record buffer and
+// the record-level operations. Write-through: every record write goes to the file at once;
+// only the 32-byte header and the end marker wait for Dbf_Flush or Dbf_Close.
+//
+// File layout (integers little-endian):
+//   0      1   version 3
+//   1      3   date of the last update: year - 1900, month 1-12, day 1-31
+//   4      4   record count
+//   8      2   header length = 32 x (field count + 1) + 1
+//   10     2   record length = 1 + sum of the field lengths
+//   12     20  zero
+//   32     32 per field: the field descriptors (below), in record order
+//   32+32n 1   0x0D
+//   header length: the records, record 1 first, record length bytes each
+//   header length + count x record length: the end marker 0x1A
+// Field descriptor: 0 name (11 bytes, NUL-padded), 11 type letter (C, N, D, ...),
+//   12 reserved (4, zero), 16 length (1 byte), 17 decimal places, 18 zero (14).
+// Record: byte 0 is ' ' for a live record or '*' for one marked deleted, then the fields.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+constexpr size_t kDbfHeaderSize = 32;
+constexpr size_t kDbfDescriptorSize = 32;
+constexpr uint8_t kDbfTerminator = 0x0D;
+constexpr uint8_t kDbfEndMarker = 0x1A;
+constexpr uint8_t kDbfLive = ' ';
+constexpr uint8_t kDbfDeleted = '*';
+constexpr size_t kDbfMaxFields = 2046;  // the header length must fit in 16 bits
+
+// A field as callers ask for it at creation: 14 bytes.
+struct DbFieldSpec {
+    char name[11];     // NUL-terminated
+    char type;         // 'C', 'N', 'D', ...
+    uint8_t length;
+    uint8_t decimals;
+};
+static_assert(sizeof(DbFieldSpec) == 14);
+
+// A field of an open table, with its place in the record buffer.
+struct DbField {
+    char name[11];     // always NUL-terminated in memory
+    char type;
+    uint8_t length;
+    uint8_t decimals;
+    uint16_t offset;   // position in the record buffer; the first field starts at 1
+};
+
+struct DbTable {
+    std::string name;                  // the path as given
+    std::FILE* stream = nullptr;       // open for update
+    uint8_t header[kDbfHeaderSize] = {};
+    std::vector<uint8_t> descriptors;  // field count x 32 bytes, as read or written
+    std::vector<DbField> fields;
+    int16_t fieldCount = 0;
+    std::vector<uint8_t> record;       // record length bytes, deletion byte first
+    uint32_t cachedRecord = 0;         // record held by the buffer; 0 = none
+    bool modified = false;             // makes close stamp the date
+    bool headerDirty = false;          // makes flush rewrite header and end marker
+};
+
+DbTable* Dbf_Open(const std::string& path);
+DbTable* Dbf_Create(const std::string& path, const DbFieldSpec* specs, int count);
+void Dbf_Read(DbTable* table, int64_t recno);
+void Dbf_Write(DbTable* table, int64_t recno);
+void Dbf_Delete(DbTable* table, int64_t recno);
+void Dbf_Recall(DbTable* table, int64_t recno);
+bool Dbf_Deleted(DbTable* table, int64_t recno);
+void Dbf_Pack(DbTable* table);
+void Dbf_Copy(DbTable* source, DbTable* target);
+const DbField* Dbf_Field(const DbTable* table, const char* name);
+void Dbf_Flush(DbTable* table);
+void Dbf_Close(DbTable* table);
+
+uint32_t Dbf_RecCount(const DbTable* table);
+void Dbf_SetRecCount(DbTable* table, uint32_t count);
+uint16_t Dbf_HeaderLength(const DbTable* table);
+uint16_t Dbf_RecordLength(const DbTable* table);
+// Where record n starts in the file.
+uint64_t Dbf_RecordOffset(const DbTable* table, uint32_t recno);
+// Cuts the file just after the last record (the end marker returns at the next flush).
+bool Dbf_CutAfterLastRecord(DbTable* table);

@@ -1,0 +1,43 @@
+#include "dbengine/temp_files.h"
+
+#include "dbengine/error_codes.h"
+
+std::string Db_TempName(const std::string& target, int number)
+{
+    std::string suffix = "$$" + std::to_string(number);
+    // Only a dot in the file name itself starts an extension, not one in a directory name.
+    size_t nameStart = target.find_last_of("/\\");
+    nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
+    size_t dot = target.rfind('.');
+    if (dot == std::string::npos || dot < nameStart) return target + "." + suffix;
+    return target.substr(0, dot + 1) + suffix;
+}
+
+DbSortFiles::~DbSortFiles()
+{
+    for (int i = 0; i < 2; ++i) {
+        if (!files[i]) continue;
+        std::fclose(files[i]);
+        std::remove(names[i].c_str());
+    }
+}
+
+bool DbSortFiles::create(const std::string& target)
+{
+    for (int i = 0; i < 2; ++i) {
+        names[i] = Db_TempName(target, i + 1);
+        files[i] = std::fopen(names[i].c_str(), "w+b");
+        if (!files[i]) {
+            Db_RaiseError(DBE_TEMPFILE);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DbSortFiles::keep(int i)
+{
+    bool closed = std::fclose(files[i]) == 0;
+    files[i] = nullptr;
+    return closed;
+}

@@ -1,0 +1,25 @@
+// The two temporary files of a sort, named after its target: the target's name with its
+// extension replaced by "$$1" and "$$2" ("SEITODB.NDX" -> "SEITODB.$$1"), or with ".$$1"
+// appended when the file name has no extension. Both are closed and deleted when the
+// DbSortFiles goes away, whatever happened in between.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+std::string Db_TempName(const std::string& target, int number);  // number 1 or 2
+
+struct DbSortFiles {
+    std::string names[2];
+    std::FILE* files[2] = {nullptr, nullptr};
+
+    DbSortFiles() = default;
+    DbSortFiles(const DbSortFiles&) = delete;
+    DbSortFiles& operator=(const DbSortFiles&) = delete;
+    ~DbSortFiles();
+
+    // Creates (truncating) both files; raises code 5 and leaves none behind on failure.
+    bool create(const std::string& target);
+    // Closes file i and keeps it on disk (the table sort renames it to its target).
+    bool keep(int i);
+};

@@ -1,0 +1,83 @@
+// Work areas: one open table with up to ten open indexes, a current record and dBASE-style
+// BOF and EOF flags. This is the engine's face to the programs.
+//
+// Positioning rules, used by every operation that moves:
+//   from the top with n:    empty table: record 1, BOF and EOF;  n = 0: record 1, BOF;
+//                           otherwise record n.
+//   from the bottom with n: empty table: record 1, BOF and EOF;  n = 0: count + 1, EOF;
+//                           otherwise record n.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "dbengine/error_codes.h"
+#include "dbengine/index_file.h"
+#include "dbengine/structure_file.h"
+#include "dbengine/table_file.h"
+
+constexpr int kDbMaxIndexes = 10;
+
+struct DbArea {
+    DbTable* table = nullptr;
+    DbIndex* indexes[kDbMaxIndexes] = {};  // slots 1-10 are indexes[0..9]
+    int16_t order = 0;                      // controlling index; 0 = record order
+    int16_t indexCount = 0;
+    uint32_t current = 1;                   // record count + 1 at EOF
+    bool bof = false;
+    bool eof = false;
+    DbArea* next = nullptr;                 // the engine's list of open areas
+};
+
+// Hides records marked deleted from seek, count, skip, go top and go bottom.
+void Db_SetDeleted(bool hide);
+bool Db_DeletedHidden();
+
+DbArea* Db_Use(const std::string& path);
+DbArea* Db_Create(const std::string& path, const DbFieldSpec* specs, int count);
+int Db_SetIndex(DbArea* area, const std::string& path);
+int Db_MakeIndex(DbArea* area, const std::string& path, const std::string& expression,
+                 bool unique);
+void Db_CloseIndex(DbArea* area);
+void Db_SetOrder(DbArea* area, int number);
+
+void Db_Seek(DbArea* area, const uint8_t* key, size_t length);
+uint32_t Db_Count(DbArea* area, const uint8_t* key, size_t length);
+void Db_GoTop(DbArea* area);
+void Db_GoBottom(DbArea* area);
+void Db_Skip(DbArea* area, int32_t n);
+
+void Db_Get(DbArea* area, uint8_t* destination);
+void Db_Append(DbArea* area, const uint8_t* data);
+void Db_Replace(DbArea* area, const uint8_t* data);
+void Db_Remove(DbArea* area);
+void Db_Delete(DbArea* area);
+void Db_Recall(DbArea* area);
+int Db_Deleted(DbArea* area);
+
+void Db_Reindex(DbArea* area);
+void Db_Pack(DbArea* area);
+void Db_CopyRecords(DbArea* source, DbArea* target);
+
+bool Db_Bof(const DbArea* area);
+bool Db_Eof(const DbArea* area);
+uint32_t Db_RecNo(const DbArea* area);
+uint32_t Db_RecCount(const DbArea* area);
+uint16_t Db_RecLen(const DbArea* area);
+DbTable* Db_Table(const DbArea* area);
+const DbField* Db_Field(const DbTable* table, int n);
+DbIndex* Db_Index(const DbArea* area, int n);
+
+void Db_Flush(DbArea* area);
+void Db_FlushAll();
+void Db_Close(DbArea* area);
+void Db_CloseAll();
+
+// Internal to the work-area files: placement and the controlling index.
+void Db_PlaceTop(DbArea* area, uint32_t n);
+void Db_PlaceBottom(DbArea* area, uint32_t n);
+DbIndex* Db_ControllingIndex(const DbArea* area);
+// Puts the controlling index's current entry on the current record again.
+void Db_Refind(DbArea* area);
+// Goes to the entry of record recno whose key is key; false when the index has none.
+bool Db_FindEntry(DbIndex* index, const uint8_t* key, uint32_t recno);

@@ -1,0 +1,148 @@
+// Reading and changing records through a work area; every open index is kept up to date.
+#include <cstring>
+#include <vector>
+
+#include "dbengine/key_expression.h"
+#include "dbengine/work_area.h"
+
+namespace {
+
+// Get, replace, remove, delete, recall and the deletion test need a current record.
+bool onRecord(const DbArea* area)
+{
+    if (!area->bof && !area->eof) return true;
+    Db_RaiseError(DBE_BOFEOF);
+    return false;
+}
+
+// Loads the current record into the table's buffer; false after a reported failure.
+bool readCurrent(DbArea* area)
+{
+    Dbf_Read(area->table, area->current);
+    return area->table->cachedRecord == area->current;
+}
+
+size_t dataLength(const DbArea* area) { return Dbf_RecordLength(area->table) - 1u; }
+
+void putData(DbArea* area, const uint8_t* data)
+{
+    std::memcpy(area->table->record.data() + 1, data, dataLength(area));
+}
+
+// Exchanges the current record's entry in one index for the key of the new data. The buffer
+// holds the record's old data on entry and again on return, for the next index.
+void exchangeKey(DbArea* area, DbIndex* index, const uint8_t* data)
+{
+    DbTable* table = area->table;
+    uint8_t oldKey[kNdxMaxKeyLength];
+    uint8_t newKey[kNdxMaxKeyLength];
+    if (!Db_BuildKey(table, index, oldKey) || !Db_FindEntry(index, oldKey, area->current)) return;
+    putData(area, data);
+    Db_BuildKey(table, index, newKey);
+    if (std::memcmp(oldKey, newKey, Ndx_KeyLength(index)) != 0) {
+        Ndx_DeleteCurrent(index);
+        Ndx_Insert(index, newKey, area->current);
+    }
+    table->cachedRecord = 0;
+    readCurrent(area);
+}
+
+}  // namespace
+
+bool Db_FindEntry(DbIndex* index, const uint8_t* key, uint32_t recno)
+{
+    uint16_t keyLength = Ndx_KeyLength(index);
+    uint64_t limit = uint64_t{Ndx_NextFree(index)} * Ndx_KeysPerBlock(index);
+    uint32_t r = Ndx_Find(index, key, keyLength);
+    while (r != 0 && r != recno && limit-- > 0) {
+        r = Ndx_Next(index);
+        if (r != 0 && Ndx_Compare(index, key, keyLength) != 0) return false;
+    }
+    return r != 0 && r == recno;
+}
+
+void Db_Refind(DbArea* area)
+{
+    DbIndex* index = Db_ControllingIndex(area);
+    if (index && readCurrent(area)) {
+        uint8_t key[kNdxMaxKeyLength];
+        if (Db_BuildKey(area->table, index, key)) Db_FindEntry(index, key, area->current);
+    }
+    Db_PlaceBottom(area, area->current);
+}
+
+void Db_Get(DbArea* area, uint8_t* destination)
+{
+    if (!onRecord(area) || !readCurrent(area)) return;
+    std::memcpy(destination, area->table->record.data() + 1, dataLength(area));
+}
+
+void Db_Append(DbArea* area, const uint8_t* data)
+{
+    DbTable* table = area->table;
+    table->record[0] = kDbfLive;
+    putData(area, data);
+    uint32_t recno = Dbf_RecCount(table) + 1;
+    Dbf_SetRecCount(table, recno);
+    area->current = recno;
+    Dbf_Write(table, recno);
+    table->headerDirty = true;
+    for (int i = 0; i < area->indexCount; ++i) {
+        uint8_t key[kNdxMaxKeyLength];
+        if (Db_BuildKey(table, area->indexes[i], key)) Ndx_Insert(area->indexes[i], key, recno);
+    }
+    Db_Refind(area);
+}
+
+void Db_Replace(DbArea* area, const uint8_t* data)
+{
+    if (!onRecord(area) || !readCurrent(area)) return;
+    for (int i = 0; i < area->indexCount; ++i) exchangeKey(area, area->indexes[i], data);
+    putData(area, data);
+    Dbf_Write(area->table, area->current);
+    Db_Refind(area);
+}
+
+// The last record takes the place of the removed one, so record numbers stay dense.
+void Db_Remove(DbArea* area)
+{
+    if (!onRecord(area)) return;
+    DbTable* table = area->table;
+    uint32_t last = Dbf_RecCount(table);
+    Dbf_Read(table, last);
+    if (table->cachedRecord != last) return;
+    for (int i = 0; i < area->indexCount; ++i) {
+        uint8_t key[kNdxMaxKeyLength];
+        DbIndex* index = area->indexes[i];
+        if (Db_BuildKey(table, index, key) && Db_FindEntry(index, key, last))
+            Ndx_DeleteCurrent(index);
+    }
+    if (area->current != last) {
+        std::vector<uint8_t> moved(table->record.begin() + 1, table->record.end());
+        Db_Replace(area, moved.data());
+    }
+    Dbf_SetRecCount(table, last - 1);
+    table->modified = true;
+    table->headerDirty = true;  // so that a flush, not only the close, puts the count on disk
+    table->cachedRecord = 0;
+    if (last == 1) area->bof = area->eof = true;
+    if (!Dbf_CutAfterLastRecord(table)) Db_RaiseError(DBE_WRITE);
+}
+
+void Db_Delete(DbArea* area)
+{
+    if (!onRecord(area)) return;
+    Dbf_Delete(area->table, area->current);
+    if (Db_DeletedHidden()) Db_Skip(area, 1);
+}
+
+void Db_Recall(DbArea* area)
+{
+    if (onRecord(area)) Dbf_Recall(area->table, area->current);
+}
+
+int Db_Deleted(DbArea* area)
+{
+    if (!onRecord(area)) return -1;
+    return Dbf_Deleted(area->table, area->current) ? 1 : 0;
+}
