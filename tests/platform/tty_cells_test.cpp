@@ -1,0 +1,175 @@
+// The terminal's view of the text screen: glyphs laid out by the machine's widths, colours,
+// attributes, the graphics plane behind blank cells, and which cells need sending.
+#include "platform/frontend/tty_cells.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/machine.h"
+
+namespace pf {
+namespace {
+
+class TermCells : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(EnsureUtf8Ctype()); }
+
+  // Writes a double-byte character at a 0-based column of row 1, by the machine's width rule.
+  void PutDbcs(int col, uint8_t b1, uint8_t b2, uint8_t attr = 0xE1) {
+    if (b1 == 0x85 || (b1 == 0x86 && b2 <= 0x9E)) {
+      m.text.Set(col, 0, Cell{b1, b2, attr, kNarrowDbcs});
+    } else {
+      m.text.Set(col, 0, Cell{b1, b2, attr, kWideLeft});
+      m.text.Set(col + 1, 0, Cell{b1, b2, attr, kWideRight});
+    }
+  }
+  TermScreen Compose() { return ComposeTermScreen(m, colours); }
+
+  Machine m;
+  TermColours colours{256};
+};
+
+struct GlyphCase {
+  const char* what;
+  uint8_t b1, b2;
+  const char* left;   // glyph in the character's first column
+  const char* right;  // in its second column ("" covered by a wide glyph); null: one column
+};
+
+const GlyphCase kGlyphCases[] = {
+    {"kanji, two columns", 0x93, 0xFA, "日", ""},
+    {"row 11 light horizontal, one column", 0x86, 0x43, "─", nullptr},
+    {"row 11 heavy corner, one column", 0x86, 0x52, "┏", nullptr},
+    {"row 12 heavy horizontal rule, continued", 0x86, 0xA3, "━", "━"},
+    {"row 12 light vertical rule, padded", 0x86, 0xA4, "│", " "},
+    {"row 12 corner with a light right arm", 0x86, 0xAE, "┌", "─"},
+    {"row 12 corner without a right arm", 0x86, 0xB2, "┐", " "},
+    {"ambiguous-width circled one, padded", 0x87, 0x40, "①", " "},
+    {"half-width katakana of row 10", 0x85, 0xB1, "ｳ", nullptr},
+    {"voiced half-width kana: base kana", 0x85, 0xE4, "ｶ", nullptr},
+    {"row 9 half-width letter", 0x85, 0x60, "A", nullptr},
+};
+
+class TermGlyphs : public TermCells, public testing::WithParamInterface<GlyphCase> {};
+
+TEST_P(TermGlyphs, LaidOutByTheMachineWidth) {
+  const GlyphCase& c = GetParam();
+  PutDbcs(0, c.b1, c.b2);
+  int width = c.right ? 2 : 1;
+  m.text.Set(width, 0, Cell{'X', 0, 0xE1, kSingle});
+  TermScreen s = Compose();
+  EXPECT_EQ(s[0].glyph, c.left);
+  if (c.right) {
+    EXPECT_EQ(s[1].glyph, c.right);
+  }
+  // The next character stands where the machine puts it, and the columns add up: the wide
+  // glyph covers two, every other glyph one.
+  EXPECT_EQ(s[width].glyph, "X");
+  int columns = 0;
+  for (int i = 0; i < width; ++i)
+    if (!s[i].glyph.empty()) columns += GlyphColumns(s[i].glyph);
+  EXPECT_EQ(columns, width);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, TermGlyphs, testing::ValuesIn(kGlyphCases));
+
+TEST_F(TermCells, AttributeByteGivesColourAndFlags) {
+  // Red (bit 6) reverse, green (bit 7) blink, blue (bit 5) underline, white plain.
+  m.text.Set(0, 0, Cell{'R', 0, 0x41 | 0x04, kSingle});
+  m.text.Set(1, 0, Cell{'G', 0, 0x81 | 0x02, kSingle});
+  m.text.Set(2, 0, Cell{'B', 0, 0x21 | 0x08, kSingle});
+  m.text.Set(3, 0, Cell{'W', 0, 0xE1, kSingle});
+  TermColours eight(8);
+  TermScreen s = ComposeTermScreen(m, eight);
+  EXPECT_EQ(s[0].fg, 1);  // the terminal's red
+  EXPECT_TRUE(s[0].reverse);
+  EXPECT_FALSE(s[0].blink);
+  EXPECT_EQ(s[1].fg, 2);  // green
+  EXPECT_TRUE(s[1].blink);
+  EXPECT_EQ(s[2].fg, 4);  // blue
+  EXPECT_TRUE(s[2].underline);
+  EXPECT_EQ(s[3].fg, 7);
+  EXPECT_FALSE(s[3].reverse || s[3].blink || s[3].underline);
+  EXPECT_EQ(s[3].bg, 0);
+  // Terminals with a bright set get the full-intensity colours.
+  EXPECT_EQ(TermColours(16).Text(6), 11);  // yellow
+}
+
+TEST_F(TermCells, InvisibleCharacterIsNotDrawn) {
+  PutDbcs(0, 0x93, 0xFA, 0xE0);  // visible bit clear
+  TermScreen s = Compose();
+  EXPECT_EQ(s[0].glyph, " ");
+  EXPECT_EQ(s[1].glyph, " ");
+}
+
+TEST_F(TermCells, BrokenHalfOfAWideCharacterShowsBlank) {
+  m.text.Set(0, 0, Cell{0x93, 0xFA, 0xE1, kWideRight});  // right half without its left
+  m.text.Set(79, 0, Cell{0x93, 0xFA, 0xE1, kWideLeft});  // left half at the right edge
+  TermScreen s = Compose();
+  EXPECT_EQ(s[0].glyph, " ");
+  EXPECT_EQ(s[79].glyph, " ");
+}
+
+TEST_F(TermCells, FunctionKeyLineIsRow25AsTheMachineHoldsIt) {
+  TermScreen s = Compose();
+  int col = Machine::KeyLabelColumn(1) - 1;
+  const TermCell& label = s[24 * kTextCols + col + 1];
+  EXPECT_EQ(label.glyph, "C");  // " C1  " in reverse video
+  EXPECT_TRUE(label.reverse);
+}
+
+TEST_F(TermCells, GraphicsShowBehindBlankCellsAsHalfBlocks) {
+  m.graphics.palette[1] = Rgb4{0, 0, 15};
+  m.graphics.palette[4] = Rgb4{15, 0, 0};
+  m.graphics.palette[2] = Rgb4{0, 15, 0};
+  // Cell (0,0): upper half red, lower half blue. Cell (1,0): all green, with a letter on it.
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) m.graphics.Set(x, y, x >= 8 ? 2 : y < 8 ? 4 : 1);
+  m.text.Set(1, 0, Cell{'A', 0, 0xE1, kSingle});
+
+  TermScreen hidden = Compose();
+  EXPECT_EQ(hidden[0].glyph, " ");
+  EXPECT_EQ(hidden[0].bg, 0);
+
+  m.graphics.shown = true;
+  TermScreen s = Compose();
+  EXPECT_EQ(s[0].glyph, "▀");
+  EXPECT_EQ(s[0].fg, 196);  // red in the 256-colour cube
+  EXPECT_EQ(s[0].bg, 21);   // blue
+  EXPECT_EQ(s[1].glyph, "A");
+  EXPECT_EQ(s[1].bg, 46);   // green behind the letter
+  EXPECT_EQ(s[2].glyph, " ");
+  EXPECT_EQ(s[2].bg, colours.Nearest(m.graphics.palette[0]));
+}
+
+TEST_F(TermCells, PaletteMapsToTheNearestTerminalColour) {
+  EXPECT_EQ(TermColours(256).Nearest(Rgb4{15, 15, 15}), 231);
+  EXPECT_EQ(TermColours(256).Nearest(Rgb4{0, 0, 0}), 16);
+  EXPECT_EQ(TermColours(256).Nearest(Rgb4{7, 7, 7}), 243);  // a grey, not a cube colour
+  EXPECT_EQ(TermColours(8).Nearest(Rgb4{15, 0, 0}), 1);
+  EXPECT_EQ(TermColours(8).Nearest(Rgb4{0, 15, 15}), 6);
+  EXPECT_EQ(TermColours(16).Nearest(Rgb4{15, 15, 0}), 11);
+}
+
+TEST_F(TermCells, OnlyChangedCellsAreSent) {
+  TermScreen before = Compose();
+  EXPECT_EQ(ChangedCells(TermScreen{}, before).size(), size_t{kTextCols * kTextRows});
+  EXPECT_TRUE(ChangedCells(before, Compose()).empty());
+
+  m.text.Set(5, 2, Cell{'Q', 0, 0xE1, kSingle});
+  EXPECT_EQ(ChangedCells(before, Compose()), (std::vector<int>{2 * kTextCols + 5}));
+
+  // A highlight that moves: one row loses reverse video, another gains it.
+  TermScreen plain = Compose();
+  for (int col = 10; col < 20; ++col) {
+    Cell c = m.text.Get(col, 3);
+    c.attr |= 0x04;
+    m.text.Set(col, 3, c);
+  }
+  std::vector<int> changed = ChangedCells(plain, Compose());
+  ASSERT_EQ(changed.size(), 10u);
+  EXPECT_EQ(changed.front(), 3 * kTextCols + 10);
+  EXPECT_EQ(changed.back(), 3 * kTextCols + 19);
+}
+
+}  // namespace
+}  // namespace pf
