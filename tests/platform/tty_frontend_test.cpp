@@ -1,0 +1,181 @@
+// The terminal front end in a pseudo-terminal: what it sends to draw a screen and an update,
+// the keys it reads, the message for a terminal that is too small, a resize, and the terminal
+// handed back at the end.
+#include "platform/frontend/tty.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "platform/machine.h"
+#include "platform/sjis.h"
+
+namespace pf {
+namespace {
+
+struct PtyChild {
+  pid_t pid = -1;
+  int master = -1;
+};
+
+PtyChild RunInPty(int cols, int rows, const std::function<int()>& body) {
+  winsize ws{};
+  ws.ws_col = static_cast<unsigned short>(cols);
+  ws.ws_row = static_cast<unsigned short>(rows);
+  PtyChild c;
+  std::fflush(stdout);  // nothing of ours may reach the child's terminal
+  c.pid = forkpty(&c.master, nullptr, nullptr, &ws);
+  if (c.pid == 0) {
+    setenv("TERM", "xterm-256color", 1);
+    _exit(body());
+  }
+  return c;
+}
+
+// What the child writes until it has been quiet for a moment (or has ended).
+std::string ReadUntilQuiet(int master, int quietMs = 300) {
+  std::string out;
+  for (int rounds = 0; rounds < 100; ++rounds) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, quietMs) <= 0) break;
+    char buf[4096];
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  return out;
+}
+
+void Send(int master, const std::string& bytes) {
+  ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+int ExitStatus(PtyChild& c) {
+  int status = 0;
+  waitpid(c.pid, &status, 0);
+  close(c.master);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void WriteAscii(Machine& m, int col, int row, const std::string& s) {
+  for (char ch : s) m.text.Set(col++, row, Cell{static_cast<uint8_t>(ch), 0, 0xE1, kSingle});
+}
+
+void WriteWide(Machine& m, int col, int row, const std::string& sjis) {
+  for (size_t i = 0; i + 1 < sjis.size(); i += 2, col += 2) {
+    uint8_t b1 = static_cast<uint8_t>(sjis[i]), b2 = static_cast<uint8_t>(sjis[i + 1]);
+    m.text.Set(col, row, Cell{b1, b2, 0xE1, kWideLeft});
+    m.text.Set(col + 1, row, Cell{b1, b2, 0xE1, kWideRight});
+  }
+}
+
+// The program in the pseudo-terminal: a screen with Japanese text, then two keys, each shown
+// in hexadecimal on a row of its own, then the end.
+int KeyEchoProgram() {
+  std::string error;
+  auto tty = MakeTty(error);
+  if (!tty) {
+    std::printf("%s\n", error.c_str());
+    std::fflush(stdout);
+    return 2;
+  }
+  Machine m;
+  WriteWide(m, 0, 0, Sjis("日本語"));
+  WriteAscii(m, 0, 1, "Menu line one");
+  m.cursorCol = 4;
+  m.cursorRow = 2;
+  tty->Present(m);
+  for (int key = 0; key < 2; ++key) {
+    if (!tty->WaitInput(m, 10000)) return 3;
+    std::string hex;
+    while (m.KeyQueued()) {
+      char two[4];
+      std::snprintf(two, sizeof two, "%02X", m.PopKey().byte);
+      hex += two;
+    }
+    WriteAscii(m, 0, 10 + key, "key:" + hex);
+    m.cursorShape = 0;  // hidden: the end must show it again
+    tty->Present(m);
+  }
+  tty->Shutdown(m);
+  return 0;
+}
+
+TEST(TtyFrontend, DrawsReadsKeysAndHandsTheTerminalBack) {
+  PtyChild c = RunInPty(80, 25, KeyEchoProgram);
+  ASSERT_GT(c.pid, 0);
+  std::string first = ReadUntilQuiet(c.master);
+  EXPECT_NE(first.find("日本語"), std::string::npos);
+  EXPECT_NE(first.find("Menu line one"), std::string::npos);
+  EXPECT_NE(first.find("C1"), std::string::npos);  // the function-key line
+
+  Send(c.master, "\x1b[B");
+  std::string update = ReadUntilQuiet(c.master);
+  EXPECT_NE(update.find("key:0A"), std::string::npos);
+  // Only the new text goes out, not the screen again.
+  EXPECT_EQ(update.find("Menu line one"), std::string::npos);
+  EXPECT_LT(update.size(), first.size() / 10);
+
+  Send(c.master, "\x1b");  // a lone ESC
+  std::string end = ReadUntilQuiet(c.master);
+  EXPECT_NE(end.find("key:1B"), std::string::npos);
+  EXPECT_NE(end.find("\x1b[?1049l"), std::string::npos);  // the shell's screen is back
+  EXPECT_NE(end.find("\x1b[?25h"), std::string::npos);    // with the cursor shown
+  EXPECT_EQ(ExitStatus(c), 0);
+}
+
+TEST(TtyFrontend, ResizeBelow80x25ShowsAMessageThenRedraws) {
+  PtyChild c = RunInPty(80, 25, KeyEchoProgram);
+  ASSERT_GT(c.pid, 0);
+  ReadUntilQuiet(c.master);
+  winsize small{};
+  small.ws_col = 60;
+  small.ws_row = 20;
+  ioctl(c.master, TIOCSWINSZ, &small);
+  std::string message = ReadUntilQuiet(c.master);
+  EXPECT_NE(message.find("60 x 20"), std::string::npos);
+  EXPECT_NE(message.find("80 x 25"), std::string::npos);
+
+  winsize big{};
+  big.ws_col = 100;
+  big.ws_row = 30;
+  ioctl(c.master, TIOCSWINSZ, &big);
+  std::string redraw = ReadUntilQuiet(c.master);
+  EXPECT_NE(redraw.find("日本語"), std::string::npos);
+  EXPECT_NE(redraw.find("Menu line one"), std::string::npos);
+  Send(c.master, "a");
+  EXPECT_NE(ReadUntilQuiet(c.master).find("key:61"), std::string::npos);
+  Send(c.master, "b");
+  ReadUntilQuiet(c.master);
+  EXPECT_EQ(ExitStatus(c), 0);
+}
+
+TEST(TtyFrontend, RefusesATerminalSmallerThan80x25) {
+  PtyChild c = RunInPty(79, 25, KeyEchoProgram);
+  ASSERT_GT(c.pid, 0);
+  std::string out = ReadUntilQuiet(c.master);
+  EXPECT_NE(out.find("79 x 25"), std::string::npos);
+  EXPECT_NE(out.find("80 x 25"), std::string::npos);
+  EXPECT_EQ(ExitStatus(c), 2);
+}
+
+TEST(TtyFrontend, RefusesInputThatIsNoTerminal) {
+  std::string error;
+  PtyChild c = RunInPty(80, 25, [] {
+    std::freopen("/dev/null", "r", stdin);
+    return KeyEchoProgram();
+  });
+  ASSERT_GT(c.pid, 0);
+  std::string out = ReadUntilQuiet(c.master);
+  EXPECT_NE(out.find("must be a terminal"), std::string::npos);
+  EXPECT_EQ(ExitStatus(c), 2);
+}
+
+}  // namespace
+}  // namespace pf
