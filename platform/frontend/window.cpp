@@ -19,6 +19,8 @@
 namespace pf {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // Blink: one cycle of about 1.7 s (96 frames of the 400-line mode), the first quarter off.
 constexpr int kBlinkCycleMs = 1700;
 constexpr int kBlinkOffMs = kBlinkCycleMs / 4;
@@ -74,7 +76,7 @@ class WindowFrontend final : public Frontend {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   SDL_AudioDeviceID audio_ = 0;
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  Clock::time_point start_ = Clock::now();
   RgbImage image_;
   bool shownBlinkPhase_ = true;
 
@@ -165,7 +167,7 @@ void WindowFrontend::FillAudio(void* self, Uint8* stream, int len) {
 }
 
 uint64_t WindowFrontend::ElapsedMs() const {
-  auto elapsed = std::chrono::steady_clock::now() - start_;
+  auto elapsed = Clock::now() - start_;
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 
@@ -231,15 +233,19 @@ void WindowFrontend::WaitEvents(Machine& m, int waitMs) {
   while (SDL_PollEvent(&e)) HandleEvent(m, e);
 }
 
+// Whole milliseconds left until the deadline, rounded up, so a wait never ends early.
+int MsUntil(Clock::time_point deadline) {
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return static_cast<int>(std::clamp<long long>(left, 0, kMaxWaitSliceMs));
+}
+
 bool WindowFrontend::WaitInput(Machine& m, int timeoutMs) {
-  uint64_t deadline = timeoutMs < 0 ? UINT64_MAX : ElapsedMs() + static_cast<uint64_t>(timeoutMs);
+  auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
   WaitEvents(m, 0);
   while (!m.KeyQueued() && !TerminationRequested()) {
-    uint64_t now = ElapsedMs();
-    if (now >= deadline) break;
-    int slice = std::min<uint64_t>({deadline - now, static_cast<uint64_t>(MsToBlinkChange()),
-                                    static_cast<uint64_t>(kMaxWaitSliceMs)});
-    WaitEvents(m, slice);
+    int slice = timeoutMs < 0 ? kMaxWaitSliceMs : MsUntil(deadline);
+    if (slice == 0) break;
+    WaitEvents(m, std::min(slice, MsToBlinkChange()));
     RefreshBlink(m);
   }
   return m.KeyQueued();
@@ -247,9 +253,9 @@ bool WindowFrontend::WaitInput(Machine& m, int timeoutMs) {
 
 // A real delay; the window stays responsive, and keys typed meanwhile wait in the queue.
 void WindowFrontend::Delay(Machine& m, int ms) {
-  uint64_t deadline = ElapsedMs() + static_cast<uint64_t>(std::max(ms, 0));
-  for (uint64_t now = ElapsedMs(); now < deadline; now = ElapsedMs()) {
-    WaitEvents(m, static_cast<int>(std::min<uint64_t>(deadline - now, MsToBlinkChange())));
+  auto deadline = Clock::now() + std::chrono::milliseconds(std::max(ms, 0));
+  for (int slice = MsUntil(deadline); slice > 0; slice = MsUntil(deadline)) {
+    WaitEvents(m, std::min(slice, MsToBlinkChange()));
     RefreshBlink(m);
   }
 }

@@ -1,4 +1,5 @@
-// The window front end without a display: SDL's dummy video and audio drivers. Keys and typed
+// The window front end without a display: SDL's dummy video and audio drivers, unless
+// SDL_VIDEODRIVER names another (x11 under Xvfb, for instance). Keys and typed
 // text are fed in as SDL events and must come out of the machine's key queue as the machine's
 // bytes; delays and waits take real time.
 #include <gtest/gtest.h>
@@ -18,8 +19,8 @@ using pf::Machine;
 class RenderWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     std::string error;
     window = pf::MakeWindow(error);
     ASSERT_TRUE(window) << error;
@@ -153,12 +154,14 @@ TEST_F(RenderWindow, PresentsAndSurvivesSuspendAndResume) {
 }
 
 TEST(RenderWindowFailure, NoDisplayGivesNullAndAMessage) {
+  const char* previous = std::getenv("SDL_VIDEODRIVER");
+  std::string saved = previous ? previous : "";
   setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
   std::string error;
   auto window = pf::MakeWindow(error);
   EXPECT_FALSE(window);
   EXPECT_NE(error.find("window"), std::string::npos) << error;
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  if (previous) setenv("SDL_VIDEODRIVER", saved.c_str(), 1); else unsetenv("SDL_VIDEODRIVER");
 }
 
 }  // namespace
