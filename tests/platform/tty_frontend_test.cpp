@@ -156,6 +156,45 @@ TEST(TtyFrontend, ResizeBelow80x25ShowsAMessageThenRedraws) {
   EXPECT_EQ(ExitStatus(c), 0);
 }
 
+// A program that hands the terminal to a "child" on the first key and takes it back.
+int SuspendProgram() {
+  std::string error;
+  auto tty = MakeTty(error);
+  if (!tty) return 2;
+  Machine m;
+  WriteWide(m, 0, 0, Sjis("日本語"));
+  tty->Present(m);
+  if (!tty->WaitInput(m, 10000)) return 3;
+  m.FlushKeys();
+  tty->Suspend(m);
+  const char kChild[] = "child output\r\n";
+  if (write(STDOUT_FILENO, kChild, sizeof kChild - 1) < 0) return 4;
+  tty->Resume(m);
+  if (!tty->WaitInput(m, 10000)) return 3;
+  tty->Shutdown(m);
+  return 0;
+}
+
+TEST(TtyFrontend, SuspendHandsTheTerminalOverAndResumeRedraws) {
+  PtyChild c = RunInPty(80, 25, SuspendProgram);
+  ASSERT_GT(c.pid, 0);
+  ReadUntilQuiet(c.master);
+  Send(c.master, "x");
+  std::string out = ReadUntilQuiet(c.master);
+  size_t left = out.find("\x1b[?1049l"), child = out.find("child output"),
+         back = out.find("\x1b[?1049h"), redrawn = out.find("日本語", back == std::string::npos ? 0 : back);
+  ASSERT_NE(left, std::string::npos);
+  ASSERT_NE(child, std::string::npos);
+  ASSERT_NE(back, std::string::npos);
+  ASSERT_NE(redrawn, std::string::npos);
+  EXPECT_LT(left, child);
+  EXPECT_LT(child, back);
+  EXPECT_LT(back, redrawn);
+  Send(c.master, "y");
+  ReadUntilQuiet(c.master);
+  EXPECT_EQ(ExitStatus(c), 0);
+}
+
 TEST(TtyFrontend, RefusesATerminalSmallerThan80x25) {
   PtyChild c = RunInPty(79, 25, KeyEchoProgram);
   ASSERT_GT(c.pid, 0);
