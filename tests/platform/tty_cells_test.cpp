@@ -35,6 +35,8 @@ struct GlyphCase {
   const char* right;  // in its second column ("" covered by a wide glyph); null: one column
 };
 
+void PrintTo(const GlyphCase& c, std::ostream* os) { *os << c.what; }
+
 const GlyphCase kGlyphCases[] = {
     {"kanji, two columns", 0x93, 0xFA, "日", ""},
     {"row 11 light horizontal, one column", 0x86, 0x43, "─", nullptr},

@@ -69,6 +69,8 @@ struct KeyCase {
   Roll roll = kNoRoll;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.key; }
+
 const KeyCase kKeyCases[] = {
     {"F1 (SS3)", "\x1bOP", "\x1bS", "\x01"},
     {"F1 (CSI 11~)", "\x1b[11~", "\x1bS", "\x01"},
