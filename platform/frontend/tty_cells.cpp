@@ -190,10 +190,14 @@ void ComposeRowGlyphs(const Machine& m, int row, const TermColours& colours, Ter
 }  // namespace
 
 TermColours::TermColours(int terminalColours)
-    : count_(terminalColours >= 256 ? 256 : terminalColours >= 16 ? 16 : 8) {}
+    : count_(terminalColours >= kDirectColours ? kDirectColours
+             : terminalColours >= 256         ? 256
+             : terminalColours >= 16          ? 16
+                                              : 8) {}
 
 int TermColours::Text(int machineColour) const {
   int blue = machineColour & 1, red = (machineColour >> 1) & 1, green = (machineColour >> 2) & 1;
+  if (count_ == kDirectColours) return (red * 0xFF0000) | (green * 0xFF00) | (blue * 0xFF);
   int ansi = red | green << 1 | blue << 2;
   // The machine's colours are at full intensity: the bright set where the terminal has one.
   return (count_ >= 16 && ansi != 0) ? ansi + 8 : ansi;
@@ -201,6 +205,7 @@ int TermColours::Text(int machineColour) const {
 
 int TermColours::Nearest(Rgb4 c) const {
   Rgb8 want{c.r * 17, c.g * 17, c.b * 17};
+  if (count_ == kDirectColours) return want.r << 16 | want.g << 8 | want.b;
   int first = count_ == 256 ? 16 : 0;
   int best = first, bestDistance = -1;
   for (int i = first; i < count_; ++i) {

@@ -11,9 +11,11 @@
 
 namespace pf {
 
-// The colours a terminal offers (8, 16 or 256) and how the machine's colours map onto them.
+// The colours a terminal offers (8, 16, 256, or any red-green-blue value: the colour number is
+// then 0xRRGGBB) and how the machine's colours map onto them.
 class TermColours {
  public:
+  static constexpr int kDirectColours = 0x1000000;
   explicit TermColours(int terminalColours);
   int count() const { return count_; }
   // Terminal colour of a text colour 0-7 of the attribute byte (bits 5-7: blue, red, green).

@@ -150,6 +150,10 @@ TEST_F(TermCells, PaletteMapsToTheNearestTerminalColour) {
   EXPECT_EQ(TermColours(8).Nearest(Rgb4{15, 0, 0}), 1);
   EXPECT_EQ(TermColours(8).Nearest(Rgb4{0, 15, 15}), 6);
   EXPECT_EQ(TermColours(16).Nearest(Rgb4{15, 15, 0}), 11);
+  // A terminal with direct colour gets the palette's own value.
+  TermColours direct(TermColours::kDirectColours);
+  EXPECT_EQ(direct.Nearest(Rgb4{15, 8, 1}), 0xFF8811);
+  EXPECT_EQ(direct.Text(3), 0xFF00FF);  // magenta
 }
 
 TEST_F(TermCells, OnlyChangedCellsAreSent) {
