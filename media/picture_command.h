@@ -1,0 +1,22 @@
+// The picture command of a problem file: "%g X Y FILE [KEEP]".
+//
+// The lesson hands over its line reader holding the command line (as ReadLine or SetLine left
+// it); Pic_Show splits it at blanks, checks the parameters, loads the picture by its extension
+// (.pck, .krc, .mag, any letter case) and shows the graphics plane. Media knows no lesson: the
+// result says what the lesson must report and remember.
+#pragma once
+#include <string>
+
+#include "drill/fread.h"
+
+namespace media {
+
+struct PicResult {
+  bool ok = true;
+  std::string error;       // Shift-JIS data-error text (ends in "\n") when !ok
+  bool temporary = false;  // three parameters: clear the plane before the next question
+};
+
+PicResult Pic_Show(cai::Fread& reader);
+
+}  // namespace media

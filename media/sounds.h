@@ -1,0 +1,11 @@
+// The fixed sounds of the answer input: a chime for a correct answer, a buzz for a wrong one.
+#pragma once
+
+namespace media {
+
+// One tone of the frequency for the time, then silence.
+void Snd_Beep(int frequency, int milliseconds);
+void Snd_Correct();  // 1000 Hz for 200 ms, then 800 Hz for 300 ms
+void Snd_Wrong();    // 100 Hz for 500 ms
+
+}  // namespace media
