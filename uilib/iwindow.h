@@ -43,14 +43,16 @@ class Iwindow {
   void Store(char* block) const;
   void PlaceCursor();
   void DrawFrame() const;
-  void DrawBandFrame() const;
-  void DrawRuledFrame() const;
   void DrawLine(int line) const;
   void DrawLines(int from, int to) const;
   void ShowCursor() const;
 
-  // Key actions; each returns nothing, edges beep.
+  // Acts on one key byte; true when the edit ends (result set).
+  bool HandleKey(uint8_t b, int& result);
+
+  // Key actions; at the edges of the field they beep and change nothing.
   void Type(uint8_t b);
+  void AdvanceAfterTyping();
   void Backspace();
   void DeleteAtCursor();
   void JoinNextLine();
@@ -59,6 +61,8 @@ class Iwindow {
   void Left();
   void Down();
   void Up();
+  // The cursor never rests on a second half: one column left when it would.
+  void StepOffSecondHalf();
   void ToggleInsert();
   // Reads the byte after an ESC that began a key sequence and acts on it.
   void EscapeSequence();
@@ -79,6 +83,5 @@ class Iwindow {
   char classes_[kMaxLines][kMaxWidth] = {};
   bool insert_ = true;
   int16_t endKey_ = 0;
-  uint8_t lastByte_ = 0;
   int colour_ = 1;
 };

@@ -48,7 +48,8 @@ class Mwindow {
   void GetItem(int k, char* dest) const;
   // Title := the first width bytes of the text, padded with spaces.
   void SetTitle(const char* text);
-  // Guide := width spaces with the text right-aligned in them (cut at the left when longer).
+  // Guide := width spaces with the text right-aligned in them (a longer text keeps its first
+  // width bytes).
   void SetGuide(const char* text);
   // Number of lines of a scrolling list; 0: the list has exactly `rows` lines.
   void SetCount(int n);
@@ -73,8 +74,6 @@ class Mwindow {
   bool Scrolls() const { return count_ > 0; }
   int StartLine(int requested, int mode) const;
   void DrawFrame() const;
-  void DrawBandFrame() const;
-  void DrawRuledFrame() const;
   void DrawLine(int k, bool highlighted) const;
   void DrawPage() const;
   void MoveUp();
