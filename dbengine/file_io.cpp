@@ -25,7 +25,8 @@ bool Io_ReadAt(std::FILE* stream, uint64_t offset, void* buffer, size_t length)
 
 bool Io_WriteAt(std::FILE* stream, uint64_t offset, const void* buffer, size_t length)
 {
-    return Io_Seek(stream, offset) && Io_Write(stream, buffer, length);
+    // Positioned writes are the engine's write-through: the bytes reach the file at once.
+    return Io_Seek(stream, offset) && Io_Write(stream, buffer, length) && std::fflush(stream) == 0;
 }
 
 uint64_t Io_FileSize(std::FILE* stream)

@@ -1,4 +1,5 @@
-// Positioned reads and writes on the engine's binary streams. Every function returns false
+// Positioned reads and writes on the engine's binary streams (a positioned write is handed
+// to the system at once; sequential writes of the sort files are buffered). Every function returns false
 // for a null stream or a short transfer; the caller raises the matching engine error.
 #pragma once
 

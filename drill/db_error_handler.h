@@ -1,0 +1,25 @@
+// The drill program's handler for grade database errors. A missing file (code 3) is not an
+// error for the program, which then creates the database; every other code runs the exit
+// clean-up, writes the two-line report, waits for a key and ends the program with status 1.
+#pragma once
+
+#include <functional>
+#include <string>
+
+struct Cai_DbErrorActions {
+    std::function<void()> exitCleanup;                       // the program's shut-down steps
+    std::function<void(const std::string& sjisText)> writeReport;  // Shift-JIS text to show
+    std::function<void()> waitKey;                           // waits for one key
+};
+
+// The message for an engine error code, in Shift-JIS ("??????????" for an unknown code).
+const std::string& Cai_DbErrorMessage(int code);
+
+// The report for a code: "\n" + the heading + "\n" + "エラーメッセージ ： " + message + "\n".
+std::string Cai_DbErrorReport(int code);
+
+// Handles one engine error as described above (does not return except for code 3).
+void Cai_HandleDbError(int code, const Cai_DbErrorActions& actions);
+
+// Installs Cai_HandleDbError with these actions as the engine's error handler.
+void Cai_InstallDbErrorHandler(Cai_DbErrorActions actions);

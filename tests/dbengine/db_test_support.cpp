@@ -1,0 +1,131 @@
+#include "db_test_support.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+ErrorRecorder::ErrorRecorder()
+{
+    Db_ClearError();
+    Db_SetErrorHandler([this](int code) { codes_.push_back(code); });
+}
+
+ErrorRecorder::~ErrorRecorder() { Db_SetErrorHandler(nullptr); }
+
+void DbTest::SetUp()
+{
+    char pattern[] = "/tmp/dbengine-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    errors_.clear();
+}
+
+void DbTest::TearDown()
+{
+    Db_CloseAll();
+    Db_SetDeleted(false);
+    std::filesystem::remove_all(dir_);
+}
+
+std::vector<std::string> DbTest::filesInDir() const
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const std::vector<DbFieldSpec>& GradeSchema()
+{
+    static const std::vector<DbFieldSpec> schema = {
+        {"name", 'C', 31, 0}, {"id", 'C', 3, 0},    {"date", 'C', 11, 0},
+        {"stime", 'C', 9, 0}, {"etime", 'C', 9, 0}, {"kekka", 'C', 101, 0},
+    };
+    return schema;
+}
+
+namespace {
+
+void putField(std::vector<uint8_t>& image, size_t& at, const std::string& text, size_t length)
+{
+    for (size_t i = 0; i + 1 < length; ++i)
+        image[at + i] = i < text.size() ? static_cast<uint8_t>(text[i]) : ' ';
+    image[at + length - 1] = 0;
+    at += length;
+}
+
+}  // namespace
+
+std::vector<uint8_t> GradeRecord(const std::string& name, int course, const std::string& date,
+                                 const std::string& start, const std::string& result)
+{
+    std::vector<uint8_t> image(kGradeDataLength);
+    char id[8];
+    std::snprintf(id, sizeof id, "%02d", course);
+    size_t at = 0;
+    putField(image, at, name, 31);
+    putField(image, at, id, 3);
+    putField(image, at, date, 11);
+    putField(image, at, start, 9);
+    putField(image, at, start, 9);
+    putField(image, at, result, 101);
+    return image;
+}
+
+std::vector<uint8_t> StudentPrefix(const std::string& name)
+{
+    std::vector<uint8_t> image = GradeRecord(name, 0, "", "");
+    return std::vector<uint8_t>(image.begin(), image.begin() + 31);
+}
+
+std::vector<uint8_t> StudentCoursePrefix(const std::string& name, int course)
+{
+    std::vector<uint8_t> image = GradeRecord(name, course, "", "");
+    return std::vector<uint8_t>(image.begin(), image.begin() + 34);
+}
+
+DbArea* CreateGradeDatabase(const std::string& table, const std::string& index)
+{
+    DbArea* area = Db_Create(table, GradeSchema().data(), static_cast<int>(GradeSchema().size()));
+    if (area) Db_MakeIndex(area, index, "name+id+date+stime", false);
+    return area;
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+uint64_t FileSize(const std::string& path) { return std::filesystem::file_size(path); }
+
+std::vector<uint8_t> CurrentData(DbArea* area)
+{
+    std::vector<uint8_t> data(Db_RecLen(area) - 1u);
+    Db_Get(area, data.data());
+    return data;
+}
+
+int RunCommand(const std::string& command, std::string* output)
+{
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    std::string text;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+    int status = pclose(pipe);
+    if (output) *output = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}

@@ -1,0 +1,61 @@
+// Helpers shared by the engine's tests: a private directory per test, an error recorder,
+// the grade schema and its record images, and whole-file reads.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dbengine/work_area.h"
+
+// Records every engine error raised while it lives.
+class ErrorRecorder {
+public:
+    ErrorRecorder();
+    ~ErrorRecorder();
+    const std::vector<int>& codes() const { return codes_; }
+    void clear() { codes_.clear(); }
+
+private:
+    std::vector<int> codes_;
+};
+
+// A fresh directory for one test's files, removed afterwards with every area closed.
+class DbTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    std::vector<std::string> filesInDir() const;
+
+    std::string dir_;
+    ErrorRecorder errors_;
+};
+
+// The grade table: name C31, id C3, date C11, stime C9, etime C9, kekka C101.
+const std::vector<DbFieldSpec>& GradeSchema();
+constexpr size_t kGradeDataLength = 164;
+constexpr size_t kGradeKeyLength = 54;
+
+// A grade record image as the drill program stores it: every field's text, blanks up to its
+// length minus one, then a zero byte.
+std::vector<uint8_t> GradeRecord(const std::string& name, int course, const std::string& date,
+                                 const std::string& start, const std::string& result = "o");
+// The first 31 (student) or 34 (student and course) bytes of a grade key.
+std::vector<uint8_t> StudentPrefix(const std::string& name);
+std::vector<uint8_t> StudentCoursePrefix(const std::string& name, int course);
+
+// Creates the grade table with its index on name+id+date+stime.
+DbArea* CreateGradeDatabase(const std::string& table, const std::string& index);
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+uint64_t FileSize(const std::string& path);
+// The current record's data (record length - 1 bytes) through Db_Get.
+std::vector<uint8_t> CurrentData(DbArea* area);
+// Runs a shell command, returning its exit status and its standard output.
+int RunCommand(const std::string& command, std::string* output = nullptr);

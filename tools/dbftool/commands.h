@@ -1,0 +1,23 @@
+// The commands of dbftool. Each returns the exit status: 0 on success, 1 after a message.
+#pragma once
+
+#include <string>
+
+#include "dbengine/work_area.h"
+#include "tools/dbftool/options.h"
+
+int Cmd_Info(const ToolArgs& args);
+int Cmd_Dump(const ToolArgs& args);
+int Cmd_Check(const ToolArgs& args);
+int Cmd_Reindex(const ToolArgs& args);
+int Cmd_Append(const ToolArgs& args);
+int Cmd_Remove(const ToolArgs& args);
+int Cmd_Pack(const ToolArgs& args);
+
+// A field's text for showing: up to its first zero byte, trailing blanks dropped, as UTF-8.
+std::string Tool_FieldText(const DbTable* table, const DbField& field);
+// Opens a table as a work area with the given indexes (the first one controlling).
+// None, after a message, when any of them cannot be opened.
+DbArea* Tool_OpenArea(const std::string& table, const std::vector<std::string>& indexes);
+// Closes everything and turns any engine error seen on the way into exit status 1.
+int Tool_Finish(DbArea* area, int status);

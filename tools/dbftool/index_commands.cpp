@@ -1,0 +1,61 @@
+// dbftool check and reindex.
+#include <cstdio>
+
+#include "dbengine/external_sort.h"
+#include "dbengine/index_check.h"
+#include "dbengine/key_expression.h"
+#include "tools/dbftool/commands.h"
+
+int Cmd_Check(const ToolArgs& args)
+{
+    if (args.positional.size() != 2) return Tool_Fail("usage: dbftool check TABLE INDEX");
+    DbArea* area = Tool_OpenArea(args.positional[0], {});
+    if (!area) return 1;
+    DbIndex* index = Ndx_Open(args.positional[1]);
+    if (!index) {
+        Tool_Fail("cannot open index " + args.positional[1]);
+        return Tool_Finish(area, 1);
+    }
+    DbKeyExpression expression;
+    bool fits = Db_ParseKeyExpression(Db_Table(area), Ndx_Expression(index), expression) &&
+                expression.keyType == Ndx_KeyType(index) &&
+                expression.keyLength == Ndx_KeyLength(index);
+    DbIndexCheck check;
+    if (fits) check = Db_CheckIndex(Db_Table(area), index);
+    else check.problems.push_back("the expression \"" + Ndx_Expression(index) + "\" does not make this index's key from the table");
+    Ndx_Close(index);
+    for (const std::string& problem : check.problems) std::printf("problem: %s\n", problem.c_str());
+    if (!check.problems.empty()) {
+        std::printf("%s: NOT consistent\n", args.positional[1].c_str());
+        return Tool_Finish(area, 1);
+    }
+    std::printf("%s: consistent, %u entries for %u records, %u blocks, depth %d\n",
+                args.positional[1].c_str(), check.entries, Db_RecCount(area), check.blocks,
+                check.depth);
+    return Tool_Finish(area, 0);
+}
+
+int Cmd_Reindex(const ToolArgs& args)
+{
+    if (args.positional.size() != 2)
+        return Tool_Fail("usage: dbftool reindex TABLE INDEX [--expr EXPR] [--unique]");
+    const std::string& indexPath = args.positional[1];
+    std::string expression = args.value("--expr");
+    bool unique = args.has("--unique");
+    if (expression.empty()) {
+        DbIndex* old = Ndx_Open(indexPath);
+        if (!old) return Tool_Fail("cannot open index " + indexPath + " (give --expr to create it)");
+        expression = Ndx_Expression(old);
+        unique = unique || Ndx_Unique(old);
+        Ndx_Close(old);
+    }
+    DbArea* area = Tool_OpenArea(args.positional[0], {});
+    if (!area) return 1;
+    Db_MakeIndex(area, indexPath, expression, unique);
+    if (Db_LastError() != 0) return Tool_Finish(area, 1);
+    DbSortReport report = Db_LastSortReport();
+    std::printf("%s: %u keys on \"%s\"%s, %u runs, %d merge passes\n", indexPath.c_str(),
+                report.items, expression.c_str(), unique ? " (unique)" : "", report.runs,
+                report.passes);
+    return Tool_Finish(area, 0);
+}

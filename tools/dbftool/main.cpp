@@ -1,0 +1,74 @@
+// dbftool: a command-line tool for teachers and for checking grade tables (.DBF) and their
+// indexes (.NDX), built on the engine's own operations. Exit status 0 on success, 1 with a
+// message otherwise.
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tools/dbftool/commands.h"
+
+namespace {
+
+const char kHelp[] =
+    "usage: dbftool COMMAND ARGUMENTS\n"
+    "\n"
+    "  info TABLE [--index INDEX]...       header, fields (and index headers)\n"
+    "  dump TABLE [--index INDEX] [--csv]  records in record or index order, text as UTF-8;\n"
+    "                                      --csv writes a header row and one row per record\n"
+    "  check TABLE INDEX                   every record's key found once, in key order, with\n"
+    "                                      the right record number, and the tree sound\n"
+    "  reindex TABLE INDEX [--expr EXPR] [--unique]\n"
+    "                                      rebuild the index (expression: the index's own)\n"
+    "  append TABLE [--index INDEX]... [--header] [--zero-end] < CSV\n"
+    "                                      append UTF-8 CSV rows (fields in table order),\n"
+    "                                      keeping every named index up to date; --header\n"
+    "                                      skips a first row of names; --zero-end ends each\n"
+    "                                      character field with a zero byte, as the drill\n"
+    "                                      program stores text\n"
+    "  remove TABLE INDEX PREFIX           remove every record whose key starts with PREFIX\n"
+    "  pack TABLE [--index INDEX]...       drop records marked deleted, rebuild the indexes\n"
+    "\n"
+    "Text in the tables is Shift-JIS; the tool reads and writes UTF-8.\n";
+
+struct Command {
+    const char* name;
+    std::vector<std::string> withValue;
+    std::vector<std::string> flags;
+    std::function<int(const ToolArgs&)> run;
+};
+
+const std::vector<Command>& commands()
+{
+    static const std::vector<Command> list = {
+        {"info", {"--index"}, {}, Cmd_Info},
+        {"dump", {"--index"}, {"--csv"}, Cmd_Dump},
+        {"check", {}, {}, Cmd_Check},
+        {"reindex", {"--expr"}, {"--unique"}, Cmd_Reindex},
+        {"append", {"--index"}, {"--header", "--zero-end"}, Cmd_Append},
+        {"remove", {}, {}, Cmd_Remove},
+        {"pack", {"--index"}, {}, Cmd_Pack},
+    };
+    return list;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+        std::fputs(kHelp, argc < 2 ? stderr : stdout);
+        return argc < 2 ? 1 : 0;
+    }
+    for (const Command& command : commands()) {
+        if (command.name != std::string(argv[1])) continue;
+        ToolArgs args;
+        std::string error;
+        if (!Tool_ParseArgs(argc, argv, 2, command.withValue, command.flags, args, error))
+            return Tool_Fail(error);
+        Tool_InstallErrorHandler();
+        return command.run(args);
+    }
+    return Tool_Fail(std::string("unknown command ") + argv[1] + " (see dbftool --help)");
+}

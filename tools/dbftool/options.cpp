@@ -1,0 +1,84 @@
+#include "tools/dbftool/options.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "dbengine/error_codes.h"
+
+bool ToolArgs::has(const std::string& flag) const
+{
+    return std::find(flags.begin(), flags.end(), flag) != flags.end();
+}
+
+std::vector<std::string> ToolArgs::all(const std::string& option) const
+{
+    auto found = values.find(option);
+    return found == values.end() ? std::vector<std::string>{} : found->second;
+}
+
+std::string ToolArgs::value(const std::string& option, const std::string& otherwise) const
+{
+    std::vector<std::string> given = all(option);
+    return given.empty() ? otherwise : given.back();
+}
+
+bool Tool_ParseArgs(int argc, char** argv, int first, const std::vector<std::string>& withValue,
+                    const std::vector<std::string>& flags, ToolArgs& out, std::string& error)
+{
+    for (int i = first; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg.rfind("--", 0) != 0) {
+            out.positional.push_back(arg);
+        } else if (std::find(withValue.begin(), withValue.end(), arg) != withValue.end()) {
+            if (i + 1 >= argc) {
+                error = "option " + arg + " needs a value";
+                return false;
+            }
+            out.values[arg].push_back(argv[++i]);
+        } else if (std::find(flags.begin(), flags.end(), arg) != flags.end()) {
+            out.flags.push_back(arg);
+        } else {
+            error = "unknown option " + arg;
+            return false;
+        }
+    }
+    return true;
+}
+
+int Tool_Fail(const std::string& message)
+{
+    std::fprintf(stderr, "dbftool: %s\n", message.c_str());
+    return 1;
+}
+
+namespace {
+
+const char* englishMessage(int code)
+{
+    switch (code) {
+    case DBE_NOMEM: return "out of memory";
+    case DBE_CREATE: return "the table file cannot be created";
+    case DBE_NOFILE: return "a file cannot be opened";
+    case DBE_TOOMANYINDEX: return "more than ten indexes";
+    case DBE_TEMPFILE: return "a temporary sort file cannot be created";
+    case DBE_NOKEY: return "the sort field does not exist";
+    case DBE_DUPKEY: return "the key is already in the unique index";
+    case DBE_RECNO: return "record number out of range";
+    case DBE_BOFEOF: return "no current record (BOF or EOF)";
+    case DBE_STRUCT: return "the structure file is not usable";
+    case DBE_READ: return "read error, or the file is damaged";
+    case DBE_WRITE: return "write error";
+    case DBE_KEYEXPR: return "the index key expression does not fit the table";
+    default: return "unknown error";
+    }
+}
+
+}  // namespace
+
+void Tool_InstallErrorHandler()
+{
+    Db_SetErrorHandler([](int code) {
+        std::fprintf(stderr, "dbftool: engine error %d %s: %s\n", code, Db_ErrorName(code),
+                     englishMessage(code));
+    });
+}

@@ -1,0 +1,27 @@
+// The command line of dbftool: positional arguments and --options, some with a value.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct ToolArgs {
+    std::vector<std::string> positional;
+    std::map<std::string, std::vector<std::string>> values;  // --index A --index B
+    std::vector<std::string> flags;                           // --csv, --unique, ...
+
+    bool has(const std::string& flag) const;
+    std::vector<std::string> all(const std::string& option) const;
+    std::string value(const std::string& option, const std::string& otherwise = "") const;
+};
+
+// Splits the arguments after the command. Options that take a value are listed in
+// `withValue`; an unknown option or a missing value gives an error message.
+bool Tool_ParseArgs(int argc, char** argv, int first, const std::vector<std::string>& withValue,
+                    const std::vector<std::string>& flags, ToolArgs& out, std::string& error);
+
+// Reports a failure on standard error and gives the exit status 1.
+int Tool_Fail(const std::string& message);
+// Installs the engine error handler of the tool: every engine error is shown on standard
+// error; the commands look at Db_LastError() to decide their exit status.
+void Tool_InstallErrorHandler();

@@ -1,0 +1,62 @@
+#include "tools/dbftool/sjis_text.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace {
+
+class Converter {
+public:
+    Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
+    ~Converter()
+    {
+        if (valid()) iconv_close(handle_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    bool valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
+
+    // Converts all of text; a byte that cannot be converted is replaced by '?' when
+    // `replace` is set, else the conversion fails.
+    std::optional<std::string> convert(const std::string& text, bool replace)
+    {
+        if (!valid()) return std::nullopt;
+        std::string input = text, result;
+        char* in = input.data();
+        size_t inLeft = input.size();
+        std::vector<char> buffer(4 * input.size() + 16);
+        while (inLeft > 0) {
+            char* out = buffer.data();
+            size_t outLeft = buffer.size();
+            size_t done = iconv(handle_, &in, &inLeft, &out, &outLeft);
+            result.append(buffer.data(), out);
+            if (done != static_cast<size_t>(-1)) break;
+            if (errno == E2BIG) continue;
+            if (!replace) return std::nullopt;
+            result += '?';
+            ++in;
+            --inLeft;
+            iconv(handle_, nullptr, nullptr, nullptr, nullptr);
+        }
+        return result;
+    }
+
+private:
+    iconv_t handle_;
+};
+
+}  // namespace
+
+std::string Sjis_ToUtf8(const std::string& sjis)
+{
+    Converter converter("UTF-8", "CP932");
+    return converter.convert(sjis, true).value_or(sjis);
+}
+
+std::optional<std::string> Sjis_FromUtf8(const std::string& utf8)
+{
+    Converter converter("CP932", "UTF-8");
+    return converter.convert(utf8, false);
+}

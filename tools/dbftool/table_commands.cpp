@@ -1,0 +1,112 @@
+// dbftool info and dump.
+#include <cstdio>
+#include <string>
+
+#include "dbengine/index_file.h"
+#include "tools/dbftool/commands.h"
+#include "tools/dbftool/csv.h"
+#include "tools/dbftool/sjis_text.h"
+
+std::string Tool_FieldText(const DbTable* table, const DbField& field)
+{
+    const char* data = reinterpret_cast<const char*>(table->record.data() + field.offset);
+    std::string text(data, field.length);
+    text = text.substr(0, text.find('\0'));
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return Sjis_ToUtf8(text);
+}
+
+DbArea* Tool_OpenArea(const std::string& table, const std::vector<std::string>& indexes)
+{
+    DbArea* area = Db_Use(table);
+    if (!area) {
+        Tool_Fail("cannot open table " + table);
+        return nullptr;
+    }
+    for (const std::string& index : indexes) {
+        if (Db_SetIndex(area, index) == 0) {
+            Tool_Fail("cannot use index " + index);
+            Db_Close(area);
+            return nullptr;
+        }
+    }
+    return area;
+}
+
+int Tool_Finish(DbArea* area, int status)
+{
+    if (area) Db_Close(area);
+    return Db_LastError() != 0 ? 1 : status;
+}
+
+namespace {
+
+void printIndexInfo(const std::string& path)
+{
+    DbIndex* index = Ndx_Open(path);
+    if (!index) return;
+    std::printf("index %s\n  expression   %s\n  key          %s, %u bytes%s\n",
+                path.c_str(), Ndx_Expression(index).c_str(),
+                Ndx_KeyType(index) == kNdxNumericKey ? "numeric" : "character",
+                Ndx_KeyLength(index), Ndx_Unique(index) ? ", unique" : "");
+    std::printf("  root block   %u\n  next free    %u\n  keys/block   %u\n", Ndx_Root(index),
+                Ndx_NextFree(index), Ndx_KeysPerBlock(index));
+    Ndx_Close(index);
+}
+
+void printRecord(DbTable* table, uint32_t recno, bool csv)
+{
+    Dbf_Read(table, recno);
+    if (table->cachedRecord != recno) return;
+    CsvRow row;
+    for (const DbField& field : table->fields) row.push_back(Tool_FieldText(table, field));
+    if (csv) {
+        std::fputs(Csv_FormatRow(row).c_str(), stdout);
+        return;
+    }
+    std::printf("%6u %c", recno, table->record[0] == '*' ? '*' : ' ');
+    for (size_t i = 0; i < row.size(); ++i) std::printf("%s%s", i ? " | " : " ", row[i].c_str());
+    std::printf("\n");
+}
+
+}  // namespace
+
+int Cmd_Info(const ToolArgs& args)
+{
+    if (args.positional.size() != 1) return Tool_Fail("usage: dbftool info TABLE [--index INDEX]");
+    DbArea* area = Tool_OpenArea(args.positional[0], {});
+    if (!area) return 1;
+    const DbTable* table = Db_Table(area);
+    std::printf("table %s\n  version      %u\n  last update  %04d-%02d-%02d\n",
+                args.positional[0].c_str(), table->header[0], 1900 + table->header[1],
+                table->header[2], table->header[3]);
+    std::printf("  records      %u\n  header       %u bytes\n  record       %u bytes\n",
+                Db_RecCount(area), Dbf_HeaderLength(table), Db_RecLen(area));
+    std::printf("  fields       %d\n", table->fieldCount);
+    for (const DbField& field : table->fields)
+        std::printf("    %-10s %c %3u %2u  at %u\n", field.name, field.type, field.length,
+                    field.decimals, field.offset);
+    for (const std::string& index : args.all("--index")) printIndexInfo(index);
+    return Tool_Finish(area, 0);
+}
+
+int Cmd_Dump(const ToolArgs& args)
+{
+    if (args.positional.size() != 1)
+        return Tool_Fail("usage: dbftool dump TABLE [--index INDEX] [--csv]");
+    std::vector<std::string> indexes = args.all("--index");
+    DbArea* area = Tool_OpenArea(args.positional[0], indexes);
+    if (!area) return 1;
+    DbTable* table = Db_Table(area);
+    bool csv = args.has("--csv");
+    if (csv) {
+        CsvRow names;
+        for (const DbField& field : table->fields) names.push_back(field.name);
+        std::fputs(Csv_FormatRow(names).c_str(), stdout);
+    }
+    // A walk can never meet more records than the table holds, even in a damaged index.
+    uint64_t limit = Db_RecCount(area);
+    for (Db_GoTop(area); !Db_Eof(area) && limit > 0; Db_Skip(area, 1), --limit)
+        printRecord(table, Db_RecNo(area), csv);
+    return Tool_Finish(area, 0);
+}
