@@ -1,0 +1,19 @@
+#include "selector/sel_line_reader.h"
+
+#include "selector/sel_failure.h"
+
+int Sel_ReadLine(std::FILE* file, std::string& line) {
+  std::string bytes;
+  for (;;) {
+    int c = std::fgetc(file);
+    if (c == EOF) return -1;
+    if (c == '\r') {
+      std::fgetc(file);  // the LF
+      line = bytes;
+      return static_cast<int>(line.size());
+    }
+    bytes.push_back(static_cast<char>(c));
+    if (static_cast<int>(bytes.size()) > kSelMaxLineBytes)
+      Sel_Refuse(Sel_Text("１行の文字数が２５５文字を越しています") + "\n" + bytes + "\n");
+  }
+}

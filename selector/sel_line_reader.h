@@ -1,0 +1,14 @@
+// The line reader of all the selector's text files (configuration, group and set files).
+//
+// A line is the bytes up to a CR; the byte after the CR (the LF) is read and dropped. Bytes of a
+// last line that has no CR are lost. A line holds at most 255 bytes: a 256th byte without a CR
+// is refused with the message and the 256 bytes read.
+#pragma once
+#include <cstdio>
+#include <string>
+
+inline constexpr int kSelMaxLineBytes = 255;
+
+// Reads the next line of the file into line; returns its length, or -1 at the end of the file.
+// Throws SelFailure for a line that is too long.
+int Sel_ReadLine(std::FILE* file, std::string& line);

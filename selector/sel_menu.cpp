@@ -1,0 +1,116 @@
+#include "selector/sel_menu.h"
+
+#include "platform/console.h"
+#include "selector/sel_failure.h"
+#include "selector/sel_run.h"
+#include "selector/sel_screen.h"
+#include "uilib/key_codes.h"
+
+namespace {
+
+enum class MenuLevel { Top, BelowGroup };
+
+int EntryCount(const Selector& s) { return s.CurrentCard().count; }
+
+void Redraw(Selector& s) {
+  Sel_DrawScreen(s);
+  Sel_DrawBoxes(s, s.Box());
+  if (EntryCount(s) > 0) Sel_Highlight(s, true);
+}
+
+void MoveEntry(Selector& s, int step) {
+  const int count = EntryCount(s);
+  if (count == 0) return;
+  Sel_Highlight(s, false);
+  s.Entry() = (s.Entry() + step + count) % count;
+  Sel_Highlight(s, true);
+}
+
+void MoveBox(Selector& s, int step) {
+  s.Box() = (s.Box() + step + kSelCardSlots) % kSelCardSlots;
+  Sel_DrawBoxes(s, s.Box());
+  s.Entry() = 0;
+  if (EntryCount(s) > 0) Sel_Highlight(s, true);
+}
+
+// Return: opens the chosen group's sets, or runs the chosen set entry. A box without entries
+// has nothing to choose, so Return does nothing there.
+void Choose(Selector& s) {
+  if (EntryCount(s) == 0) return;
+  const std::string text = s.CurrentCard().texts[s.Entry()];
+  if (s.groupsShown) {
+    s.groupsShown = false;
+    Sel_SetMenu(s, text);
+    s.groupsShown = true;
+  } else {
+    Sel_Run(s);
+  }
+  Redraw(s);
+}
+
+// True when the loop ends: ESC below a group goes back, ESC at the top asks first.
+bool Escape(Selector& s, MenuLevel level) {
+  if (level == MenuLevel::BelowGroup) return true;
+  return Sel_AskQuit(s);
+}
+
+void MenuLoop(Selector& s, MenuLevel level) {
+  s.Box() = 0;
+  s.Entry() = 0;
+  Redraw(s);
+  for (;;) {
+    switch (con::Getch()) {
+      case ui::kKeyDown: MoveEntry(s, +1); break;
+      case ui::kKeyUp: MoveEntry(s, -1); break;
+      case ui::kKeyRight: MoveBox(s, +1); break;
+      case ui::kKeyLeft: MoveBox(s, -1); break;
+      case ui::kKeyReturn: Choose(s); break;
+      case ui::kKeyEsc:
+        if (Key_EscAlone() && Escape(s, level)) return;
+        break;
+      default: break;  // any other byte, and the bytes after an ESC of a key sequence
+    }
+  }
+}
+
+}  // namespace
+
+void Sel_PrepareQuitDialog(Selector& s) {
+  Mwindow& w = s.quitDialog;
+  w.AllocItems(30, 2);
+  w.SetSize(30, 2);
+  w.SetPos(0, 0);
+  w.SetTitle(Sel_Text(" 終了してもよろしいですか？").c_str());
+  w.SetGuide(Sel_Text("↑↓  CR:選択 ESC:中止").c_str());
+  w.SetItem(1, Sel_Text(" いいですよ").c_str());
+  w.SetItem(2, Sel_Text(" いやだよ").c_str());
+  w.SetColor(3);
+  w.FkeyOff();
+}
+
+bool Sel_AskQuit(Selector& s) {
+  s.crt.Crt_Push_Scrn();
+  int line = 1;
+  const int result = s.quitDialog.Run(line, s.settings.colour, Mwindow::kSelect);
+  s.crt.Crt_Pop_Scrn();
+  return result == Mwindow::kResultPicked && line == 1;
+}
+
+void Sel_GroupMenu(Selector& s) {
+  s.groupsShown = true;
+  MenuLoop(s, MenuLevel::Top);
+}
+
+void Sel_SetMenu(Selector& s, const std::string& dir) {
+  Sel_LoadSets(s.sets, dir, s.settings.setPattern);
+  MenuLoop(s, s.groups.loaded == 0 ? MenuLevel::Top : MenuLevel::BelowGroup);
+}
+
+void Sel_Menus(Selector& s) {
+  if (s.groups.loaded > 0) {
+    Sel_GroupMenu(s);
+  } else {
+    s.groupsShown = false;
+    Sel_SetMenu(s, "");
+  }
+}

@@ -1,0 +1,19 @@
+// The selector's menu loops: the group menu (when group files exist) and the set menu, moved
+// through with the arrow keys, Return to open a group or run a set entry, ESC to go back or to
+// be asked whether to quit.
+#pragma once
+#include <string>
+
+#include "selector/selector.h"
+
+// Sets up the quit dialog (start-up).
+void Sel_PrepareQuitDialog(Selector& s);
+// Asks whether to quit; true when the user confirms.
+bool Sel_AskQuit(Selector& s);
+
+// The group menu when group files were loaded, else the set menu on the current directory.
+// Returns when the user confirms the quit dialog.
+void Sel_Menus(Selector& s);
+void Sel_GroupMenu(Selector& s);
+// dir: the directory of the set files, "" for the set file pattern as it stands.
+void Sel_SetMenu(Selector& s, const std::string& dir);

@@ -1,0 +1,154 @@
+#include "selector/sel_screen.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/beeper.h"
+#include "platform/console.h"
+#include "selector/sel_failure.h"
+#include "uilib/attributes.h"
+
+namespace {
+
+// PC-9801 box-drawing characters (Shift-JIS, one column each).
+constexpr const char* kTopLeft = "\x86\x52";
+constexpr const char* kHorizontal = "\x86\x44";
+constexpr const char* kTopRight = "\x86\x56";
+constexpr const char* kVertical = "\x86\x46";
+constexpr const char* kBottomLeft = "\x86\x5A";
+constexpr const char* kBottomRight = "\x86\x5E";
+constexpr const char* kLeftT = "\x86\x66";
+constexpr const char* kBottomT = "\x86\x7E";
+// The heavy ones of the help box.
+constexpr const char* kHeavyTopLeft = "\x86\x4F";
+constexpr const char* kHeavyHorizontal = "\x86\x43";
+constexpr const char* kHeavyTopRight = "\x86\x53";
+constexpr const char* kHeavyVertical = "\x86\x45";
+constexpr const char* kHeavyBottomLeft = "\x86\x57";
+constexpr const char* kHeavyBottomRight = "\x86\x5B";
+
+constexpr int kTabWidth = 26;
+constexpr int kBodyWidth = 59;
+constexpr int kEntryRows = 10;
+constexpr int kColumnStep = 30;
+constexpr uint16_t kAttrBanner = 0x203;
+constexpr int kClickHz = 1500;
+
+// The banner is kept scrambled in the program: byte i is XORed with 0x5A + 7 i.
+constexpr uint8_t BannerKey(size_t i) { return static_cast<uint8_t>(0x5A + 7 * i); }
+
+template <size_t N>
+constexpr std::array<uint8_t, N - 1> Scramble(const char (&text)[N]) {
+  std::array<uint8_t, N - 1> out{};
+  for (size_t i = 0; i + 1 < N; ++i) out[i] = static_cast<uint8_t>(text[i]) ^ BannerKey(i);
+  return out;
+}
+
+constexpr auto kScrambledBanner = Scramble(" PAVO English Drill  Selector ");
+static_assert(kScrambledBanner.size() <= 39, "the banner must fit beside the top line");
+
+std::string Repeat(const char* piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+void PutAt(int col, int row, const std::string& text) {
+  con::GotoXY(col, row);
+  con::Puts(text);
+}
+
+uint16_t InsideAttr(const Selector& s) {
+  return s.settings.colour != 0 ? ui::kAttrReverseWhite : ui::kAttrWhite;
+}
+
+std::string EntryText(const SelCard& card, int i) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%2d.", i + 1);
+  return number + card.names[i];
+}
+
+void DrawHelpBox() {
+  con::SetAttr(ui::kAttrWhite);
+  PutAt(70, 20, kHeavyTopLeft + Repeat(kHeavyHorizontal, 8) + kHeavyTopRight);
+  const char* rows[] = {"←→頁　", "↓↑移動", "ＣＲ選択"};
+  for (int i = 0; i < 3; ++i)
+    PutAt(70, 21 + i, kHeavyVertical + Sel_Text(rows[i]) + kHeavyVertical);
+  PutAt(70, 24, kHeavyBottomLeft + Repeat(kHeavyHorizontal, 8) + kHeavyBottomRight);
+}
+
+void DrawFrame(const Selector& s, int a, int r) {
+  con::SetAttr(static_cast<uint16_t>(s.settings.frameColour + ui::kAttrReverse));
+  PutAt(a, r, kTopLeft + Repeat(kHorizontal, kTabWidth) + kTopRight);
+  PutAt(a, r + 1, kVertical + std::string(kTabWidth, ' ') + kVertical);
+  PutAt(a, r + 2, kLeftT + Repeat(kHorizontal, kTabWidth) + kBottomT +
+                      Repeat(kHorizontal, kBodyWidth - kTabWidth - 1) + kTopRight);
+  for (int i = 0; i < kEntryRows; ++i)
+    PutAt(a, r + 3 + i, kVertical + std::string(kBodyWidth, ' ') + kVertical);
+  PutAt(a, r + 13, kBottomLeft + Repeat(kHorizontal, kBodyWidth) + kBottomRight);
+}
+
+// Row 24: which level of the menus is on the screen.
+void DrawLevelLine(const Selector& s) {
+  con::SetAttr(ui::kAttrWhite);
+  if (s.groupsShown)
+    PutAt(5, 24, Sel_Text("[グループを選んで下さい]"));
+  else if (s.groups.loaded > 0)
+    PutAt(5, 24, "[" + s.groups.cards[s.groupBox].title + "]");
+}
+
+}  // namespace
+
+std::string Sel_Banner() {
+  std::string text;
+  for (size_t i = 0; i < kScrambledBanner.size(); ++i)
+    text.push_back(static_cast<char>(kScrambledBanner[i] ^ BannerKey(i)));
+  return text;
+}
+
+void Sel_DrawScreen(const Selector& s) {
+  con::SetAttr(ui::kAttrWhite);
+  con::ClearWindow();
+  con::SetAttr(ui::kAttrReverseYellow);
+  PutAt(1, 1, "[ " + s.settings.menuTitle + "  Ver 3.00 ]");
+  con::SetAttr(kAttrBanner);
+  con::Puts(Sel_Banner());
+  DrawHelpBox();
+}
+
+void Sel_DrawBox(const Selector& s, int col, int row, const SelCard& card) {
+  DrawFrame(s, col, row);
+  con::SetAttr(InsideAttr(s));
+  for (int i = 0; i < kEntryRows; ++i) PutAt(col + 1, row + 3 + i, std::string(kBodyWidth, ' '));
+  con::SetAttr(s.settings.colour != 0
+                   ? static_cast<uint16_t>(s.settings.titleColour + ui::kAttrReverse)
+                   : ui::kAttrWhite);
+  PutAt(col + 1, row + 1, card.title);
+  con::SetAttr(InsideAttr(s));
+  for (int i = 0; i < card.count; ++i)
+    PutAt(col + kColumnStep * (i / kEntryRows) + 1, row + 3 + i % kEntryRows, EntryText(card, i));
+  DrawLevelLine(s);
+}
+
+void Sel_DrawBoxes(const Selector& s, int box) {
+  struct Slot {
+    int offset, col, row;
+  };
+  constexpr Slot kBackToFront[] = {{4, 10, 3}, {3, 8, 5}, {2, 6, 7}, {1, 4, 9}, {0, 2, 11}};
+  for (const Slot& slot : kBackToFront)
+    Sel_DrawBox(s, slot.col, slot.row, s.ShownTable().cards[(box + slot.offset) % kSelCardSlots]);
+}
+
+void Sel_Highlight(const Selector& s, bool on) {
+  const int i = s.Entry();
+  if (on) {
+    beeper::Sound(kClickHz);
+    con::SetAttr(ui::kAttrReverseYellow);
+  } else {
+    con::SetAttr(InsideAttr(s));
+  }
+  PutAt(kColumnStep * (i / kEntryRows) + 3, i % kEntryRows + 14, EntryText(s.CurrentCard(), i));
+  if (on) beeper::NoSound();
+  con::SetAttr(ui::kAttrWhite);
+}

@@ -1,0 +1,76 @@
+#include "selector/sel_settings.h"
+
+#include <memory>
+
+#include "platform/dos.h"
+#include "selector/sel_failure.h"
+#include "selector/sel_line_reader.h"
+
+SelSettings::SelSettings() : menuTitle(Sel_Text("ＫＬＵドリル ﾒﾆｭｰ ")) {}
+
+int16_t Sel_ParseNumber(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  long value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > INT16_MAX) value = INT16_MAX + 1L;  // stays out of range, never overflows
+  }
+  if (negative) value = -value;
+  if (value > INT16_MAX) value = INT16_MAX;
+  if (value < INT16_MIN) value = INT16_MIN;
+  return static_cast<int16_t>(value);
+}
+
+namespace {
+
+std::string_view ValueOf(std::string_view line) {
+  return line.size() > 2 ? line.substr(2) : std::string_view();
+}
+
+std::string PaddedTitle(std::string_view value) {
+  std::string title(value.substr(0, kSelMenuTitleBytes));
+  title.resize(kSelMenuTitleBytes, ' ');
+  return title;
+}
+
+void AddKeyLine(SelSettings& settings, std::string_view line) {
+  const std::string quoted = "'" + std::string(line) + "'\n";
+  if (static_cast<int>(settings.keyLines.size()) >= kSelMaxKeyLines)
+    Sel_Refuse(Sel_Text("KLUSEL.CFG のキー行が１０行を超えました") + "\n" + quoted);
+  if (static_cast<int>(line.size()) > kSelMaxKeyLineBytes)
+    Sel_Refuse(Sel_Text("KLUSEL.CFG のキー行が８０文字を越しています") + "\n" + quoted);
+  settings.keyLines.emplace_back(line);
+}
+
+}  // namespace
+
+void Sel_ApplyConfigLine(SelSettings& settings, std::string_view line) {
+  if (line.empty()) return;  // no first byte: nothing to classify, not a key line
+  switch (line[0]) {
+    case '#':
+      if (static_cast<int>(ValueOf(line).size()) > kSelMaxPatternBytes)
+        Sel_Refuse(Sel_Text("KLUSEL.CFG のファイル名パターンが８０文字を越しています") + "\n'" +
+                   std::string(line) + "'\n");
+      settings.setPattern = std::string(ValueOf(line));
+      break;
+    case '$': settings.colour = Sel_ParseNumber(ValueOf(line)); break;
+    case '%': settings.frameColour = Sel_ParseNumber(ValueOf(line)); break;
+    case '&': settings.titleColour = Sel_ParseNumber(ValueOf(line)); break;
+    case ';': break;
+    case '?': settings.menuTitle = PaddedTitle(ValueOf(line)); break;
+    default: AddKeyLine(settings, line); break;
+  }
+}
+
+void Sel_ReadConfig(SelSettings& settings) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(dos::Open(settings.configPath, "rb"),
+                                                       &std::fclose);
+  if (!file) Sel_Refuse(settings.configPath + Sel_Text(" がありません\n"));
+  std::string line;
+  while (Sel_ReadLine(file.get(), line) >= 0) Sel_ApplyConfigLine(settings, line);
+  if (settings.keyLines.empty())
+    Sel_Refuse(settings.configPath + Sel_Text(" にデータが入っていません"));
+}
