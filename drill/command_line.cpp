@@ -1,0 +1,55 @@
+#include "drill/command_line.h"
+
+#include <cctype>
+
+#include "drill/program_state.h"
+#include "platform/sjis.h"
+
+namespace cai {
+namespace {
+
+constexpr size_t kMaxArguments = 2;
+constexpr size_t kConfigDigitIndex = 7;  // "PAVOCAI1.CFG": the character after "PAVOCAI"
+
+// The lower-case option letter of an argument "-x...", or 0 when it is no option.
+char OptionLetter(const std::string& arg) {
+  if (arg.empty() || arg[0] != '-') return 0;
+  if (arg.size() < 2) return '-';  // a lone "-": an option, and not a valid one
+  return static_cast<char>(std::tolower(static_cast<unsigned char>(arg[1])));
+}
+
+std::string Bracketed(const std::string& arg, const char* utf8Message) {
+  return "[" + arg + "]" + pf::Sjis(utf8Message);
+}
+
+std::optional<std::string> ApplyArgument(const std::string& arg, ProgramState& state) {
+  switch (OptionLetter(arg)) {
+    case 0:
+      if (state.problemDirectoryGiven)
+        return Bracketed(arg, "<--問題ディレクトリーが複数指定してあります\n");
+      state.problemDirectory = arg;
+      state.problemDirectoryGiven = true;
+      return std::nullopt;
+    case 'c':
+      if (arg.size() != 3) return Bracketed(arg, "<--１桁だけ指定して下さい\n");
+      state.configFileName[kConfigDigitIndex] = arg[2];
+      return std::nullopt;
+    case 'n':
+    case 'x':
+      return Bracketed(arg, "<--このオプションは Ver3.00 以降は使用できません\n");
+    default:
+      return Bracketed(arg, "<--無効なオプションが指定してあります\n");
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> Cai_ParseCommandLine(const std::vector<std::string>& args,
+                                                ProgramState& state) {
+  if (args.size() > kMaxArguments) return pf::Sjis("オプション・パラメーターの数が多すぎます\n");
+  for (const std::string& arg : args)
+    if (auto error = ApplyArgument(arg, state)) return error;
+  return std::nullopt;
+}
+
+}  // namespace cai

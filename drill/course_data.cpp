@@ -1,0 +1,31 @@
+#include "drill/course_data.h"
+
+#include "drill/error_report.h"
+#include "drill/program_state.h"
+#include "drill/text_file_syntax.h"
+#include "platform/sjis.h"
+
+namespace cai {
+
+void Cai_ReadCourseData() {
+  ProgramState& s = State();
+  std::string path = Cai_DataPath("pavo.dat");
+  std::FILE* file = Cai_OpenTextFile(path);
+  if (!file) {
+    Cai_Error(path + pf::Sjis(" ファイルが有りません\n"), ErrorMode::kWithoutLine);
+  }
+  if (Cai_ReadLine(file, false) != 0) {
+    Cai_CloseTextFile(file);
+    Cai_Error(pf::Sjis("コース・タイトルがありません"), ErrorMode::kWithoutLine);
+  }
+  s.windows[kWinMainMenu].SetTitle(s.currentLine.data());
+  Mwindow& description = s.windows[kWinCourseDescription];
+  s.descriptionLines = 0;
+  // Lines beyond the window's twenty are not shown and not read.
+  while (s.descriptionLines < kMaxDescriptionLines && Cai_ReadLine(file, false) == 0)
+    description.SetItem(++s.descriptionLines, s.currentLine.data());
+  Cai_CloseTextFile(file);
+  description.SetRows(s.descriptionLines);
+}
+
+}  // namespace cai

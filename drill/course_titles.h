@@ -1,0 +1,18 @@
+// The title lines that fill the course table ("タイトル", course title, type, file base name,
+// "記録する" or "記録しない"), from the configuration file or the title file PAVO.TIT, which
+// replaces them.
+#pragma once
+
+namespace cai {
+
+class Fread;
+
+// Adds the course of a title line just split into five tokens. A 21st course and a record word
+// other than the two allowed end the program through the error report (with the line).
+void Cai_AddCourse(const Fread& tokens);
+
+// Reads PAVO.TIT (in the problem directory when one was given); then checks that some title
+// line was given in either file.
+void Cai_ReadTitles();
+
+}  // namespace cai

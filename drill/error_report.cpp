@@ -1,0 +1,70 @@
+#include "drill/error_report.h"
+
+#include <cstdio>
+
+#include "drill/program_state.h"
+#include "drill/startup.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/platform.h"
+#include "platform/sjis.h"
+
+namespace cai {
+namespace {
+
+// The beginning of a file, enough to tell its encoding.
+std::string FileHead(const std::string& path) {
+  constexpr size_t kHeadBytes = 64 * 1024;
+  std::string bytes;
+  if (std::FILE* f = dos::Open(path, "rb")) {
+    bytes.resize(kHeadBytes);
+    bytes.resize(std::fread(bytes.data(), 1, kHeadBytes, f));
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+// A cut at the head's end may split the last UTF-8 character: drop that partial character.
+std::string_view WithoutPartialTail(std::string_view bytes) {
+  size_t end = bytes.size();
+  size_t back = 0;
+  while (back < 4 && back < end && (static_cast<uint8_t>(bytes[end - 1 - back]) & 0xC0) == 0x80)
+    ++back;
+  if (back < end && static_cast<uint8_t>(bytes[end - 1 - back]) >= 0xC0) return bytes.substr(0, end - 1 - back);
+  return bytes;
+}
+
+void PrintMessage(const std::string& message, ErrorMode mode) {
+  const ProgramState& s = State();
+  if (mode == ErrorMode::kWithLine) {
+    con::StdoutWrite(pf::Sjis("エラーが発生しました\n"));
+    con::StdoutWrite(pf::Sjis("\n行番号 行内容\n"));
+    con::StdoutPrintf("%06d %s\n", s.currentLineNumber, s.currentLine.data());
+    con::StdoutPrintf(pf::Sjis("\nエラー内容 ==> %s\n").c_str(), message.c_str());
+    if (!s.currentTextFile.empty()) con::StdoutWrite(Cai_Utf8Hint(s.currentTextFile));
+  } else {
+    con::StdoutPrintf("%s\n", message.c_str());
+  }
+}
+
+}  // namespace
+
+std::string Cai_Utf8Hint(const std::string& path) {
+  std::string head = FileHead(path);
+  if (!pf::LooksLikeUtf8(WithoutPartialTail(head))) return "";
+  return pf::Sjis("※このファイル (") + path +
+         pf::Sjis(") は UTF-8 で書かれているようです。\n  pavocourse text 入力ファイル "
+                  "出力ファイル で Shift-JIS に変換して下さい。\n");
+}
+
+void Cai_Error(const std::string& message, ErrorMode mode) {
+  con::ClearWindow();
+  con::StdoutPrintf("[ %s Ver 4.03 ]\n\n", State().config.programTitle.c_str());
+  PrintMessage(message, mode);
+  con::StdoutWrite(pf::Sjis("リターンキーを押して下さい\n"));
+  con::Getch();
+  Cai_Shutdown();
+  pf::Exit(1);
+}
+
+}  // namespace cai

@@ -1,0 +1,46 @@
+#include "drill/key_labels.h"
+
+#include <initializer_list>
+#include <utility>
+
+#include "platform/sjis.h"
+#include "uilib/function_keys.h"
+
+namespace cai {
+namespace {
+
+constexpr size_t kLabelBytes = 5;
+constexpr int kKeys = 10;
+
+// Ten blank labels with the given keys' labels (UTF-8, five bytes in Shift-JIS) put in.
+std::string Labels(std::initializer_list<std::pair<int, const char*>> keys) {
+  std::string text(kKeys * kLabelBytes, ' ');
+  for (const auto& [key, utf8] : keys) {
+    std::string label = pf::Sjis(utf8);
+    label.resize(kLabelBytes, ' ');
+    text.replace((key - 1) * kLabelBytes, kLabelBytes, label);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string Cai_MainMenuLabels(bool recordsGrades) {
+  if (recordsGrades) return Labels({{1, "画 面"}, {8, "成 績"}, {9, "ｺｰｽ説"}, {10, "説 明"}});
+  return Labels({{1, "画 面"}, {9, "ｺｰｽ説"}, {10, "説 明"}});
+}
+
+std::string Cai_BlankLabels() { return Labels({}); }
+
+std::string Cai_LessonLabels(bool withGradeHistory) {
+  if (withGradeHistory) return Labels({{9, "成 績"}, {10, "ﾋﾝﾄ  "}});
+  return Labels({{10, "ﾋﾝﾄ  "}});
+}
+
+std::string Cai_LectureLabels() {
+  return pf::Sjis("ROLL DOWN 又は ←で 前頁 に戻 れま す             ");
+}
+
+void Cai_SetLabels(const std::string& labels) { Cai_KeyLabels(labels.c_str()); }
+
+}  // namespace cai

@@ -1,0 +1,39 @@
+#include "drill/problem_check.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "drill/error_report.h"
+#include "drill/program_state.h"
+#include "platform/dos.h"
+#include "platform/sjis.h"
+
+namespace cai {
+namespace {
+
+bool HasCurrentVersion(std::FILE* file) {
+  return Cai_ReadLine(file, true) == 0 && std::strcmp(State().currentLine.data(), "4.00") == 0;
+}
+
+}  // namespace
+
+void Cai_CheckProblems() {
+  ProgramState& s = State();
+  for (int n = 1; n <= s.courses.count; ++n) {
+    CourseEntry& course = s.courses.Line(n);
+    std::FILE* file = dos::Open(Cai_DataPath(course.FileBaseName() + ".PV2"), "rb");
+    if (!file) {
+      // The title then reads only this text.
+      course.title = pf::Sjis("準備されていません");
+      course.present = false;
+      continue;
+    }
+    bool current = HasCurrentVersion(file);
+    std::fclose(file);
+    if (!current)
+      Cai_Error(pf::Sjis("バージョン4.00以降の問題ではありません\n"), ErrorMode::kWithoutLine);
+    course.present = true;
+  }
+}
+
+}  // namespace cai

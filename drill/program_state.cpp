@@ -1,0 +1,25 @@
+#include "drill/program_state.h"
+
+#include "platform/dos.h"
+
+namespace cai {
+
+ProgramState& State() {
+  static ProgramState state;
+  return state;
+}
+
+bool Cai_RecordsGrades() { return kGradeDatabaseLinked && State().config.recordGrades; }
+
+std::string Cai_DataPath(const std::string& name) {
+  const ProgramState& s = State();
+  return s.problemDirectoryGiven ? dos::JoinPath(s.problemDirectory, name) : name;
+}
+
+int Cai_ReadLine(std::FILE* file, bool descramble) {
+  ProgramState& s = State();
+  return s.reader.ReadLine(file, s.currentLine.data(), descramble, s.currentLineNumber,
+                           s.currentLineLength);
+}
+
+}  // namespace cai

@@ -1,0 +1,92 @@
+#include "drill/startup.h"
+
+#include <string>
+#include <vector>
+
+#include "drill/command_line.h"
+#include "drill/config_reader.h"
+#include "drill/course_data.h"
+#include "drill/course_titles.h"
+#include "drill/error_report.h"
+#include "drill/main_menu.h"
+#include "drill/palette.h"
+#include "drill/problem_check.h"
+#include "drill/program_state.h"
+#include "platform/console.h"
+#include "platform/graphics.h"
+#include "platform/platform.h"
+
+namespace cai {
+namespace {
+
+[[noreturn]] void GraphicsError(int result) {
+  con::StdoutPrintf("Graphics error: %s\n", gfx::ErrorMessage(result));
+  con::StdoutWrite("Press any key to halt:");
+  con::Getch();
+  pf::Exit(1);
+}
+
+void StartGraphics() {
+  int result = gfx::RegisterDriver();
+  if (result < 0) GraphicsError(result);
+  gfx::Init();
+  if (gfx::Result() != 0) GraphicsError(gfx::Result());
+  State().graphicsOpen = true;
+  for (int entry = 0; entry < 16; ++entry) gfx::SetPalette(entry, entry);
+  Cai_SetPalette();
+}
+
+void StartTextScreen() {
+  con::TextMode();
+  con::Window(1, 1, 80, 24);
+  con::Puts("\x1b[>1l");  // show the function-key line
+  Cursor_Off();
+}
+
+void ParseCommandLine(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (auto error = Cai_ParseCommandLine(args, State())) Cai_Error(*error, ErrorMode::kWithoutLine);
+}
+
+}  // namespace
+
+void Cai_Init(int argc, char** argv) {
+  ProgramState& s = State();
+  StartGraphics();
+  Break_Hook(s.breakVectors);
+  s.breakHooked = true;
+  StartTextScreen();
+  Fkey_Install(s.fkeyDefs);
+  s.fkeysInstalled = true;
+  s.crt.Crt_Init();
+  s.crtReady = true;
+  ParseCommandLine(argc, argv);
+  Cai_ReadConfig();
+  Cai_ReadTitles();
+  // (Opening the grade database comes here once grades are recorded.)
+  s.windows.Configure(s.config);
+  Cai_ReadCourseData();
+  Cai_CheckProblems();
+  Cai_ShowCourseDescription();
+}
+
+void Cai_Shutdown() {
+  ProgramState& s = State();
+  if (s.graphicsOpen) {
+    gfx::Close();
+    Graph_Hide();
+    s.graphicsOpen = false;
+  }
+  if (s.breakHooked) Break_Unhook(s.breakVectors);
+  if (s.fkeysInstalled) Fkey_Restore(s.fkeyDefs);
+  if (s.crtReady) s.crt.Crt_Free();
+  Cursor_On();
+  s.breakHooked = s.fkeysInstalled = s.crtReady = false;
+}
+
+void Cai_Exit() {
+  Cai_Shutdown();
+  con::ClearWindow();
+}
+
+}  // namespace cai

@@ -1,0 +1,46 @@
+#include "drill/text_file_syntax.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "drill/program_state.h"
+#include "platform/dos.h"
+#include "platform/sjis.h"
+
+namespace cai {
+
+const std::string& Cai_KeySeparators() {
+  static const std::string separators = pf::Sjis("＝") + "=,";
+  return separators;
+}
+
+bool Cai_IsCommentOrBlank(std::string_view line) {
+  static const std::string fullWidthAsterisk = pf::Sjis("＊");
+  if (line.substr(0, 2) == fullWidthAsterisk) return true;
+  if (!line.empty() && (line[0] == '*' || line[0] == ';')) return true;
+  return line.find_first_not_of(' ') == std::string_view::npos;
+}
+
+int Cai_DecimalValue(const char* text) {
+  long long value = std::strtoll(text, nullptr, 10);
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+std::FILE* Cai_OpenTextFile(const std::string& path) {
+  std::FILE* file = dos::Open(path, "rb");
+  if (!file) return nullptr;
+  ProgramState& s = State();
+  s.currentLineNumber = 0;
+  s.currentTextFile = path;
+  return file;
+}
+
+void Cai_CloseTextFile(std::FILE* file) {
+  std::fclose(file);
+  State().currentTextFile.clear();
+}
+
+}  // namespace cai

@@ -1,0 +1,26 @@
+// What the configuration file and the title file share: the separator set of their lines, the
+// comment and blank lines, and the standard decimal conversion of their numbers.
+#pragma once
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace cai {
+
+// The full-width equals sign, "=" and "," (Shift-JIS).
+const std::string& Cai_KeySeparators();
+
+// A comment line (first two bytes the full-width asterisk, or first byte '*' or ';') or a
+// blank one (nothing but ASCII spaces, an empty line included).
+bool Cai_IsCommentOrBlank(std::string_view line);
+
+// The standard conversion: leading blanks and a sign, then the leading digits; the rest of the
+// text is ignored; no digits read as 0. Values beyond the int range are clamped to it.
+int Cai_DecimalValue(const char* text);
+
+// Opens a plain text file for reading line by line: the current line number starts at 0 and
+// the error report knows the file. nullptr when it cannot be opened.
+std::FILE* Cai_OpenTextFile(const std::string& path);
+void Cai_CloseTextFile(std::FILE* file);
+
+}  // namespace cai
