@@ -1,0 +1,90 @@
+// LessonContext: what the drill program hands to a lesson. The lesson knows nothing of the
+// drill program's globals; the program fills this record from its settings, windows, line
+// reader and course table, runs the lesson, and reads back what the lesson changed (the pass
+// mark chosen in the difficulty menu, the course's score list and mark).
+#pragma once
+#include <array>
+#include <functional>
+#include <string>
+
+#include "drill/fread.h"
+#include "lesson/question_type.h"
+
+class Crt;
+class Mwindow;
+
+namespace cai {
+
+// The settings of the configuration file that a lesson reads.
+struct LessonSettings {
+  int choices = 5;           // options of a multiple-choice question, 1..5
+  int passMark = 80;         // the configured pass mark, or the one chosen last in this run
+  bool passMarkGiven = false;  // configured: no difficulty menu
+  int questionColour = 2;    // the colour of question text (2 green, 15 white)
+  int maxMisses = 2;         // wrong submissions of a line before the answer is shown
+  bool answerSound = true;   // the correct and wrong sounds
+  bool answerUnderline = true;
+  bool music = true;
+};
+
+// The numbers of the sixteen windows the lesson uses (the drill program's window set).
+enum LessonWindow : int {
+  kLessonWinHint = 4,
+  kLessonWinCorrect = 5,
+  kLessonWinWrong = 6,
+  kLessonWinAnswer = 7,
+  kLessonWinQuitConfirm = 8,
+  kLessonWinResultBox = 3,
+  kLessonWinDifficulty = 15,
+  kLessonWinModeMenu = 16,
+};
+
+// The course's recent percentages and its pass or fail mark, kept in the course table.
+struct CourseScores {
+  static constexpr int kMaxScores = 5;
+  static constexpr int kNotTried = 0;
+  static constexpr int kPassed = 1;
+  static constexpr int kFailed = 2;
+
+  int mark = kNotTried;
+  int count = 0;                      // 0..5
+  std::array<int, kMaxScores> scores{};  // oldest first
+};
+
+struct LessonContext {
+  LessonSettings settings;
+  int colourFlag = 1;  // 1 colour display, 0 monochrome
+
+  // Window n (1..16) of the drill program's window set, and the screen save stack.
+  std::function<Mwindow&(int number)> window;
+  Crt* crt = nullptr;
+
+  // The shared line reader and the program's copy of the last line read: buffer (at least
+  // Fread::kMaxLineBytes + 1 bytes), its line number and length. The error report shows them.
+  Fread* reader = nullptr;
+  char* currentLine = nullptr;
+  int* currentLineNumber = nullptr;
+  int* currentLineLength = nullptr;
+
+  // The course: problem directory ("" for the current one), base name, "%02d" menu line number,
+  // type, and whether grades are recorded for this lesson.
+  std::string problemDirectory;
+  std::string baseName;
+  std::string courseNumber;
+  QuestionType type = QuestionType::TypedAnswer;
+  bool recording = false;
+  CourseScores* scores = nullptr;
+
+  // The lesson's function-key labels (50 bytes, Shift-JIS: F10 "ﾋﾝﾄ  ").
+  std::string labels;
+
+  // The drill program's error report: shows the Shift-JIS message (with the current line and
+  // its number when withLine) and ends the program. It does not return (a test may throw).
+  std::function<void(const std::string& message, bool withLine)> error;
+  // Clears the screen and draws the title line on row 1.
+  std::function<void()> titleLine;
+  // Programs the standard 16-colour palette of the graphics plane.
+  std::function<void()> setPalette;
+};
+
+}  // namespace cai
