@@ -1,0 +1,154 @@
+#include "uilib/crt.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/machine.h"
+#include "tests/support/headless_session.h"
+#include "tests/uilib/screen_helpers.h"
+
+using testing_support::HeadlessSession;
+using testing_support::S;
+
+namespace {
+
+// Fills every row with double-byte text, single bytes and varied attributes.
+void DrawScreen(const std::string& word, uint16_t firstAttr) {
+  con::Window(1, 1, 80, 25);
+  for (int row = 1; row <= 25; ++row) {
+    con::GotoXY(1, row);
+    con::SetAttr(static_cast<uint16_t>((firstAttr + row) % 8 | (row % 3 == 0 ? 0x200 : 0)));
+    con::Puts(S(word) + std::to_string(row) + "\x86\x52");
+  }
+  con::SetAttr(15);
+}
+
+bool Rows1To24Equal(const pf::TextVram& a, const pf::TextVram& b) {
+  return std::equal(a.chars.begin(), a.chars.begin() + Crt::kSavedBytes, b.chars.begin()) &&
+         std::equal(a.attrs.begin(), a.attrs.begin() + Crt::kSavedBytes, b.attrs.begin());
+}
+
+TEST(Crt, PopRestoresRows1To24ByteForByteAndLeavesRow25) {
+  HeadlessSession s;
+  con::TextMode();
+  DrawScreen("日本語ﾃｷｽﾄ", 1);
+  const pf::TextVram saved = s.machine().text;
+  Crt crt;
+  crt.Crt_Init();
+  crt.Crt_Push_Scrn();
+  EXPECT_EQ(crt.Top(), 0);
+  DrawScreen("上書き", 4);
+  const std::string row25 = s.Row(25);
+  ASSERT_FALSE(Rows1To24Equal(s.machine().text, saved));
+  crt.Crt_Pop_Scrn();
+  EXPECT_EQ(crt.Top(), -1);
+  EXPECT_TRUE(Rows1To24Equal(s.machine().text, saved));
+  EXPECT_EQ(uitest::Trimmed(s.Row(1)), "日本語ﾃｷｽﾄ1┏");
+  EXPECT_EQ(s.AttrAt(1, 3), 0x45);  // red, reverse (row 3)
+  EXPECT_EQ(s.Row(25), row25);
+  crt.Crt_Free();
+}
+
+TEST(Crt, TwoPushesAndTwoPopsRestoreTheFirstScreenLast) {
+  HeadlessSession s;
+  con::TextMode();
+  DrawScreen("一", 0);
+  const pf::TextVram first = s.machine().text;
+  Crt crt;
+  crt.Crt_Init();
+  crt.Crt_Push_Scrn();
+  DrawScreen("二", 2);
+  const pf::TextVram second = s.machine().text;
+  crt.Crt_Push_Scrn();
+  EXPECT_EQ(crt.Top(), 1);
+  DrawScreen("三", 5);
+  crt.Crt_Pop_Scrn();
+  EXPECT_TRUE(Rows1To24Equal(s.machine().text, second));
+  crt.Crt_Pop_Scrn();
+  EXPECT_TRUE(Rows1To24Equal(s.machine().text, first));
+  crt.Crt_Free();
+}
+
+TEST(Crt, PopLeavesTheConsoleCursorAndAttribute) {
+  HeadlessSession s;
+  con::TextMode();
+  Crt crt;
+  crt.Crt_Init();
+  crt.Crt_Push_Scrn();
+  con::GotoXY(7, 9);
+  con::SetAttr(0x206);
+  crt.Crt_Pop_Scrn();
+  EXPECT_EQ(con::WhereX(), 7);
+  EXPECT_EQ(con::WhereY(), 9);
+  EXPECT_EQ(con::Attr(), 0x206);
+  crt.Crt_Free();
+}
+
+// A death test's child ends through the platform, which writes the final screen as the dump
+// "exit"; the message is read from there.
+class CrtFailure : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("uilib-crt-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  pf::HeadlessOptions Options() const {
+    pf::HeadlessOptions o;
+    o.dumpDir = dir_.string();
+    return o;
+  }
+  std::string FinalScreen() const {
+    std::ifstream in(dir_ / "exit.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(CrtFailure, ThirdPushEndsTheProgramWithTheOverflowMessage) {
+  EXPECT_EXIT(
+      {
+        HeadlessSession s("", Options());
+        con::TextMode();
+        Crt crt;
+        crt.Crt_Init();
+        crt.Crt_Push_Scrn();
+        crt.Crt_Push_Scrn();
+        crt.Crt_Push_Scrn();
+      },
+      ::testing::ExitedWithCode(1), "");
+  EXPECT_NE(FinalScreen().find("class Crt_Push_Scrn 退避最大値を越えました"), std::string::npos)
+      << FinalScreen();
+}
+
+TEST_F(CrtFailure, PopOfAnEmptyStackEndsTheProgramWithTheUnderflowMessage) {
+  EXPECT_EXIT(
+      {
+        HeadlessSession s("", Options());
+        con::TextMode();
+        Crt crt;
+        crt.Crt_Init();
+        crt.Crt_Push_Scrn();
+        crt.Crt_Pop_Scrn();
+        crt.Crt_Pop_Scrn();
+      },
+      ::testing::ExitedWithCode(1), "");
+  EXPECT_NE(FinalScreen().find("class Crt_Pop_Scrn これ以上復帰できません"), std::string::npos)
+      << FinalScreen();
+}
+
+}  // namespace
