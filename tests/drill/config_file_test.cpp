@@ -1,0 +1,134 @@
+// The configuration file, end to end: every value error, the count error, the unknown line, a
+// key after a leading space, a value after "＝" and a space, and the 21st title stop the program
+// with the error screen showing the line number, the line and the message; valid settings take
+// effect.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "tests/drill/drill_run.h"
+
+namespace {
+
+using drill_test::FindRow;
+using drill_test::HasRow;
+using drill_test::RunDrill;
+using drill_test::TempDir;
+using drill_test::WriteSjisLines;
+
+std::vector<std::string> TwentyTitles() {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 20; ++i)
+    lines.push_back("タイトル＝コース" + std::to_string(i) + ",1,C" + std::to_string(i) + ",記録する");
+  return lines;
+}
+
+struct ErrorCase {
+  std::vector<std::string> lines;  // the configuration file; the last line is the bad one
+  std::string message;
+};
+
+void ExpectErrorScreen(const ErrorCase& c) {
+  TempDir dir;
+  WriteSjisLines(dir / "PAVOCAI1.CFG", c.lines);
+  WriteSjisLines(dir / "pavo.dat", {"コース一覧"});
+  auto run = RunDrill(dir.path(), {}, "dump error\nRET\n");
+  EXPECT_EQ(run.exitStatus, 1);
+  auto screen = run.Dump("error");
+  ASSERT_EQ(screen.size(), 25u);
+  EXPECT_EQ(screen[0], "[ ＰＡＶＯドリル Ver 4.03 ]");
+  EXPECT_TRUE(HasRow(screen, "エラーが発生しました"));
+  EXPECT_TRUE(HasRow(screen, "行番号 行内容"));
+  char number[8];
+  std::snprintf(number, sizeof number, "%06zu", c.lines.size());
+  EXPECT_TRUE(HasRow(screen, number + (" " + c.lines.back())))
+      << "line " << number << " not shown:\n" << screen[5];
+  EXPECT_TRUE(HasRow(screen, "エラー内容 ==> " + c.message));
+  EXPECT_TRUE(HasRow(screen, "リターンキーを押して下さい"));
+}
+
+TEST(DrillConfigFile, EveryErrorShowsTheLineAndItsMessage) {
+  const std::string yesNo = "する、しない のどちらかを指定して下さい";
+  const std::string count = "パラメーターの数が違います";
+  const std::string row = "指定出来るＹ座標は２～２０です";
+  const std::string misses = "回数は 1～999 です";
+  std::vector<ErrorCase> cases = {
+      {{"解答下線＝たぶん"}, yesNo},
+      {{"正解サウンド=はい"}, yesNo},
+      {{"音楽＝する", "音楽＝しないよ"}, yesNo},
+      {{"成績記録＝0"}, yesNo},
+      {{"選択＝6"}, "指定できるのは１～５です"},
+      {{"選択＝abc"}, "指定できるのは１～５です"},
+      {{"合格点＝101"}, "指定できるのは１～１００です"},
+      {{"合格点＝0"}, "指定できるのは１～１００です"},
+      {{"枠＝太線"}, "枠は、「リバース、罫線」が指定出来ます"},
+      {{"問題色＝赤"}, "色は、白と緑のみ指定出来ます"},
+      {{"正解ＭＳＧ位置＝1"}, row},
+      {{"不正解ＭＳＧ位置＝21"}, row},
+      {{"入力最大回数＝0"}, misses},
+      {{"入力最大回数＝1000"}, misses},
+      {{"入力最大回数＝-1"}, misses},
+      {{"画面＝ カラー"}, "カラー、白黒 のどちらかを指定して下さい"},
+      {{"画面＝黒"}, "カラー、白黒 のどちらかを指定して下さい"},
+      {{"タイトル＝英語,1,EIGO,記録するかも"}, "指定できるのは、「記録する」「記録しない」だけです"},
+      {{"選択＝1,2"}, count},
+      {{"選択"}, count},
+      {{"タイトル＝英語,1,EIGO"}, count},
+      {{"タイトル＝英語,1,EIGO,記録する,余分"}, count},
+      {{"ＣＡＩタイトル=a,b,c,d,e,f,g,h,i,j,k"}, count},  // eleven tokens
+      {{"こんにちは"}, "識別出来ない行があります"},
+      {{" 選択＝3"}, "識別出来ない行があります"},
+      {{"＊ comment", "* comment", "; comment", "", "   ", "選択＝3", "合格点=abc"},
+       "指定できるのは１～１００です"},
+  };
+  std::vector<std::string> titles = TwentyTitles();
+  titles.push_back("タイトル＝二十一番目,1,C21,記録する");
+  cases.push_back({titles, "タイトル数は最大２０迄です"});
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.lines.back());
+    ExpectErrorScreen(c);
+  }
+}
+
+// A UTF-8 file where Shift-JIS is expected: its first line is unknown, and the report says how
+// to convert it.
+TEST(DrillConfigFile, Utf8FileGetsTheConverterHint) {
+  TempDir dir;
+  drill_test::WriteBytes(dir / "PAVOCAI1.CFG", "選択＝3\r\n");
+  WriteSjisLines(dir / "pavo.dat", {"コース一覧"});
+  auto run = RunDrill(dir.path(), {}, "dump error\nRET\n");
+  EXPECT_EQ(run.exitStatus, 1);
+  auto screen = run.Dump("error");
+  EXPECT_TRUE(HasRow(screen, "エラー内容 ==> 識別出来ない行があります"));
+  int hint = FindRow(screen, "UTF-8");
+  ASSERT_NE(hint, -1);
+  EXPECT_NE(FindRow(screen, "pavocourse text"), -1);
+}
+
+TEST(DrillConfigFile, ShiftJisFileGetsNoConverterHint) {
+  TempDir dir;
+  WriteSjisLines(dir / "PAVOCAI1.CFG", {"こんにちは"});
+  WriteSjisLines(dir / "pavo.dat", {"コース一覧"});
+  auto run = RunDrill(dir.path(), {}, "dump error\nRET\n");
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(FindRow(run.Dump("error"), "UTF-8"), -1);
+}
+
+TEST(DrillConfigFile, ValidSettingsTakeEffect) {
+  TempDir dir;
+  WriteSjisLines(dir / "PAVOCAI1.CFG",
+                 {"＊ the limits of every range are accepted", "入力最大回数＝1", "入力最大回数＝999",
+                  "合格点＝100", "選択＝1", "正解ＭＳＧ位置＝20", "不正解ＭＳＧ位置＝2",
+                  // 28 bytes: cut to 27, which falls inside the last two-byte character.
+                  "ＣＡＩタイトル＝ABCDEFGHIJKLMNOPQRSTUVWXYZあ",
+                  "タイトル＝英語,1,EIGO,記録しない"});
+  WriteSjisLines(dir / "pavo.dat", {"コース一覧"});
+  auto run = RunDrill(dir.path(), {}, "F10\ndump help\nRET\nDOWN\nRET\n");
+  EXPECT_EQ(run.exitStatus, 0);
+  auto screen = run.Dump("help");
+  ASSERT_FALSE(screen.empty());
+  EXPECT_EQ(screen[0], "[ ABCDEFGHIJKLMNOPQRSTUVWXYZ   Ver 4.03 ]");
+  EXPECT_NE(FindRow(screen, " (2)999回連続で間違えると正解が表示されて次の問題に進みます。"), -1);
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+#include "tests/drill/drill_run.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "drill/scramble.h"
+#include "platform/sjis.h"
+
+namespace drill_test {
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "pavocai-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+static std::string SjisText(const std::vector<std::string>& utf8Lines) {
+  std::string text;
+  for (const std::string& line : utf8Lines) text += pf::Sjis(line) + "\r\n";
+  return text;
+}
+
+void WriteSjisLines(const std::string& path, const std::vector<std::string>& utf8Lines) {
+  WriteBytes(path, SjisText(utf8Lines));
+}
+
+void WriteProblemFile(const std::string& path, const std::vector<std::string>& utf8Lines) {
+  WriteBytes(path, cai::Scramble(SjisText(utf8Lines)));
+}
+
+static std::string RightTrimmed(std::string s) {
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+std::vector<std::string> RunResult::Dump(const std::string& name) const {
+  std::ifstream in(dumpDir + "/" + name + ".txt");
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(in, line);) rows.push_back(RightTrimmed(line));
+  return rows;
+}
+
+RunResult RunDrill(const std::string& dir, const std::vector<std::string>& args,
+                   const std::string& script) {
+  RunResult result;
+  result.dumpDir = dir + "/dumps";
+  fs::create_directories(result.dumpDir);
+  std::string scriptPath = dir + "/keys.script";
+  WriteBytes(scriptPath, script);
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open(scriptPath.c_str(), O_RDONLY);
+    int null = open("/dev/null", O_WRONLY);
+    if (in < 0 || null < 0 || chdir(dir.c_str()) != 0) _exit(127);
+    dup2(in, STDIN_FILENO);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    setenv("PAVO_DISPLAY", "headless", 1);
+    setenv("PAVO_DUMP_DIR", result.dumpDir.c_str(), 1);
+    std::vector<char*> argv{const_cast<char*>(PAVOCAI_BINARY)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(PAVOCAI_BINARY, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+bool HasRow(const std::vector<std::string>& rows, const std::string& text) {
+  for (const std::string& row : rows)
+    if (row == RightTrimmed(text)) return true;
+  return false;
+}
+
+int FindRow(const std::vector<std::string>& rows, const std::string& text) {
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].find(text) != std::string::npos) return static_cast<int>(i);
+  return -1;
+}
+
+}  // namespace drill_test

@@ -1,0 +1,47 @@
+// Running the built drill program headless in a directory of its own: data files written by
+// the test (Shift-JIS with CR LF, problem files scrambled), a key script on standard input,
+// and the screen dumps and exit status read back.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace drill_test {
+
+// A fresh directory under the system's temporary directory, removed with its contents.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void WriteBytes(const std::string& path, const std::string& bytes);
+// Lines in UTF-8, written in Shift-JIS, each ended by CR LF.
+void WriteSjisLines(const std::string& path, const std::vector<std::string>& utf8Lines);
+// A problem file: the lines in Shift-JIS with CR LF, scrambled byte by byte.
+void WriteProblemFile(const std::string& path, const std::vector<std::string>& utf8Lines);
+
+struct RunResult {
+  int exitStatus = -1;
+  // A dump's 25 rows (UTF-8, trailing spaces removed); empty when the dump was not written.
+  std::vector<std::string> Dump(const std::string& name) const;
+  std::string dumpDir;
+};
+
+// Runs pavocai with the arguments in directory dir (its working directory); the key script goes
+// to its standard input. Dumps are written to dir/dumps.
+RunResult RunDrill(const std::string& dir, const std::vector<std::string>& args,
+                   const std::string& script);
+
+// True when some row of the dump equals the text (trailing spaces ignored).
+bool HasRow(const std::vector<std::string>& rows, const std::string& text);
+// Index (0-based) of the first row that contains the text, -1 when none does.
+int FindRow(const std::vector<std::string>& rows, const std::string& text);
+
+}  // namespace drill_test
