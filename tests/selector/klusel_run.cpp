@@ -91,6 +91,42 @@ std::string KluselRun::Row(const std::string& name, int row) const {
   return row >= 1 && row <= static_cast<int>(rows.size()) ? rows[row - 1] : "";
 }
 
+namespace {
+
+// Columns a UTF-8 character of a dump takes: ASCII, box drawing and half-width forms one,
+// everything else two.
+int ColumnsOf(char32_t c) {
+  if (c < 0x80 || (c >= 0x2500 && c <= 0x257F) || (c >= 0xFF61 && c <= 0xFF9F)) return 1;
+  return 2;
+}
+
+// The characters of a UTF-8 row, one entry per screen column ("" for the right half of a
+// two-column character).
+std::vector<std::string> Cells(const std::string& row) {
+  std::vector<std::string> cells;
+  size_t i = 0;
+  while (i < row.size()) {
+    unsigned char b = row[i];
+    size_t length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : 4;
+    char32_t c = length == 1 ? b : b & (0x3F >> (length - 1));
+    for (size_t k = 1; k < length && i + k < row.size(); ++k) c = (c << 6) | (row[i + k] & 0x3F);
+    cells.push_back(row.substr(i, length));
+    if (ColumnsOf(c) == 2) cells.push_back("");
+    i += length;
+  }
+  return cells;
+}
+
+}  // namespace
+
+std::string KluselRun::Text(const std::string& name, int row, int col, int count) const {
+  std::vector<std::string> cells = Cells(Row(name, row));
+  std::string text;
+  for (int c = col; c < col + count; ++c)
+    text += c >= 1 && c <= static_cast<int>(cells.size()) ? cells[c - 1] : " ";
+  return text;
+}
+
 int KluselRun::Attr(const std::string& name, int col, int row) const {
   std::ifstream in(dumps_ + "/" + name + ".attr", std::ios::binary);
   std::string line;

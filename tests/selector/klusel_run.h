@@ -30,6 +30,9 @@ class KluselRun {
   std::vector<std::string> Dump(const std::string& name) const;
   // Row of a dump (1-based), "" when absent.
   std::string Row(const std::string& name, int row) const;
+  // The text of columns col .. col + count - 1 (1-based) of a dump's row, trailing spaces kept
+  // within the range; a two-column character counts two.
+  std::string Text(const std::string& name, int row, int col, int count) const;
   // The attribute byte of a cell (1-based column and row) in a dump, -1 when absent.
   int Attr(const std::string& name, int col, int row) const;
   // Whether a dump with that name was written.
