@@ -46,7 +46,7 @@ TEST_F(CourseDirectory, MenuShowsEachCourseLineAndTheEndLine) {
   EXPECT_EQ(screen[0], "[ ＰＡＶＯドリル  Ver 4.03 ]");
   int first = FindRow(screen, "  1｜");
   ASSERT_NE(first, -1);
-  EXPECT_EQ(screen[first - 1], MenuRow(" 英語のコース一覧")  // the title starts one column in);
+  EXPECT_EQ(screen[first - 1], MenuRow(" 英語のコース一覧"));  // the title starts one column in
   EXPECT_EQ(screen[first], MenuRow("  1｜英単語の練習"));
   EXPECT_EQ(screen[first + 1], MenuRow("  2｜三択問題"));
   EXPECT_EQ(screen[first + 2], MenuRow("  3｜準備されていません"));
