@@ -1,0 +1,107 @@
+// The drill program's database error handler: its message table, the quiet return for a
+// missing file, and the report and exit status 1 for every other code.
+#include <fstream>
+
+#include "db_test_support.h"
+#include "drill/db_error_handler.h"
+
+namespace {
+
+std::string Bytes(std::initializer_list<int> values)
+{
+    std::string text;
+    for (int v : values) text += static_cast<char>(v);
+    return text;
+}
+
+// The texts in Shift-JIS as the program must show them.
+const std::string kBofEof = Bytes({0x82, 0x61, 0x82, 0x6e, 0x82, 0x65, 0x82, 0xdc, 0x82, 0xbd,
+                                   0x82, 0xcd, 0x82, 0x64, 0x82, 0x6e, 0x82, 0x65});
+const std::string kNoMemory = Bytes({0x83, 0x81, 0x83, 0x82, 0x83, 0x8a, 0x95, 0x73, 0x91, 0xab});
+const std::string kCannotCreate = Bytes({0x83, 0x74, 0x83, 0x40, 0x83, 0x43, 0x83, 0x8b, 0x83, 0x49,
+                                         0x81, 0x5b, 0x83, 0x76, 0x83, 0x93, 0x83, 0x47, 0x83, 0x89,
+                                         0x81, 0x5b, 0x20});
+const std::string kHeading = Bytes({0x83, 0x66, 0x81, 0x5b, 0x83, 0x5e, 0x83, 0x78, 0x81, 0x5b, 0x83,
+                                    0x58, 0x82, 0xc5, 0x83, 0x47, 0x83, 0x89, 0x81, 0x5b, 0x82, 0xaa,
+                                    0x94, 0xad, 0x90, 0xb6, 0x82, 0xb5, 0x82, 0xdc, 0x82, 0xb5, 0x82, 0xbd});
+const std::string kLabel = Bytes({0x83, 0x47, 0x83, 0x89, 0x81, 0x5b, 0x83, 0x81, 0x83, 0x62, 0x83,
+                                  0x5a, 0x81, 0x5b, 0x83, 0x57, 0x20, 0x81, 0x46, 0x20});
+
+using DbErrorHandlerTest = DbTest;
+
+TEST_F(DbErrorHandlerTest, MessageTableInShiftJis)
+{
+    EXPECT_EQ(Cai_DbErrorMessage(DBE_NOMEM), kNoMemory);
+    EXPECT_EQ(Cai_DbErrorMessage(DBE_CREATE), kCannotCreate);
+    EXPECT_EQ(Cai_DbErrorMessage(DBE_BOFEOF), kBofEof);
+    for (int code : {0, 14, -1, 999}) EXPECT_EQ(Cai_DbErrorMessage(code), "??????????") << code;
+    // Every code has a message of its own, all of it double-byte text but for code 2's blank.
+    for (int code = 1; code <= 13; ++code) {
+        const std::string& message = Cai_DbErrorMessage(code);
+        EXPECT_FALSE(message.empty()) << code;
+        EXPECT_EQ(message.size() % 2, code == DBE_CREATE ? 1u : 0u) << code;
+        for (int other = 1; other < code; ++other) EXPECT_NE(message, Cai_DbErrorMessage(other));
+    }
+    EXPECT_EQ(Cai_DbErrorReport(DBE_BOFEOF), "\n" + kHeading + "\n" + kLabel + kBofEof + "\n");
+}
+
+TEST_F(DbErrorHandlerTest, MissingFileReturnsQuietly)
+{
+    bool called = false;
+    Cai_DbErrorActions actions{[&] { called = true; }, [&](const std::string&) { called = true; },
+                               [&] { called = true; }};
+    Cai_HandleDbError(DBE_NOFILE, actions);
+    EXPECT_FALSE(called);
+}
+
+// Runs the handler in a child process whose actions log to a file; the parent reads it.
+class HandlerDeathTest : public DbTest {
+protected:
+    Cai_DbErrorActions LoggingActions()
+    {
+        std::string log = path("log");
+        auto append = [log](const std::string& text) {
+            std::ofstream(log, std::ios::app | std::ios::binary) << text;
+        };
+        return {[append] { append("[cleanup]"); }, [append](const std::string& text) { append(text); },
+                [append] { append("[key]"); }};
+    }
+    std::string Log()
+    {
+        std::vector<uint8_t> bytes = ReadFileBytes(path("log"));
+        return std::string(bytes.begin(), bytes.end());
+    }
+};
+
+TEST_F(HandlerDeathTest, EveryOtherCodeCleansUpReportsWaitsAndExitsWithOne)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    for (int code : {1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 77}) {
+        std::filesystem::remove(path("log"));
+        EXPECT_EXIT(Cai_HandleDbError(code, LoggingActions()), ::testing::ExitedWithCode(1), "") << code;
+        EXPECT_EQ(Log(), "[cleanup]" + Cai_DbErrorReport(code) + "[key]") << code;
+    }
+}
+
+TEST_F(HandlerDeathTest, GetAtEofThroughTheEngineEndsTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    Cai_DbErrorActions actions = LoggingActions();
+    actions.exitCleanup = [inner = actions.exitCleanup] { Db_CloseAll(); inner(); };
+    auto run = [&] {
+        Cai_InstallDbErrorHandler(actions);
+        EXPECT_EQ(Db_Use(path("SEITODB.DBF")), nullptr);  // missing: quiet
+        DbArea* area = CreateGradeDatabase(path("SEITODB.DBF"), path("SEITODB.NDX"));
+        std::vector<uint8_t> buffer(kGradeDataLength);
+        Db_Get(area, buffer.data());
+        std::exit(0);  // not reached
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(1), "");
+    EXPECT_EQ(Log(), "[cleanup]" + Cai_DbErrorReport(DBE_BOFEOF) + "[key]");
+    EXPECT_NE(Log().find(kBofEof), std::string::npos);
+    // The clean-up closed the database properly: both files are whole.
+    EXPECT_EQ(FileSize(path("SEITODB.DBF")), 226u);
+    EXPECT_EQ(FileSize(path("SEITODB.NDX")), 1024u);
+}
+
+}  // namespace

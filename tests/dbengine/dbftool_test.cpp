@@ -1,0 +1,172 @@
+// The dbftool command: every command on real files, its exit status and its messages.
+#include <cstring>
+
+#include "db_test_support.h"
+#include "dbengine/index_check.h"
+
+namespace {
+
+class DbfToolTest : public DbTest {
+protected:
+    std::string Copy(const std::string& name)
+    {
+        std::filesystem::copy_file(std::string(DB_FIXTURE_DIR) + "/" + name, path(name));
+        std::filesystem::permissions(path(name), std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add);
+        return path(name);
+    }
+
+    // Runs dbftool with the arguments (and standard input from a file when given).
+    int Tool(const std::string& arguments, std::string* output = nullptr, const std::string& input = "")
+    {
+        std::string command = std::string(DBFTOOL_PATH) + " " + arguments;
+        if (!input.empty()) {
+            WriteFileBytes(path("input.csv"), std::vector<uint8_t>(input.begin(), input.end()));
+            command += " < " + path("input.csv");
+        }
+        return RunCommand(command + " 2>&1", output);
+    }
+
+    bool Consistent(const std::string& table, const std::string& index)
+    {
+        std::string output;
+        return Tool("check " + table + " " + index, &output) == 0 &&
+               output.find("consistent") != std::string::npos;
+    }
+};
+
+TEST_F(DbfToolTest, HelpListsEveryCommandAndBadUseFails)
+{
+    std::string output;
+    EXPECT_EQ(Tool("--help", &output), 0);
+    for (const char* command : {"info", "dump", "check", "reindex", "append", "remove", "pack"})
+        EXPECT_NE(output.find(std::string("  ") + command + " "), std::string::npos) << command;
+    EXPECT_EQ(Tool("frobnicate", &output), 1);
+    EXPECT_NE(output.find("unknown command"), std::string::npos);
+    EXPECT_EQ(Tool("dump", &output), 1);
+    EXPECT_EQ(Tool("dump x --bogus", &output), 1);
+    EXPECT_EQ(Tool("info " + path("missing.dbf"), &output), 1);
+    EXPECT_NE(output.find("cannot open table"), std::string::npos);
+}
+
+TEST_F(DbfToolTest, InfoShowsHeaderAndFields)
+{
+    std::string output;
+    ASSERT_EQ(Tool("info " + Copy("score500.dbf") + " --index " + Copy("score500-score.ndx"), &output), 0);
+    for (const char* text : {"records      500", "header       257 bytes", "record       170 bytes",
+                             "fields       7", "kekka      C 101", "score      N   5  1",
+                             "expression   score", "numeric, 8 bytes"})
+        EXPECT_NE(output.find(text), std::string::npos) << text << "\n" << output;
+}
+
+TEST_F(DbfToolTest, DumpShowsShiftJisAsUtf8InRecordOrIndexOrder)
+{
+    std::string table = Copy("grade8.dbf"), index = Copy("grade8.ndx");
+    std::string records, ordered, csv;
+    ASSERT_EQ(Tool("dump " + table, &records), 0);
+    ASSERT_EQ(Tool("dump " + table + " --index " + index, &ordered), 0);
+    ASSERT_EQ(Tool("dump " + table + " --index " + index + " --csv", &csv), 0);
+    // Record 1 holds "中村　大輔" (Shift-JIS 92 86 91 BA 81 40 91 E5 95 E3).
+    EXPECT_EQ(records.rfind("     1   中村　大輔 | 06 | ", 0), 0u) << records;
+    // In index order the first lines are the records 3, 1 and 4 (as the other engine wrote).
+    EXPECT_EQ(ordered.rfind("     3 ", 0), 0u) << ordered;
+    EXPECT_NE(ordered.find("\n     1 "), std::string::npos);
+    EXPECT_EQ(std::count(records.begin(), records.end(), '\n'), 8);
+    EXPECT_EQ(csv.rfind("name,id,date,stime,etime,kekka\n", 0), 0u) << csv;
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 9);
+}
+
+TEST_F(DbfToolTest, CheckFindsTheFixturesConsistentAndADamagedIndexNot)
+{
+    for (const char* pair : {"grade0", "grade8", "grade500", "grade3000", "del200"})
+        EXPECT_TRUE(Consistent(Copy(std::string(pair) + ".dbf"), Copy(std::string(pair) + ".ndx"))) << pair;
+    std::string score = Copy("score500.dbf");
+    EXPECT_TRUE(Consistent(score, Copy("score500-key.ndx")));
+    EXPECT_TRUE(Consistent(score, Copy("score500-score.ndx")));
+    // A leaf entry pointing at a record of another key.
+    std::vector<uint8_t> bytes = ReadFileBytes(path("grade8.ndx"));
+    std::swap(bytes[512 + 8], bytes[512 + 8 + 64]);
+    WriteFileBytes(path("bad.ndx"), bytes);
+    std::string output;
+    EXPECT_EQ(Tool("check " + path("grade8.dbf") + " " + path("bad.ndx"), &output), 1);
+    EXPECT_NE(output.find("NOT consistent"), std::string::npos) << output;
+    // An index of another table.
+    EXPECT_EQ(Tool("check " + path("grade8.dbf") + " " + path("score500-score.ndx"), &output), 1);
+}
+
+TEST_F(DbfToolTest, ReindexRebuildsWithTheIndexsOwnOrAGivenExpression)
+{
+    std::string table = Copy("grade500.dbf"), index = Copy("grade500.ndx");
+    std::string output;
+    ASSERT_EQ(Tool("reindex " + table + " " + index, &output), 0) << output;
+    EXPECT_NE(output.find("500 keys on \"name+id+date+stime\", 2 runs, 1 merge passes"), std::string::npos) << output;
+    EXPECT_TRUE(Consistent(table, index));
+    ASSERT_EQ(Tool("reindex " + table + " " + path("names.ndx") + " --expr name --unique", &output), 0) << output;
+    EXPECT_NE(output.find("(unique)"), std::string::npos);
+    EXPECT_TRUE(Consistent(table, path("names.ndx")));
+    EXPECT_EQ(Tool("reindex " + table + " " + path("bad.ndx") + " --expr nosuchfield", &output), 1);
+    EXPECT_NE(output.find("DBE_KEYEXPR"), std::string::npos) << output;
+    EXPECT_EQ(Tool("reindex " + table + " " + path("none.ndx"), &output), 1);
+}
+
+TEST_F(DbfToolTest, AppendConvertsPadsAndMaintainsEveryIndex)
+{
+    std::string table = Copy("grade8.dbf"), index = Copy("grade8.ndx");
+    std::string output;
+    ASSERT_EQ(Tool("reindex " + table + " " + path("k.ndx") + " --expr kekka+id", &output), 1)
+        << "kekka+id is 104 bytes, too long for a key";
+    ASSERT_EQ(Tool("reindex " + table + " " + path("t.ndx") + " --expr stime", &output), 0);
+    std::string csv = "山田　花子,03,2026.01.05,09:15:00,09:40:00,ooxo\r\n"
+                      "\"Smith, \"\"J\"\"\",04,2026.01.06,10:00:00,10:20:00,xx\n";
+    ASSERT_EQ(Tool("append " + table + " --index " + index + " --index " + path("t.ndx") + " --zero-end", &output, csv), 0) << output;
+    EXPECT_NE(output.find("appended 2 records, 10 in the table"), std::string::npos) << output;
+    EXPECT_TRUE(Consistent(table, index));
+    EXPECT_TRUE(Consistent(table, path("t.ndx")));
+    std::vector<uint8_t> bytes = ReadFileBytes(table);
+    const uint8_t* record9 = &bytes[225 + 8 * 165];
+    const uint8_t yamada[] = {0x8E, 0x52, 0x93, 0x63, 0x81, 0x40, 0x89, 0xD4, 0x8E, 0x71};
+    EXPECT_EQ(std::memcmp(record9 + 1, yamada, sizeof yamada), 0);
+    for (int i = 11; i < 31; ++i) EXPECT_EQ(record9[i], ' ') << i;
+    EXPECT_EQ(record9[31], 0);
+    EXPECT_EQ(std::memcmp(record9 + 32, "03", 3), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[225 + 9 * 165 + 1]), 11), "Smith, \"J\" ");
+
+    // A bad row changes nothing.
+    for (const char* bad : {"too,few\n", "01234567890123456789012345678901,01,a,b,c,d\n", "\"open,01\n"}) {
+        EXPECT_EQ(Tool("append " + table + " --index " + index, &output, bad), 1) << bad;
+        EXPECT_EQ(ReadFileBytes(table), bytes) << bad;
+    }
+}
+
+TEST_F(DbfToolTest, RemoveTakesEveryRecordWithThePrefix)
+{
+    std::string table = Copy("grade500.dbf"), index = Copy("grade500.ndx");
+    // A scan of the file: records whose name starts with 中村 (Shift-JIS 92 86 91 BA).
+    std::vector<uint8_t> bytes = ReadFileBytes(table);
+    const uint8_t nakamura[] = {0x92, 0x86, 0x91, 0xBA};
+    int matching = 0;
+    for (size_t r = 0; r < 500; ++r) matching += std::memcmp(&bytes[225 + r * 165 + 1], nakamura, 4) == 0;
+    ASSERT_GT(matching, 0);
+    std::string output;
+    ASSERT_EQ(Tool("remove " + table + " " + index + " 中村", &output), 0) << output;
+    std::string left = std::to_string(500 - matching) + " left";
+    EXPECT_NE(output.find("removed " + std::to_string(matching) + " records, " + left), std::string::npos) << output;
+    EXPECT_TRUE(Consistent(table, index));
+    ASSERT_EQ(Tool("dump " + table, &output), 0);
+    EXPECT_EQ(output.find("中村"), std::string::npos);
+    EXPECT_EQ(Tool("remove " + table + " " + index + " 中村", &output), 0);
+    EXPECT_NE(output.find("removed 0 records, " + left), std::string::npos) << output;
+}
+
+TEST_F(DbfToolTest, PackDropsDeletedRecordsAndRebuildsTheIndexes)
+{
+    std::string table = Copy("del200.dbf"), index = Copy("del200.ndx");
+    std::string output;
+    ASSERT_EQ(Tool("pack " + table + " --index " + index, &output), 0) << output;
+    EXPECT_NE(output.find("160 records kept, 40 removed"), std::string::npos) << output;
+    EXPECT_TRUE(Consistent(table, index));
+    ASSERT_EQ(Tool("dump " + table, &output), 0);
+    EXPECT_EQ(output.find(" * "), std::string::npos);
+}
+
+}  // namespace
