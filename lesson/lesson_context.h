@@ -71,7 +71,7 @@ struct LessonContext {
   std::string problemDirectory;
   std::string baseName;
   std::string courseNumber;
-  QuestionType type = QuestionType::TypedAnswer;
+  QuestionType type = TypedAnswer;
   bool recording = false;
   CourseScores* scores = nullptr;
 

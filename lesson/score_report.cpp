@@ -4,14 +4,12 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "lesson/message_window.h"
 #include "platform/sjis.h"
-#include "uilib/crt.h"
-#include "uilib/mwindow.h"
 
 namespace cai {
 namespace {
 
-constexpr int kResultBoxWidth = 44;
 constexpr int kResultBoxColour = 2;
 
 void AddScore(CourseScores& scores, int percentage) {
@@ -56,16 +54,8 @@ ScoreResult ScoreLesson(const LessonOutcome& outcome, CourseScores& scores) {
 }
 
 void ShowResultBox(const ScoreResult& result, Mwindow& box, Crt& crt, int colourFlag) {
-  box.SetSize(kResultBoxWidth, 3);
-  box.SetPos(0, 0);
-  box.SetCount(0);
-  box.SetColor(kResultBoxColour);
-  box.SetTitle(pf::Sjis(" 何かキーを押して下さい").c_str());
-  for (int k = 0; k < 3; ++k) box.SetItem(k + 1, result.lines[k].c_str());
-  crt.Crt_Push_Scrn();
-  int current = 1;
-  box.Run(current, colourFlag, Mwindow::kShow);
-  crt.Crt_Pop_Scrn();
+  ShowLinesCentred({result.lines[0], result.lines[1], result.lines[2]}, kResultBoxColour, box, crt,
+                   colourFlag);
 }
 
 std::string SummarySentence(std::span<const CourseSummary> courses, int passMark) {

@@ -31,7 +31,7 @@ struct ScoreResult {
 };
 ScoreResult ScoreLesson(const LessonOutcome& outcome, CourseScores& scores);
 
-// Shows the result box (window `box`, 44 columns, three lines, centred, frame colour 2) over
+// Shows the result box (the 44-column message box, three lines, centred, frame colour 2) over
 // the pushed screen, waits for a key and pops the screen.
 void ShowResultBox(const ScoreResult& result, Mwindow& box, Crt& crt, int colourFlag);
 

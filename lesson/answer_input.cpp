@@ -1,0 +1,174 @@
+#include "lesson/answer_input.h"
+
+#include <cstring>
+
+#include "lesson/answer_match.h"
+#include "lesson/hint_window.h"
+#include "lesson/message_window.h"
+#include "lesson/ruled_header.h"
+#include "media/sounds.h"
+#include "platform/console.h"
+#include "platform/sjis.h"
+#include "uilib/screen_primitives.h"
+
+namespace cai {
+namespace {
+
+constexpr int kEditBufferBytes = 80;
+constexpr int kHintKey = 10;
+constexpr int kGradeHistoryKey = 9;
+constexpr int kQuitConfirmed = 1;  // " いいですよ"
+constexpr int kAnswerWindowColour = 2;
+
+constexpr int kTypedHeaderRules = 34;
+
+void PrintLineEnd() { con::Puts("\r\n"); }
+
+void ClearEditBuffer(char* buffer) {
+  std::memset(buffer, ' ', kEditBufferBytes);
+  Key_Flush();
+}
+
+bool FieldIsBlank(const char* buffer, int width) {
+  for (int i = 0; i < width; ++i)
+    if (buffer[i] != ' ') return false;
+  return true;
+}
+
+}  // namespace
+
+bool AnswerInput::ConfirmQuit() {
+  Mwindow& window = context_.window(kLessonWinQuitConfirm);
+  return ChooseOverScreen(window, *context_.crt, context_.colourFlag) == kQuitConfirmed;
+}
+
+void AnswerInput::ShowHints(const QuestionAnswers& question) {
+  cai::ShowHints(question.hintWindow, context_.window(kLessonWinHint), *context_.crt,
+                 context_.colourFlag);
+}
+
+void AnswerInput::ShowGradeHistory() {
+  if (gradeHistory_) gradeHistory_();
+}
+
+void AnswerInput::Sound(bool correct) {
+  if (!context_.settings.answerSound) return;
+  if (correct)
+    media::Snd_Correct();
+  else
+    media::Snd_Wrong();
+}
+
+void AnswerInput::ShowCorrect() {
+  ShowOverScreen(context_.window(kLessonWinCorrect), *context_.crt, context_.colourFlag);
+}
+
+void AnswerInput::ShowWrong() {
+  ShowOverScreen(context_.window(kLessonWinWrong), *context_.crt, context_.colourFlag);
+}
+
+void AnswerInput::ShowAnswers(const QuestionAnswers& question) {
+  ShowLinesCentred(question.answerWindow, kAnswerWindowColour, context_.window(kLessonWinAnswer),
+                   *context_.crt, context_.colourFlag);
+}
+
+AnswerInput::EditEnd AnswerInput::EditUntilSubmitted(const QuestionAnswers& question,
+                                                     char* buffer, int width) {
+  for (;;) {
+    int result = field_.Edit(buffer, context_.colourFlag);
+    if (result == Iwindow::kEscaped) {
+      if (ConfirmQuit()) return EditEnd::Quit;
+      continue;
+    }
+    if (result == Iwindow::kFkey && field_.EndKey() == kHintKey) {
+      ShowHints(question);
+      continue;
+    }
+    if (result == Iwindow::kFkey && field_.EndKey() == kGradeHistoryKey) ShowGradeHistory();
+    if (!FieldIsBlank(buffer, width)) return EditEnd::Judge;
+  }
+}
+
+void AnswerInput::PrintTypedHeader() {
+  con::SetAttr(15);
+  PrintLineEnd();
+  con::Puts(RuledHeader(pf::Sjis("【解答入力】"), kTypedHeaderRules));
+  PrintLineEnd();
+}
+
+AnswerOutcome AnswerInput::TypedAnswer(const QuestionAnswers& question) {
+  PrintTypedHeader();
+  int row = con::WhereY();
+  if (context_.settings.answerUnderline) {
+    for (int line = 0; line < question.lineCount; ++line) {
+      PrintLineEnd();
+      con::Puts(std::string(question.answers->Line(0, line).size(), '~'));
+      PrintLineEnd();
+    }
+  }
+  int matched = 0;
+  for (int line = 0; line < question.lineCount; ++line, row += 2) {
+    switch (AnswerLine(question, line, row, matched)) {
+      case LineResult::Done: continue;
+      case LineResult::Correct: return AnswerOutcome::Correct;
+      case LineResult::Wrong: return AnswerOutcome::Wrong;
+      case LineResult::Quit: return AnswerOutcome::Quit;
+    }
+  }
+  return AnswerOutcome::Unanswered;
+}
+
+AnswerInput::LineResult AnswerInput::AnswerLine(const QuestionAnswers& question, int line,
+                                                int row, int& matched) {
+  char buffer[kEditBufferBytes];
+  ClearEditBuffer(buffer);
+  field_.SetPos(1, row);
+  field_.SetSize(kAnswerFieldWidth, 1);
+  const AnswerSet& answers = *question.answers;
+  for (int misses = 0;;) {
+    if (EditUntilSubmitted(question, buffer, kAnswerFieldWidth) == EditEnd::Quit)
+      return LineResult::Quit;
+    std::string typed = NormaliseSubmission(buffer, kAnswerFieldWidth);
+    bool equal;
+    if (line == 0) {
+      int alternative = MatchFirstLine(answers, typed);
+      equal = alternative >= 0;
+      if (equal) matched = alternative;
+    } else {
+      equal = MatchesLine(answers, matched, line, typed);
+    }
+    if (equal) {
+      bool moreLines = line + 1 < question.lineCount && !answers.Line(matched, line + 1).empty();
+      if (moreLines) return LineResult::Done;
+      Sound(true);
+      ShowCorrect();
+      return LineResult::Correct;
+    }
+    Sound(false);
+    ShowWrong();
+    if (++misses >= context_.settings.maxMisses) {
+      ShowAnswers(question);
+      return LineResult::Wrong;
+    }
+  }
+}
+
+AnswerOutcome AnswerInput::SelfGrade(const QuestionAnswers& question) {
+  con::SetAttr(15);
+  PrintLineEnd();
+  con::Puts(pf::Sjis("正解なら 1 を、不正解なら 2 を入力して下さい。"));
+  PrintLineEnd();
+  field_.SetPos(1, con::WhereY());
+  field_.SetSize(kGradeFieldWidth, 1);
+  PrintLineEnd();
+  con::Puts("~");
+  char buffer[kEditBufferBytes];
+  ClearEditBuffer(buffer);
+  if (EditUntilSubmitted(question, buffer, kGradeFieldWidth) == EditEnd::Quit)
+    return AnswerOutcome::Quit;
+  bool correct = buffer[0] == '1';
+  Sound(correct);
+  return correct ? AnswerOutcome::Correct : AnswerOutcome::Wrong;
+}
+
+}  // namespace cai

@@ -1,0 +1,284 @@
+#include "lesson/lesson.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "lesson/choice_layout.h"
+#include "lesson/hint_window.h"
+#include "lesson/line_kind.h"
+#include "lesson/ruled_header.h"
+#include "lesson/score_report.h"
+#include "media/command_line.h"
+#include "media/music_command.h"
+#include "media/picture_command.h"
+#include "platform/console.h"
+#include "platform/graphics.h"
+#include "platform/sjis.h"
+#include "uilib/function_keys.h"
+#include "uilib/key_codes.h"
+#include "uilib/mwindow.h"
+#include "uilib/screen_primitives.h"
+
+namespace cai {
+namespace {
+
+constexpr int kHeaderRow = 3;
+constexpr int kTextRow = 5;
+constexpr int kLastTextRow = 24;
+constexpr int kQuestionHeaderRules = 32;
+constexpr int kModelAnswerRules = 35;
+constexpr size_t kLabelTextBytes = 50;
+
+// Difficulty menu line n sets the pass mark 50 + 10 n (60, 70, 80, 90, 100).
+int PassMarkOfDifficulty(int line) { return 50 + 10 * line; }
+
+void PrintLineEnd() { con::Puts("\r\n"); }
+
+}  // namespace
+
+Lesson::Lesson(LessonContext& context)
+    : context_(context),
+      file_(*context.reader, context.currentLine, *context.currentLineNumber,
+            *context.currentLineLength),
+      markup_(context.settings.questionColour),
+      input_(context) {}
+
+LessonEnd Lesson::Run() {
+  // Grade records: the history of this student and course is loaded here, and the record's
+  // date and start time taken.
+  state_ = LessonState{};
+  if (context_.labels.size() >= kLabelTextBytes) Cai_KeyLabels(context_.labels.c_str());
+
+  if (!file_.Open(context_.problemDirectory, context_.baseName)) return LessonEnd::NotStarted;
+  if (file_.LoadIndex() == ProblemFile::Result::Error) ReportProblemError();
+  state_.questionCount = file_.QuestionCount();
+  state_.choicesShown = std::min(state_.questionCount, context_.settings.choices);
+  random_.SeedFromClock();
+
+  if (!ChoosePassMark()) return LessonEnd::Abandoned;
+  // Grade records: the mode menu (wrong-only mode) and the list of questions missed last time
+  // come here, when the latest record has a wrong answer.
+
+  file_.ReadLine();  // the version line
+  if (!RunQuestions()) return LessonEnd::Abandoned;
+  // A file without any question leaves no score to show.
+  if (state_.questionNumber == 0) return LessonEnd::Abandoned;
+  ShowScore();
+  // Grade records: the end time is taken and the record written here.
+  return LessonEnd::Completed;
+}
+
+bool Lesson::ChoosePassMark() {
+  if (context_.settings.passMarkGiven) {
+    state_.passMark = context_.settings.passMark;
+    return true;
+  }
+  int line = 1;
+  Mwindow& menu = context_.window(kLessonWinDifficulty);
+  if (menu.Run(line, context_.colourFlag, Mwindow::kSelect) != Mwindow::kResultPicked)
+    return false;
+  state_.passMark = PassMarkOfDifficulty(line);
+  context_.settings.passMark = state_.passMark;
+  return true;
+}
+
+bool Lesson::RunQuestions() {
+  while (file_.ReadQuestionStart()) {
+    if (!AskQuestion()) return false;
+  }
+  return true;
+}
+
+void Lesson::PrintQuestionHeader() {
+  char label[32];
+  std::snprintf(label, sizeof label, pf::Sjis("【問 題 No.%3d】").c_str(), state_.questionNumber);
+  con::Puts(RuledHeader(label, kQuestionHeaderRules));
+}
+
+bool Lesson::AskQuestion() {
+  context_.titleLine();
+  if (state_.pictureToClear) {
+    context_.setPalette();
+    gfx::ClearDevice();
+  }
+  con::GotoXY(1, kHeaderRow);
+  con::SetAttr(15);
+  ++state_.questionNumber;
+  // Grade records: in wrong-only mode a question not missed last time is skipped here.
+
+  Question question;
+  if (file_.ReadQuestion(state_.questionNumber, context_.type, question) ==
+      ProblemFile::Result::Error)
+    ReportProblemError();
+  PrintQuestionHeader();
+  con::GotoXY(1, kTextRow);
+
+  QuestionAnswers answers;
+  answers.answers = &question.answers;
+  switch (context_.type) {
+    case MultipleChoice: PresentChoices(question, answers); break;
+    case Spelling: PresentSpelling(question, answers); break;
+    case MissingLetter: PresentMissingLetter(question, answers); break;
+    default:
+      PresentText(question);
+      answers.lineCount = question.answers.LineCount();
+      answers.answerWindow = question.answerWindow;
+      break;
+  }
+  answers.hintWindow = HintWindowLines(question.hints);
+  // Grade records: the running score of this question goes on the function-key line here.
+
+  AnswerOutcome outcome = context_.type == Translation ? TranslationStep(question, answers)
+                                                        : input_.TypedAnswer(answers);
+  if (outcome == AnswerOutcome::Quit) return false;
+  if (outcome != AnswerOutcome::Unanswered) state_.Record(outcome == AnswerOutcome::Correct);
+  return true;
+}
+
+void Lesson::PresentText(const Question& question) {
+  int row = con::WhereY();
+  for (const NumberedLine& line : question.text) {
+    LineKind kind = KindOfLine(line.text);
+    if (kind == LineKind::Picture) {
+      RunPictureCommand(line);
+      continue;
+    }
+    if (kind == LineKind::Music) {
+      RunMusicCommand(line);
+      continue;
+    }
+    if (row > kLastTextRow) ReportAtLine(line, pf::Sjis("問題の表示行が２４を越えています\n"));
+    markup_.PrintLine(line.text);
+    row = con::WhereY() + 1;
+    PrintLineEnd();
+  }
+}
+
+void Lesson::PrintPrompt(const char* utf8Prompt, const std::string& line1) {
+  markup_.PrintLine(pf::Sjis(utf8Prompt));
+  PrintLineEnd();
+  PrintLineEnd();
+  markup_.PrintLine(line1);
+  PrintLineEnd();
+  PrintLineEnd();
+}
+
+void Lesson::PrintLabelled(const char* utf8Label, const std::string& text) {
+  markup_.PrintLine(pf::Sjis(utf8Label) + text);
+  PrintLineEnd();
+}
+
+void Lesson::PresentChoices(Question& question, QuestionAnswers& answers) {
+  PrintPrompt("正しい答の番号を選んで下さい", question.text.front().text);
+  ChoiceLayout layout = LayOutChoices(state_.questionNumber, state_.questionCount,
+                                      state_.choicesShown, random_);
+  FilePosition afterRecord = file_.Tell();
+  for (size_t i = 0; i < layout.questionAt.size(); ++i) {
+    std::string text;
+    if (file_.ReadRecordLine(layout.questionAt[i], 3, text) == ProblemFile::Result::Error)
+      ReportProblemError();
+    text.resize(std::min(text.size(), static_cast<size_t>(ProblemFile::kOptionTextBytes)));
+    markup_.PrintLine(std::to_string(i + 1) + ". " + text);
+    PrintLineEnd();
+  }
+  file_.Seek(afterRecord);
+  SetSingleAnswer(question, std::to_string(layout.correctPosition), answers);
+}
+
+void Lesson::PresentSpelling(Question& question, QuestionAnswers& answers) {
+  PrintPrompt("英語を入力して下さい", pf::Sjis("日本語　") + question.text.front().text);
+  PrintLabelled("英　語　", question.answerText.text);
+  SetSingleAnswer(question, question.answerText.text, answers);
+}
+
+void Lesson::PresentMissingLetter(Question& question, QuestionAnswers& answers) {
+  std::string english = question.answerText.text;  // holds a byte other than a space
+  int position;
+  do position = random_.Below(static_cast<int>(english.size()));
+  while (english[static_cast<size_t>(position)] == ' ');
+  std::string letter(1, english[static_cast<size_t>(position)]);
+  english[static_cast<size_t>(position)] = '_';
+  PrintPrompt("欠けている文字を入力して下さい", pf::Sjis("日本語　") + question.text.front().text);
+  PrintLabelled("英　語　", english);
+  SetSingleAnswer(question, letter, answers);
+}
+
+// The three-line types are answered by one line: the answer window shows the same text.
+void Lesson::SetSingleAnswer(Question& question, const std::string& text, QuestionAnswers& answers) {
+  question.answers.SetSingle(text);
+  answers.lineCount = 1;
+  answers.answerWindow = {question.answers.Line(0, 0)};
+}
+
+void Lesson::RunPictureCommand(const NumberedLine& line) {
+  context_.reader->SetLine(line.text);
+  media::PicResult result = media::Pic_Show(*context_.reader);
+  if (!result.ok) ReportAtLine(line, result.error);
+  state_.pictureToClear = result.temporary;
+}
+
+void Lesson::RunMusicCommand(const NumberedLine& line) {
+  context_.reader->SetLine(line.text);
+  media::MusicResult result = media::Mml_Command(*context_.reader, context_.settings.music);
+  if (!result.ok) ReportAtLine(line, result.error);
+}
+
+AnswerOutcome Lesson::TranslationStep(const Question& question, const QuestionAnswers& answers) {
+  con::SetAttr(15);
+  PrintLineEnd();
+  con::Puts(pf::Sjis("訳し終わったらリターンキーを押して下さい"));
+  for (;;) {
+    uint8_t key = static_cast<uint8_t>(con::Getch());
+    if (key == ui::kKeyEsc && Key_EscAlone()) {
+      if (input_.ConfirmQuit()) return AnswerOutcome::Quit;
+      continue;
+    }
+    if (ui::FunctionKeyNumber(key) == 10) {
+      input_.ShowHints(answers);
+      continue;
+    }
+    if (ui::FunctionKeyNumber(key) == 9) input_.ShowGradeHistory();
+    break;
+  }
+  con::Puts("\r");
+  con::Puts(RuledHeader(pf::Sjis("【正　解】"), kModelAnswerRules));
+  PrintLineEnd();
+  for (int line = 0; line < answers.lineCount; ++line) {
+    markup_.PrintLine(question.answers.Line(0, line));
+    PrintLineEnd();
+  }
+  return input_.SelfGrade(answers);
+}
+
+void Lesson::ShowScore() {
+  LessonOutcome outcome{state_.questionNumber, state_.correctCount, state_.passMark,
+                        context_.recording};
+  CourseScores unused;
+  CourseScores& scores = context_.scores ? *context_.scores : unused;
+  ScoreResult result = ScoreLesson(outcome, scores);
+  ShowResultBox(result, context_.window(kLessonWinResultBox), *context_.crt, context_.colourFlag);
+}
+
+void Lesson::Report(const std::string& sjisMessage, bool withLine) {
+  context_.error(sjisMessage, withLine);
+  std::abort();  // the error report never returns
+}
+
+void Lesson::ReportAtLine(const NumberedLine& line, const std::string& sjisMessage) {
+  size_t n = std::min(line.text.size(), static_cast<size_t>(Fread::kMaxLineBytes));
+  std::memcpy(context_.currentLine, line.text.data(), n);
+  context_.currentLine[n] = '\0';
+  *context_.currentLineNumber = line.number;
+  *context_.currentLineLength = static_cast<int>(n);
+  Report(sjisMessage, true);
+}
+
+void Lesson::ReportProblemError() {
+  const ProblemError& error = file_.Error();
+  if (!error.withLine) Report(error.message, false);
+  ReportAtLine({error.lineNumber, error.lineText}, error.message);
+}
+
+}  // namespace cai

@@ -1,0 +1,69 @@
+// Lesson: one run of a course of typed answers, multiple choice, translation, spelling or
+// missing letters. It asks for the pass mark (the difficulty menu, unless the configuration
+// fixes it), then presents the questions of the problem file one by one under the header
+// "【問 題 No.%3d】", takes and judges each answer, and at the end shows the score.
+//
+// Screen of a question: row 1 the title line, row 3 the header, the text from row 5 (question
+// text at most down to row 24), then the answer input. The function-key line shows "ﾋﾝﾄ" over
+// F10 during the whole lesson.
+//
+// The grade records (the student's history, the mode menu, wrong-only mode, the running score
+// on F9, writing the record) hook in at the steps marked in lesson.cpp.
+#pragma once
+#include "lesson/answer_input.h"
+#include "lesson/lesson_context.h"
+#include "lesson/lesson_random.h"
+#include "lesson/lesson_state.h"
+#include "lesson/markup_renderer.h"
+#include "lesson/problem_file.h"
+
+namespace cai {
+
+enum class LessonEnd {
+  NotStarted,  // the problem file or its index is missing: nothing was shown
+  Abandoned,   // a menu was cancelled or the student quit: nothing is reported or recorded
+  Completed,   // the result was shown
+};
+
+class Lesson {
+ public:
+  explicit Lesson(LessonContext& context);
+
+  LessonEnd Run();
+  const LessonState& State() const { return state_; }
+
+ private:
+  bool ChoosePassMark();
+  // false when the lesson was abandoned.
+  bool RunQuestions();
+  bool AskQuestion();
+  void PrintQuestionHeader();
+
+  // Presentation by type; each fills the answers the input is judged against.
+  void PresentText(const Question& question);
+  void PresentChoices(Question& question, QuestionAnswers& answers);
+  void PresentSpelling(Question& question, QuestionAnswers& answers);
+  void PresentMissingLetter(Question& question, QuestionAnswers& answers);
+  void SetSingleAnswer(Question& question, const std::string& text, QuestionAnswers& answers);
+  void PrintPrompt(const char* utf8Prompt, const std::string& line1);
+  void PrintLabelled(const char* utf8Label, const std::string& text);
+  void RunPictureCommand(const NumberedLine& line);
+  void RunMusicCommand(const NumberedLine& line);
+  AnswerOutcome TranslationStep(const Question& question, const QuestionAnswers& answers);
+
+  void ShowScore();
+
+  // The drill program's error report for a problem-file line; does not return.
+  [[noreturn]] void ReportAtLine(const NumberedLine& line, const std::string& sjisMessage);
+  [[noreturn]] void ReportProblemError();
+  [[noreturn]] void Report(const std::string& sjisMessage, bool withLine);
+
+  LessonContext& context_;
+  LessonState state_;
+  ProblemFile file_;
+  LessonRandom random_;
+  MarkupRenderer markup_;
+  AnswerInput input_;
+};
+
+}  // namespace cai

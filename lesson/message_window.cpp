@@ -1,0 +1,34 @@
+#include "lesson/message_window.h"
+
+#include "uilib/crt.h"
+#include "uilib/mwindow.h"
+
+namespace cai {
+
+void ShowOverScreen(Mwindow& window, Crt& crt, int colourFlag) {
+  crt.Crt_Push_Scrn();
+  int current = 1;
+  window.Run(current, colourFlag, Mwindow::kShow);
+  crt.Crt_Pop_Scrn();
+}
+
+void ShowLinesCentred(const std::vector<std::string>& lines, int frameColour, Mwindow& window,
+                      Crt& crt, int colourFlag) {
+  int rows = static_cast<int>(lines.size());
+  window.SetRows(rows);
+  window.SetCount(0);
+  window.SetPos(0, 0);
+  window.SetColor(frameColour);
+  for (int k = 0; k < rows; ++k) window.SetItem(k + 1, lines[static_cast<size_t>(k)].c_str());
+  ShowOverScreen(window, crt, colourFlag);
+}
+
+int ChooseOverScreen(Mwindow& window, Crt& crt, int colourFlag) {
+  crt.Crt_Push_Scrn();
+  int current = 1;
+  int result = window.Run(current, colourFlag, Mwindow::kSelect);
+  crt.Crt_Pop_Scrn();
+  return result == Mwindow::kResultPicked ? current : 0;
+}
+
+}  // namespace cai
