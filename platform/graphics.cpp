@@ -76,7 +76,10 @@ void SetRgbPalette(int entry, int red, int green, int blue) {
   Plane().palette[entry] = pf::Rgb4{level(red), level(green), level(blue)};
 }
 
-void ClearDevice() { Plane().pixels.fill(0); }
+void ClearDevice() {
+  Plane().pixels.fill(0);
+  Plane().texts.clear();
+}
 
 void SetColor(int colour) { g.colour = colour & 15; }
 int Color() { return g.colour; }
@@ -136,6 +139,7 @@ void Line(int x1, int y1, int x2, int y2) {
 }
 
 void OutTextXY(int x, int y, std::string_view s) {
+  Plane().texts.push_back(pf::GraphText{x, y, std::string(s), static_cast<uint8_t>(g.colour)});
   for (size_t i = 0; i < s.size(); ++i) {
     uint8_t b1 = static_cast<uint8_t>(s[i]);
     uint8_t b2 = 0;

@@ -50,10 +50,19 @@ struct Rgb4 {
   bool operator==(const Rgb4&) const = default;
 };
 
+// Text drawn on the graphics plane, remembered so that a front end without pixels (the
+// terminal) can show it at its nearest text cell.
+struct GraphText {
+  int x = 0, y = 0;      // top-left pixel
+  std::string sjis;
+  uint8_t colour = 15;
+};
+
 struct GraphicsPlane {
   std::array<uint8_t, kGraphWidth * kGraphHeight> pixels{};  // colour numbers 0-15
   std::array<Rgb4, 16> palette{};
   bool shown = false;
+  std::vector<GraphText> texts;  // since the plane was last cleared
 
   uint8_t Get(int x, int y) const;             // 0 outside the plane
   void Set(int x, int y, uint8_t colour);      // ignored outside the plane

@@ -187,6 +187,37 @@ void ComposeRowGlyphs(const Machine& m, int row, const TermColours& colours, Ter
   }
 }
 
+// Text drawn on the graphics plane, at its nearest text cells where the text screen is blank:
+// 8 pixels a byte, so a double-byte character covers two cells.
+void OverlayGraphicsText(const Machine& m, const TermColours& colours, TermScreen& screen) {
+  for (const GraphText& t : m.graphics.texts) {
+    int row = (t.y + kCellHeight / 2) / kCellHeight;
+    int col = (t.x + kCellWidth / 2) / kCellWidth;
+    const std::string& s = t.sjis;
+    for (size_t i = 0; i < s.size() && row >= 0 && row < kTextRows; ++col) {
+      uint8_t b1 = static_cast<uint8_t>(s[i]), b2 = 0;
+      if (SjisIsLead(b1) && i + 1 < s.size()) b2 = static_cast<uint8_t>(s[i + 1]);
+      int cells = b2 ? 2 : 1;
+      i += cells;
+      if (col < 0 || col + cells > kTextCols) continue;
+      TermCell* cell = &screen[row * kTextCols + col];
+      bool blank = m.text.Get(col, row).b1 == ' ' && (cells == 1 || m.text.Get(col + 1, row).b1 == ' ');
+      if (!blank) continue;
+      std::pair<std::string, std::string> glyph{SingleGlyph(b1), " "};
+      if (b2) glyph = SjisColumns(b1, b2) == 2 ? WideGlyph(b1, b2) : std::pair{NarrowGlyph(b1, b2), std::string(" ")};
+      int fg = colours.Nearest(m.graphics.palette[t.colour]);
+      for (int k = 0; k < cells; ++k) {
+        int bg = cell[k].bg;  // the graphics behind the cell
+        cell[k] = TermCell{};
+        cell[k].fg = fg;
+        cell[k].bg = bg;
+      }
+      cell[0].glyph = glyph.first;
+      if (cells == 2) cell[1].glyph = glyph.second;
+    }
+  }
+}
+
 }  // namespace
 
 TermColours::TermColours(int terminalColours)
@@ -228,6 +259,7 @@ TermScreen ComposeTermScreen(const Machine& m, const TermColours& colours) {
       if (line[col].glyph.empty()) line[col].bg = line[col - 1].bg;
     }
   }
+  if (m.graphics.shown) OverlayGraphicsText(m, colours, screen);
   return screen;
 }
 

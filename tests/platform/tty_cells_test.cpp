@@ -143,6 +143,24 @@ TEST_F(TermCells, GraphicsShowBehindBlankCellsAsHalfBlocks) {
   EXPECT_EQ(s[2].bg, colours.Nearest(m.graphics.palette[0]));
 }
 
+TEST_F(TermCells, TextOnTheGraphicsPlaneAppearsAtItsNearestBlankCells) {
+  m.graphics.palette[6] = Rgb4{15, 15, 0};
+  // "A" and a two-column character at pixel (83, 37): nearest cell column 10, row 2 (0-based).
+  m.graphics.texts.push_back(GraphText{83, 37, "A\x93\xfa", 6});
+  m.text.Set(13, 2, Cell{'x', 0, 0xE1, kSingle});  // text covers where a third byte would go
+
+  TermScreen hidden = Compose();
+  EXPECT_EQ(hidden[2 * 80 + 10].glyph, " ");
+
+  m.graphics.shown = true;
+  TermScreen s = Compose();
+  EXPECT_EQ(s[2 * 80 + 10].glyph, "A");
+  EXPECT_EQ(s[2 * 80 + 10].fg, colours.Nearest(Rgb4{15, 15, 0}));
+  EXPECT_EQ(s[2 * 80 + 11].glyph, "日");
+  EXPECT_EQ(s[2 * 80 + 12].glyph, "");
+  EXPECT_EQ(s[2 * 80 + 13].glyph, "x");  // the text screen stays on top
+}
+
 TEST_F(TermCells, PaletteMapsToTheNearestTerminalColour) {
   EXPECT_EQ(TermColours(256).Nearest(Rgb4{15, 15, 15}), 231);
   EXPECT_EQ(TermColours(256).Nearest(Rgb4{0, 0, 0}), 16);
