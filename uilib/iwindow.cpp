@@ -185,18 +185,21 @@ void Iwindow::Type(uint8_t b) {
   text[column_] = static_cast<char>(b);
   classes[column_] = cls;
   DrawLine(line_);
-  AdvanceAfterTyping();
+  if (!StepRight()) con::Beep();
 }
 
-void Iwindow::AdvanceAfterTyping() {
+// One column right, from the last column to the start of the next line; false, and nothing
+// moves, at the end of the last line.
+bool Iwindow::StepRight() {
   if (!OnLastColumn()) {
     ++column_;
   } else if (!OnLastLine()) {
     column_ = 0;
     ++line_;
   } else {
-    con::Beep();
+    return false;
   }
+  return true;
 }
 
 // Lines are never joined by Backspace.
@@ -261,23 +264,11 @@ void Iwindow::NewLine() {
 }
 
 void Iwindow::Right() {
-  if (OnLastColumn()) {
-    if (OnLastLine()) {
-      con::Beep();
-    } else {
-      column_ = 0;
-      ++line_;
-    }
+  if (!StepRight()) {
+    con::Beep();
     return;
   }
-  ++column_;
-  if (classes_[line_][column_] != kSecondHalf) return;
-  if (!OnLastColumn()) {
-    ++column_;
-  } else if (!OnLastLine()) {
-    column_ = 0;
-    ++line_;
-  } else {
+  if (classes_[line_][column_] == kSecondHalf && !StepRight()) {
     --column_;  // back on the character's first half
     con::Beep();
   }

@@ -52,7 +52,7 @@ class Iwindow {
 
   // Key actions; at the edges of the field they beep and change nothing.
   void Type(uint8_t b);
-  void AdvanceAfterTyping();
+  bool StepRight();
   void Backspace();
   void DeleteAtCursor();
   void JoinNextLine();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -119,36 +120,39 @@ class CrtFailure : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
+// Runs the stack operations ('+' push, '-' pop) on a fresh screen; ends with the process.
+void RunStack(const pf::HeadlessOptions& options, const std::string& operations) {
+  HeadlessSession s("", options);
+  con::TextMode();
+  Crt crt;
+  crt.Crt_Init();
+  for (char op : operations) {
+    if (op == '+')
+      crt.Crt_Push_Scrn();
+    else
+      crt.Crt_Pop_Scrn();
+  }
+}
+
 TEST_F(CrtFailure, ThirdPushEndsTheProgramWithTheOverflowMessage) {
-  EXPECT_EXIT(
-      {
-        HeadlessSession s("", Options());
-        con::TextMode();
-        Crt crt;
-        crt.Crt_Init();
-        crt.Crt_Push_Scrn();
-        crt.Crt_Push_Scrn();
-        crt.Crt_Push_Scrn();
-      },
-      ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(RunStack(Options(), "+++"), ::testing::ExitedWithCode(1), "");
   EXPECT_NE(FinalScreen().find("class Crt_Push_Scrn 退避最大値を越えました"), std::string::npos)
       << FinalScreen();
 }
 
 TEST_F(CrtFailure, PopOfAnEmptyStackEndsTheProgramWithTheUnderflowMessage) {
-  EXPECT_EXIT(
-      {
-        HeadlessSession s("", Options());
-        con::TextMode();
-        Crt crt;
-        crt.Crt_Init();
-        crt.Crt_Push_Scrn();
-        crt.Crt_Pop_Scrn();
-        crt.Crt_Pop_Scrn();
-      },
-      ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(RunStack(Options(), "+--"), ::testing::ExitedWithCode(1), "");
   EXPECT_NE(FinalScreen().find("class Crt_Pop_Scrn これ以上復帰できません"), std::string::npos)
       << FinalScreen();
+}
+
+TEST_F(CrtFailure, PairedPushesAndPopsDoNotEndTheProgram) {
+  EXPECT_EXIT(
+      {
+        RunStack(Options(), "++--+-");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

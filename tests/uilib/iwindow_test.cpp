@@ -201,12 +201,17 @@ TEST(IwindowResult, EndKeyIsClearedByTheNextEdit) {
   EXPECT_EQ(w.EndKey(), 0);
 }
 
-TEST(IwindowModes, InsertKeyTogglesModeAndCursorShape) {
-  HeadlessSession s("INS\n");
+// A six-column field at kX, kY on a fresh text screen.
+void SetUpField(Iwindow& w) {
   con::TextMode();
-  Iwindow w;
   w.SetPos(kX, kY);
   w.SetSize(6, 1);
+}
+
+TEST(IwindowModes, InsertKeyTogglesModeAndCursorShape) {
+  HeadlessSession s("INS\n");
+  Iwindow w;
+  SetUpField(w);
   std::string block = "abc   ";
   EXPECT_THROW(w.Edit(block.data(), 1), ScriptEnded);
   EXPECT_FALSE(w.InsertMode());
@@ -215,10 +220,8 @@ TEST(IwindowModes, InsertKeyTogglesModeAndCursorShape) {
 
 TEST(IwindowModes, EveryEditStartsInInsertMode) {
   HeadlessSession s("INS\nRET\nINS\nINS\n");
-  con::TextMode();
   Iwindow w;
-  w.SetPos(kX, kY);
-  w.SetSize(6, 1);
+  SetUpField(w);
   std::string block = "abc   ";
   EXPECT_EQ(w.Edit(block.data(), 1), Iwindow::kAccepted);
   EXPECT_FALSE(w.InsertMode());
@@ -229,10 +232,8 @@ TEST(IwindowModes, EveryEditStartsInInsertMode) {
 
 TEST(IwindowScreen, CursorAndConsoleStateAfterTheEdit) {
   HeadlessSession s("\"x\"\nRET\n");
-  con::TextMode();
   Iwindow w;
-  w.SetPos(kX, kY);
-  w.SetSize(6, 1);
+  SetUpField(w);
   std::string block = "ab    ";
   con::GotoXY(3, 20);
   w.Edit(block.data(), 1);

@@ -56,6 +56,17 @@ int HighlightedLine(const HeadlessSession& s, int rows) {
   return found == 1 ? shown : 0;
 }
 
+// A headless screen as the programs start it, with a list window on it.
+struct ListScreen {
+  ListScreen(const std::string& keys, int lines, int rows, int count) : s(keys) {
+    StartScreen(defs);
+    MakeList(w, lines, rows, count);
+  }
+  HeadlessSession s;
+  FkeyDefs defs;
+  Mwindow w;
+};
+
 // Runs the window until the key script runs out.
 void RunUntilScriptEnds(Mwindow& w, int current, int mode = Mwindow::kSelect) {
   EXPECT_THROW(w.Run(current, 1, mode), ScriptEnded);
@@ -90,11 +101,9 @@ TEST(MwindowScrolling, PagesMovesAndEdges) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    HeadlessSession s(c.keys);
-    FkeyDefs defs;
-    StartScreen(defs);
-    Mwindow w;
-    MakeList(w, c.lines, c.rows, c.count);
+    ListScreen screen(c.keys, c.lines, c.rows, c.count);
+    HeadlessSession& s = screen.s;
+    Mwindow& w = screen.w;
     RunUntilScriptEnds(w, c.start);
     for (int i = 0; i < c.rows; ++i) {
       char expected[8];
@@ -107,11 +116,9 @@ TEST(MwindowScrolling, PagesMovesAndEdges) {
 }
 
 TEST(MwindowScrolling, ScrolledPageKeepsTheCurrentLineOnTheLastRow) {
-  HeadlessSession s("DOWN\nDOWN\nUP\n");
-  FkeyDefs defs;
-  StartScreen(defs);
-  Mwindow w;
-  MakeList(w, 30, 10, 30);
+  ListScreen screen("DOWN\nDOWN\nUP\n", 30, 10, 30);
+  HeadlessSession& s = screen.s;
+  Mwindow& w = screen.w;
   RunUntilScriptEnds(w, 12);
   // 12 -> 13 -> 14 -> 13: the page follows, the current line stays on the last row.
   EXPECT_EQ(ShownLine(s, 0), "Line 04");
@@ -120,11 +127,9 @@ TEST(MwindowScrolling, ScrolledPageKeepsTheCurrentLineOnTheLastRow) {
 }
 
 TEST(MwindowClick, EveryHighlightSoundsA1500HzClickThatStops) {
-  HeadlessSession s("DOWN\nDOWN\nUP\n");
-  FkeyDefs defs;
-  StartScreen(defs);
-  Mwindow w;
-  MakeList(w, 5, 5, 0);
+  ListScreen screen("DOWN\nDOWN\nUP\n", 5, 5, 0);
+  HeadlessSession& s = screen.s;
+  Mwindow& w = screen.w;
   RunUntilScriptEnds(w, 1);
   EXPECT_EQ(s.TonesAt(1500), 4);  // the first highlight and three moves
   const auto& tones = s.machine().Tones();
@@ -171,11 +176,9 @@ TEST(MwindowRun, ResultCodesAndCurrentLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    HeadlessSession s(c.keys);
-    FkeyDefs defs;
-    StartScreen(defs);
-    Mwindow w;
-    MakeList(w, 5, 5, 0);
+    ListScreen screen(c.keys, 5, 5, 0);
+    HeadlessSession& s = screen.s;
+    Mwindow& w = screen.w;
     if (!c.fkeys) w.FkeyOff();
     int current = c.start;
     EXPECT_EQ(w.Run(current, 1, c.mode), c.result);
@@ -186,11 +189,9 @@ TEST(MwindowRun, ResultCodesAndCurrentLine) {
 }
 
 TEST(MwindowRun, NextRunClearsTheFunctionKeyAndPutsTheCursorBack) {
-  HeadlessSession s("F7\nRET\n");
-  FkeyDefs defs;
-  StartScreen(defs);
-  Mwindow w;
-  MakeList(w, 5, 5, 0);
+  ListScreen screen("F7\nRET\n", 5, 5, 0);
+  HeadlessSession& s = screen.s;
+  Mwindow& w = screen.w;
   int current = 1;
   con::GotoXY(40, 20);
   EXPECT_EQ(w.Run(current, 1, Mwindow::kSelect), 3);
@@ -205,22 +206,18 @@ TEST(MwindowGraphics, HiddenDuringARunAndShownAfterIt) {
   for (bool shownBefore : {false, true}) {
     SCOPED_TRACE(shownBefore ? "shown before" : "hidden before");
     {
-      HeadlessSession s("DOWN\n");
-      FkeyDefs defs;
-      StartScreen(defs);
+      ListScreen screen("DOWN\n", 5, 5, 0);
+      HeadlessSession& s = screen.s;
+      Mwindow& w = screen.w;
       s.machine().graphics.shown = shownBefore;
-      Mwindow w;
-      MakeList(w, 5, 5, 0);
       RunUntilScriptEnds(w, 1);
       EXPECT_FALSE(s.machine().graphics.shown);
     }
     {
-      HeadlessSession s("RET\n");
-      FkeyDefs defs;
-      StartScreen(defs);
+      ListScreen screen("RET\n", 5, 5, 0);
+      HeadlessSession& s = screen.s;
+      Mwindow& w = screen.w;
       s.machine().graphics.shown = shownBefore;
-      Mwindow w;
-      MakeList(w, 5, 5, 0);
       int current = 1;
       w.Run(current, 1, Mwindow::kShow);
       EXPECT_TRUE(s.machine().graphics.shown);
@@ -229,12 +226,10 @@ TEST(MwindowGraphics, HiddenDuringARunAndShownAfterIt) {
 }
 
 TEST(MwindowDrawOnly, DrawsLinesReturnsAtOnceAndLeavesTheGraphicsHidden) {
-  HeadlessSession s;  // no keys: a read would end the script
-  FkeyDefs defs;
-  StartScreen(defs);
+  ListScreen screen("", 30, 10, 30);  // no keys: a read would end the script
+  HeadlessSession& s = screen.s;
+  Mwindow& w = screen.w;
   s.machine().graphics.shown = true;
-  Mwindow w;
-  MakeList(w, 30, 10, 30);
   int current = 25;
   EXPECT_EQ(w.Run(current, 1, Mwindow::kDrawOnly), 0);
   EXPECT_EQ(current, 25);
