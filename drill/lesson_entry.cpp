@@ -1,12 +1,87 @@
-// Until the lesson subsystem is linked in, a course cannot start: choosing one returns to the
-// main menu as a course whose files are missing does. The lesson subsystem replaces this file
-// with its own definitions of these two functions.
+// The hand-over from the drill program to the lesson subsystem: the lesson gets the program's
+// settings, windows, line reader and the running course in a LessonContext, and the pass mark
+// it chose and the course's new scores and mark come back into the program's state.
 #include "drill/lesson_entry.h"
 
+#include <cstdlib>
+
+#include "drill/error_report.h"
+#include "drill/key_labels.h"
+#include "drill/palette.h"
+#include "drill/program_state.h"
+#include "drill/title_line.h"
+#include "lesson/lesson.h"
+
 namespace cai {
+namespace {
 
-LessonOutcome Cai_Lesson(const std::string&, CourseFiles&) { return LessonOutcome::kNotStarted; }
+LessonSettings SettingsOf(const CaiConfig& config) {
+  LessonSettings s;
+  s.choices = config.choices;
+  s.passMark = config.passMark;
+  s.passMarkGiven = config.passMarkGiven;
+  s.questionColour = config.questionColour;
+  s.maxMisses = config.maxMisses;
+  s.answerSound = config.answerSound;
+  s.answerUnderline = config.answerUnderline;
+  s.music = config.music;
+  return s;
+}
 
+CourseScores ScoresOf(const CourseEntry& course) {
+  CourseScores scores;
+  scores.mark = course.mark;
+  scores.count = course.scoreCount;
+  for (int k = 0; k < CourseScores::kMaxScores; ++k) scores.scores[k] = course.scores[k];
+  return scores;
+}
+
+void StoreScores(const CourseScores& scores, CourseEntry& course) {
+  course.mark = scores.mark;
+  course.scoreCount = scores.count;
+  for (int k = 0; k < CourseScores::kMaxScores; ++k) course.scores[k] = scores.scores[k];
+}
+
+}  // namespace
+
+LessonOutcome Cai_Lesson(const std::string& baseName, CourseFiles& files) {
+  ProgramState& s = State();
+  CourseEntry& course = s.courses.Line(std::atoi(s.currentCourseNumber.c_str()));
+  CourseScores scores = ScoresOf(course);
+  s.currentTextFile.clear();  // problem files are scrambled, not plain text
+
+  LessonContext context;
+  context.settings = SettingsOf(s.config);
+  context.colourFlag = s.colourFlag;
+  context.window = [&s](int number) -> Mwindow& { return s.windows[number]; };
+  context.crt = &s.crt;
+  context.reader = &s.reader;
+  context.currentLine = s.currentLine.data();
+  context.currentLineNumber = &s.currentLineNumber;
+  context.currentLineLength = &s.currentLineLength;
+  context.problemDirectory = s.problemDirectoryGiven ? s.problemDirectory : "";
+  context.baseName = baseName;
+  context.courseNumber = s.currentCourseNumber;
+  context.type = static_cast<QuestionType>(s.currentCourseType);
+  context.recording = Cai_RecordsGrades() && s.currentCourseRecords;
+  context.scores = &scores;
+  context.labels = Cai_LessonLabels(false);
+  context.error = [](const std::string& message, bool withLine) {
+    Cai_Error(message, withLine ? ErrorMode::kWithLine : ErrorMode::kWithoutLine);
+  };
+  context.titleLine = [] { Cai_TitleLine(); };
+  context.setPalette = [] { Cai_SetPalette(); };
+
+  // The lesson opens and closes the course's files itself; none stays open for the caller.
+  files = CourseFiles{};
+  LessonEnd end = Lesson(context).Run();
+  if (!s.config.passMarkGiven) s.config.passMark = context.settings.passMark;
+  StoreScores(scores, course);
+  return end == LessonEnd::NotStarted ? LessonOutcome::kNotStarted : LessonOutcome::kRan;
+}
+
+// The lecture viewer is not part of the lessons built so far: a lecture course returns to the
+// main menu at once.
 void Cai_LectureViewer() {}
 
 }  // namespace cai

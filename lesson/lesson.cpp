@@ -253,7 +253,7 @@ AnswerOutcome Lesson::TranslationStep(const Question& question, const QuestionAn
 }
 
 void Lesson::ShowScore() {
-  LessonOutcome outcome{state_.questionNumber, state_.correctCount, state_.passMark,
+  LessonTally outcome{state_.questionNumber, state_.correctCount, state_.passMark,
                         context_.recording};
   CourseScores unused;
   CourseScores& scores = context_.scores ? *context_.scores : unused;

@@ -36,7 +36,7 @@ int ScorePercentage(int correct, int questions) {
   return static_cast<int16_t>(static_cast<int16_t>(100 * correct) / static_cast<int16_t>(questions));
 }
 
-ScoreResult ScoreLesson(const LessonOutcome& outcome, CourseScores& scores) {
+ScoreResult ScoreLesson(const LessonTally& outcome, CourseScores& scores) {
   ScoreResult result;
   result.percentage = ScorePercentage(outcome.correct, outcome.questions);
   AddScore(scores, result.percentage);

@@ -13,7 +13,7 @@ class Crt;
 
 namespace cai {
 
-struct LessonOutcome {
+struct LessonTally {
   int questions = 0;  // questions taken (those skipped in wrong-only mode included)
   int correct = 0;
   int passMark = 80;
@@ -29,7 +29,7 @@ struct ScoreResult {
   bool passed = false;
   std::string lines[3];
 };
-ScoreResult ScoreLesson(const LessonOutcome& outcome, CourseScores& scores);
+ScoreResult ScoreLesson(const LessonTally& outcome, CourseScores& scores);
 
 // Shows the result box (the 44-column message box, three lines, centred, frame colour 2) over
 // the pushed screen, waits for a key and pops the screen.
