@@ -69,3 +69,26 @@ TEST(KluselRunEntry, TheDrillProgramRunsOnTheEntrysCourseDirectory) {
 }
 
 }  // namespace
+
+namespace {
+
+// The example setup loads as it is: groups, the sets of both directories, and its key line
+// names the drill program of the build (missing in this scratch directory).
+TEST(KluselExample, GroupsSetsAndTheDrillProgramsPath) {
+  KluselRun run;
+  std::filesystem::copy(EXAMPLE_SELECTOR_DIR, run.Dir(),
+                        std::filesystem::copy_options::recursive);
+  EXPECT_EQ(run.Run("dump groups\nRET\ndump sets\nESC\nDOWN\nRET\ndump more\nRET\ndump run\n"
+                    "RET\n"),
+            0);
+  EXPECT_TRUE(Contains(run.Row("groups", 1), "[ 英語ドリル　メニュー"));
+  EXPECT_TRUE(Contains(run.Row("groups", 12), "英語ドリルのグループ"));
+  EXPECT_TRUE(Contains(run.Row("groups", 15), "もう一つのドリル"));
+  EXPECT_TRUE(Contains(run.Row("sets", 12), "基本ドリル"));
+  EXPECT_TRUE(Contains(run.Row("sets", 10), "復習"));
+  EXPECT_TRUE(Contains(run.Row("more", 12), "もう一つのドリル"));
+  EXPECT_TRUE(Contains(run.Row("more", 14), "例題コース（別の組）"));
+  EXPECT_EQ(run.Row("run", 1), "エラーが発生しました（パスまたはファイル名が見つからない）");
+}
+
+}  // namespace
