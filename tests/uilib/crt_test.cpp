@@ -21,13 +21,18 @@ using testing_support::S;
 
 namespace {
 
-// Fills every row with double-byte text, single bytes and varied attributes.
+// Writes double-byte text, single bytes and varied attributes on every row, and two letters
+// in the last columns of rows 1 to 24 (the last cell of row 24 ends the saved bytes).
 void DrawScreen(const std::string& word, uint16_t firstAttr) {
   con::Window(1, 1, 80, 25);
+  const std::string tail = {static_cast<char>('a' + firstAttr), static_cast<char>('A' + firstAttr)};
   for (int row = 1; row <= 25; ++row) {
-    con::GotoXY(1, row);
     con::SetAttr(static_cast<uint16_t>((firstAttr + row) % 8 | (row % 3 == 0 ? 0x200 : 0)));
+    con::GotoXY(1, row);
     con::Puts(S(word) + std::to_string(row) + "\x86\x52");
+    if (row == 25) continue;
+    con::GotoXY(79, row);
+    con::Puts(tail);
   }
   con::SetAttr(15);
 }
@@ -52,7 +57,8 @@ TEST(Crt, PopRestoresRows1To24ByteForByteAndLeavesRow25) {
   crt.Crt_Pop_Scrn();
   EXPECT_EQ(crt.Top(), -1);
   EXPECT_TRUE(Rows1To24Equal(s.machine().text, saved));
-  EXPECT_EQ(uitest::Trimmed(s.Row(1)), "日本語ﾃｷｽﾄ1┏");
+  EXPECT_EQ(s.Row(1).substr(0, 25), "日本語ﾃｷｽﾄ1┏");
+  EXPECT_EQ(uitest::CellCode(80, 24), 'B' << 8);
   EXPECT_EQ(s.AttrAt(1, 3), 0x45);  // red, reverse (row 3)
   EXPECT_EQ(s.Row(25), row25);
   crt.Crt_Free();
