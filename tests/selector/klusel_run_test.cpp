@@ -60,7 +60,7 @@ TEST(KluselRunEntry, TheDrillProgramRunsOnTheEntrysCourseDirectory) {
   std::string drill;
   for (const auto& row : run.Dump("drill")) drill += row + "\n";
   EXPECT_TRUE(Contains(drill, "Menu of the test course")) << drill;
-  EXPECT_TRUE(Contains(drill, "First lesson")) << drill;
+  EXPECT_TRUE(Contains(drill, "E｜終          了")) << drill;
   EXPECT_FALSE(Contains(drill, "The course")) << drill;
 
   EXPECT_EQ(run.Dump("back"), run.Dump("before"));
