@@ -1,0 +1,41 @@
+// Building the drill program's scrambled files from decoded sources, and reading them back.
+//
+// A course source is the plain text of a problem file: the version line "4.00", an optional
+// identification line "NO=...", then the question records of the course's type. Building checks
+// it with the problem file reader of the lessons (the same rules the drill program applies when
+// it runs the course), then writes
+//   BASE.PV2  every byte of the Shift-JIS CR LF text scrambled (drill/scramble.h)
+//   BASE.PT2  one 32-bit little-endian offset per question: where its first line starts in
+//             BASE.PV2 (for question 1 the line after the identification line)
+// A lecture source is a version line "4.00" and the pages' text; it becomes one scrambled file.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "drill/course_table.h"
+#include "tools/pavocourse/source_text.h"
+
+namespace course_tool {
+
+struct BuiltCourse {
+  std::string problemFile;  // scrambled
+  std::string indexFile;
+  int questions = 0;
+  std::vector<Issue> issues;  // nothing is to be written when any is present
+};
+
+// Checks and builds a course of one of the drill types 1, 2, 3, 5 and 6.
+BuiltCourse BuildCourse(const SourceText& source, cai::QuestionType type);
+
+struct BuiltLecture {
+  std::string lectureFile;  // scrambled
+  std::vector<Issue> issues;
+};
+
+BuiltLecture BuildLecture(const SourceText& source);
+
+// The text of a problem or lecture file as UTF-8 lines.
+std::string UnpackScrambled(std::string_view scrambled);
+
+}  // namespace course_tool

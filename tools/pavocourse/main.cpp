@@ -1,0 +1,203 @@
+// pavocourse: the course authoring tool. It turns a teacher's readable course sources into the
+// scrambled problem, index and lecture files of the drill program, prints such files as text
+// again, and converts the plain text files (configuration, title file, course data) to the
+// drill program's Shift-JIS with CR LF.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/pavocourse/course_build.h"
+#include "tools/pavocourse/source_text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using course_tool::Issue;
+
+constexpr const char* kHelp = R"(Usage:
+  pavocourse build SOURCE [--type N] [-o OUTBASE]
+      Checks a course source and writes OUTBASE.PV2 (the scrambled problem file) and
+      OUTBASE.PT2 (its question index). N is the course's question type: 1 typed answer
+      (the default), 2 multiple choice, 3 translation, 5 spelling, 6 missing letter.
+      OUTBASE defaults to SOURCE without its extension.
+  pavocourse lecture SOURCE [-o FILE]
+      Checks a lecture source and writes the scrambled lecture file FILE
+      (default: lecture.pv2 beside SOURCE).
+  pavocourse unpack FILE
+      Prints a problem or lecture file as UTF-8 text.
+  pavocourse text IN OUT
+      Converts a text file (configuration PAVOCAI1.CFG, title file PAVO.TIT, course data
+      pavo.dat) to Shift-JIS with CR LF line ends.
+  pavocourse --help
+      Shows this text.
+
+Sources may be UTF-8 or Shift-JIS, with LF or CR LF line ends. A course source is the problem
+file's text: the version line "4.00", an optional line "NO=...", then the questions. Every
+problem is reported as FILE:LINE: message; when there is any, nothing is written and the
+exit status is 1.
+)";
+
+struct CommandLine {
+  std::vector<std::string> positional;
+  std::optional<std::string> output;  // -o
+  std::optional<std::string> type;    // --type
+};
+
+bool ParseArguments(const std::vector<std::string>& args, CommandLine& command) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const bool takesValue = args[i] == "-o" || args[i] == "--type";
+    if (takesValue && i + 1 == args.size()) return false;
+    if (args[i] == "-o") command.output = args[++i];
+    else if (args[i] == "--type") command.type = args[++i];
+    else if (args[i].starts_with("-") && args[i] != "-") return false;
+    else command.positional.push_back(args[i]);
+  }
+  return true;
+}
+
+int UsageError(const std::string& why) {
+  std::cerr << "pavocourse: " << why << "\nTry 'pavocourse --help'.\n";
+  return 1;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream content;
+  content << in.rdbuf();
+  bytes = content.str();
+  return true;
+}
+
+// Writes every file under a temporary name first and renames them all only when every write
+// succeeded, so that a failure leaves no half-written output behind.
+bool WriteFilesTogether(const std::vector<std::pair<std::string, std::string>>& files) {
+  std::vector<std::string> temporaries;
+  bool ok = true;
+  for (const auto& [path, bytes] : files) {
+    temporaries.push_back(path + ".pavocourse-tmp");
+    std::ofstream out(temporaries.back(), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+      std::cerr << "pavocourse: cannot write " << path << "\n";
+      ok = false;
+      break;
+    }
+  }
+  for (size_t i = 0; i < temporaries.size(); ++i) {
+    std::error_code error;
+    if (ok) fs::rename(temporaries[i], files[i].first, error);
+    if (!ok || error) fs::remove(temporaries[i], error);
+  }
+  return ok;
+}
+
+// Prints the issues as FILE:LINE: message; true when there were none.
+bool ReportIssues(const std::string& file, const std::vector<Issue>& issues) {
+  for (const auto& issue : issues) {
+    std::cerr << file << ":";
+    if (issue.line > 0) std::cerr << issue.line << ":";
+    std::cerr << " " << issue.message << "\n";
+  }
+  if (issues.empty()) return true;
+  std::cerr << "pavocourse: " << issues.size() << (issues.size() == 1 ? " problem" : " problems")
+            << " in " << file << "; nothing written\n";
+  return false;
+}
+
+bool LoadSource(const std::string& path, course_tool::SourceText& source) {
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes)) {
+    std::cerr << "pavocourse: cannot read " << path << "\n";
+    return false;
+  }
+  source = course_tool::DecodeSource(bytes);
+  return true;
+}
+
+std::optional<cai::QuestionType> ParseType(const std::optional<std::string>& text) {
+  if (!text) return cai::TypedAnswer;
+  if (text->size() != 1 || (*text)[0] < '1' || (*text)[0] > '6') return std::nullopt;
+  return static_cast<cai::QuestionType>((*text)[0] - '0');
+}
+
+int Build(const CommandLine& command) {
+  if (command.positional.size() != 1) return UsageError("build needs exactly one SOURCE");
+  const std::optional<cai::QuestionType> type = ParseType(command.type);
+  if (!type) return UsageError("--type must be 1, 2, 3, 5 or 6");
+  if (*type == cai::Lecture)
+    return UsageError("type 4 is a lecture: use 'pavocourse lecture SOURCE'");
+  const std::string& sourcePath = command.positional[0];
+  course_tool::SourceText source;
+  if (!LoadSource(sourcePath, source)) return 1;
+  const course_tool::BuiltCourse built = course_tool::BuildCourse(source, *type);
+  if (!ReportIssues(sourcePath, built.issues)) return 1;
+  const std::string base =
+      command.output.value_or((fs::path(sourcePath).parent_path() / fs::path(sourcePath).stem()).string());
+  if (!WriteFilesTogether({{base + ".PV2", built.problemFile}, {base + ".PT2", built.indexFile}}))
+    return 1;
+  std::cout << base << ".PV2, " << base << ".PT2: " << built.questions << " questions\n";
+  return 0;
+}
+
+int Lecture(const CommandLine& command) {
+  if (command.positional.size() != 1) return UsageError("lecture needs exactly one SOURCE");
+  if (command.type) return UsageError("lecture takes no --type");
+  const std::string& sourcePath = command.positional[0];
+  course_tool::SourceText source;
+  if (!LoadSource(sourcePath, source)) return 1;
+  const course_tool::BuiltLecture built = course_tool::BuildLecture(source);
+  if (!ReportIssues(sourcePath, built.issues)) return 1;
+  const std::string out =
+      command.output.value_or((fs::path(sourcePath).parent_path() / "lecture.pv2").string());
+  if (!WriteFilesTogether({{out, built.lectureFile}})) return 1;
+  std::cout << out << ": " << source.lines.size() << " lines\n";
+  return 0;
+}
+
+int Unpack(const CommandLine& command) {
+  if (command.positional.size() != 1 || command.output || command.type)
+    return UsageError("unpack needs exactly one FILE");
+  std::string bytes;
+  if (!ReadWholeFile(command.positional[0], bytes)) {
+    std::cerr << "pavocourse: cannot read " << command.positional[0] << "\n";
+    return 1;
+  }
+  std::cout << course_tool::UnpackScrambled(bytes);
+  return std::cout.flush() ? 0 : 1;
+}
+
+int Text(const CommandLine& command) {
+  if (command.positional.size() != 2 || command.output || command.type)
+    return UsageError("text needs IN and OUT");
+  course_tool::SourceText source;
+  if (!LoadSource(command.positional[0], source)) return 1;
+  if (!ReportIssues(command.positional[0], source.issues)) return 1;
+  return WriteFilesTogether({{command.positional[1], course_tool::JoinWithCrLf(source.lines)}}) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) return UsageError("no command given");
+  const std::string verb = args[0];
+  if (verb == "--help" || verb == "-h" || verb == "help") {
+    std::cout << kHelp;
+    return 0;
+  }
+  CommandLine command;
+  if (!ParseArguments({args.begin() + 1, args.end()}, command)) return UsageError("bad option");
+  if (verb == "build") return Build(command);
+  if (verb == "lecture") return Lecture(command);
+  if (verb == "unpack") return Unpack(command);
+  if (verb == "text") return Text(command);
+  return UsageError("unknown command '" + verb + "'");
+}
