@@ -82,6 +82,7 @@ TEST(FixedSounds, RecordedMelodyHasTheRightFrequenciesAndLengths) {
     media::MmlPlayer player;
     media::Mml_Init(player, 2, 60, 4);
     ASSERT_EQ(media::Mml_Play(player, "CDEFGAB O6A"), 0);
+    pf::DelayMs(100);
     media::Snd_Correct();
     pf::DelayMs(100);
     media::Snd_Wrong();
@@ -93,7 +94,7 @@ TEST(FixedSounds, RecordedMelodyHasTheRightFrequenciesAndLengths) {
     double startMs, lengthMs, hz;
   } expected[] = {{40, 280, 261.6},  {360, 280, 293.6},  {680, 280, 329.5},  {1000, 280, 349.2},
                   {1320, 280, 392.0}, {1640, 280, 440.0}, {1960, 280, 493.9}, {2280, 280, 3521},
-                  {2560, 200, 1000},  {2760, 300, 800},   {3160, 500, 100}};
+                  {2660, 200, 1000},  {2860, 300, 800},   {3260, 500, 100}};
   ASSERT_EQ(tones.size(), std::size(expected));
   for (size_t k = 0; k < tones.size(); ++k) {
     SCOPED_TRACE(k);
