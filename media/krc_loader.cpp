@@ -6,7 +6,6 @@
 //   8 colours   3 x A + 4 bytes: rows of the planes of weight 2, 4, 1; no palette
 //
 // A file of any other size, or of 65,536 bytes or more, is not a .krc picture.
-#include "media/open_file.h"
 #include "media/picture_loaders.h"
 #include "media/planar_rows.h"
 
@@ -39,11 +38,9 @@ bool ReadPalette(std::FILE* file) {
 }  // namespace
 
 int Pic_LoadKrc(const std::string& fileName, int x, int y) {
-  if (!OnPlane(x, y)) return 1;
-  OpenFile file = OpenForReading(fileName);
-  if (!file) return 1;
   PlanarSize size;
-  if (!ReadPlanarSize(file.get(), size)) return 1;
+  OpenFile file = OpenPlanarPicture(fileName, x, y, size);
+  if (!file) return 1;
   const KrcKind kind = KindOf(dos::FileSize(fileName), size);
   if (kind == KrcKind::kNone) return 1;
 

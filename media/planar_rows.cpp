@@ -18,6 +18,13 @@ bool ReadPlanarSize(std::FILE* file, PlanarSize& size) {
   return true;
 }
 
+OpenFile OpenPlanarPicture(const std::string& fileName, int x, int y, PlanarSize& size) {
+  if (!OnPlane(x, y)) return nullptr;
+  OpenFile file = OpenForReading(fileName);
+  if (!file || !ReadPlanarSize(file.get(), size)) return nullptr;
+  return file;
+}
+
 bool ReadPlanarRows(std::FILE* file, const PlanarSize& size, int x, int y,
                     std::span<const int> planeWeights, gfx::PlanarImage& image) {
   image.width = std::min(size.width, pf::kGraphWidth - x);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <span>
 
+#include "media/open_file.h"
 #include "platform/graphics.h"
 
 namespace media {
@@ -28,5 +29,9 @@ bool ReadPlanarRows(std::FILE* file, const PlanarSize& size, int x, int y,
 
 // True when (x, y) lies on the graphics plane.
 bool OnPlane(int x, int y);
+
+// Opens a planar picture to be drawn at (x, y) and reads its header; null when (x, y) is off the
+// plane or the file is missing or too short.
+OpenFile OpenPlanarPicture(const std::string& fileName, int x, int y, PlanarSize& size);
 
 }  // namespace media
