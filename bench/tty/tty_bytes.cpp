@@ -2,7 +2,9 @@
 // presses one key (↓ unless told otherwise) and counts the bytes the program writes in answer,
 // against the bytes of the first screen.
 //
-//   tty_bytes [--key SEQUENCE] [--settle MS] [-- COMMAND ARGS...]
+//   tty_bytes [--before SEQUENCE]... [--key SEQUENCE] [--settle MS] [-- COMMAND ARGS...]
+// Each --before sequence is sent first (waiting for the screen to settle after each), so the
+// key can be measured on a later screen, e.g. the main menu after the course description.
 //
 // Without a command it runs the drill program on the example courses. SEQUENCE is written to
 // the terminal as it is, with \e, \r and \xHH understood (default "\e[B", the ↓ key).
@@ -24,6 +26,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Options {
+  std::vector<std::string> before;
   std::string key = "\x1b[B";
   int settleMs = 700;           // no output for this long: the screen is complete
   int limitMs = 15000;          // give up waiting for quiet after this long
@@ -55,6 +58,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     std::string a = argv[i];
     if (a == "--") { ++i; break; }
     if (a == "--key" && i + 1 < argc) o.key = Unescape(argv[++i]);
+    else if (a == "--before" && i + 1 < argc) o.before.push_back(Unescape(argv[++i]));
     else if (a == "--settle" && i + 1 < argc) o.settleMs = std::atoi(argv[++i]);
     else { std::fprintf(stderr, "unknown argument %s\n", a.c_str()); return false; }
   }
@@ -118,6 +122,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the program wrote nothing or ended:\n%s\n", first.c_str());
     EndChild(pid, master);
     return 1;
+  }
+  for (const std::string& keys : o.before) {
+    if (write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) std::perror("write");
+    std::string screen;
+    long bytes = ReadUntilQuiet(master, o, &screen);
+    std::printf("after a key sent before: %ld bytes\n", bytes);
   }
   if (write(master, o.key.data(), o.key.size()) != static_cast<ssize_t>(o.key.size())) {
     std::perror("write");
