@@ -5,4 +5,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 "$here/scripts/deps.sh"
 cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAVO_TESTS=OFF -DPAVO_BENCH=OFF >/dev/null
 cmake --build "$here/build" -j"$(nproc)" --target pavocai pavocourse examples
-exec "$here/build/drill/pavocai" "$here/build/examples/courses" "$@"
+# The configuration file is read from the current directory, the courses from the same place.
+cd "$here/build/examples/courses"
+exec "$here/build/drill/pavocai" "$@"
