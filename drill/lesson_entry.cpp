@@ -10,6 +10,7 @@
 #include "drill/palette.h"
 #include "drill/program_state.h"
 #include "drill/title_line.h"
+#include "lesson/lecture_viewer.h"
 #include "lesson/lesson.h"
 
 namespace cai {
@@ -42,14 +43,8 @@ void StoreScores(const CourseScores& scores, CourseEntry& course) {
   for (int k = 0; k < CourseScores::kMaxScores; ++k) course.scores[k] = scores.scores[k];
 }
 
-}  // namespace
-
-LessonOutcome Cai_Lesson(const std::string& baseName, CourseFiles& files) {
-  ProgramState& s = State();
-  CourseEntry& course = s.courses.Line(std::atoi(s.currentCourseNumber.c_str()));
-  CourseScores scores = ScoresOf(course);
-  s.currentTextFile.clear();  // problem files are scrambled, not plain text
-
+// The context every lesson screen shares: settings, windows, reader, the running course.
+LessonContext ContextFor(ProgramState& s) {
   LessonContext context;
   context.settings = SettingsOf(s.config);
   context.colourFlag = s.colourFlag;
@@ -60,17 +55,29 @@ LessonOutcome Cai_Lesson(const std::string& baseName, CourseFiles& files) {
   context.currentLineNumber = &s.currentLineNumber;
   context.currentLineLength = &s.currentLineLength;
   context.problemDirectory = s.problemDirectoryGiven ? s.problemDirectory : "";
-  context.baseName = baseName;
   context.courseNumber = s.currentCourseNumber;
   context.type = static_cast<QuestionType>(s.currentCourseType);
-  context.recording = Cai_RecordsGrades() && s.currentCourseRecords;
-  context.scores = &scores;
-  context.labels = Cai_LessonLabels(false);
   context.error = [](const std::string& message, bool withLine) {
     Cai_Error(message, withLine ? ErrorMode::kWithLine : ErrorMode::kWithoutLine);
   };
   context.titleLine = [] { Cai_TitleLine(); };
   context.setPalette = [] { Cai_SetPalette(); };
+  return context;
+}
+
+}  // namespace
+
+LessonOutcome Cai_Lesson(const std::string& baseName, CourseFiles& files) {
+  ProgramState& s = State();
+  CourseEntry& course = s.courses.Line(std::atoi(s.currentCourseNumber.c_str()));
+  CourseScores scores = ScoresOf(course);
+  s.currentTextFile.clear();  // problem files are scrambled, not plain text
+
+  LessonContext context = ContextFor(s);
+  context.baseName = baseName;
+  context.recording = Cai_RecordsGrades() && s.currentCourseRecords;
+  context.scores = &scores;
+  context.labels = Cai_LessonLabels(false);
 
   // The lesson opens and closes the course's files itself; none stays open for the caller.
   files = CourseFiles{};
@@ -80,8 +87,12 @@ LessonOutcome Cai_Lesson(const std::string& baseName, CourseFiles& files) {
   return end == LessonEnd::NotStarted ? LessonOutcome::kNotStarted : LessonOutcome::kRan;
 }
 
-// The lecture viewer is not part of the lessons built so far: a lecture course returns to the
-// main menu at once.
-void Cai_LectureViewer() {}
+void Cai_LectureViewer() {
+  ProgramState& s = State();
+  s.currentTextFile.clear();  // the lecture file is scrambled, not plain text
+  LessonContext context = ContextFor(s);
+  context.labels = Cai_LectureLabels();
+  LectureViewer(context).Run();
+}
 
 }  // namespace cai

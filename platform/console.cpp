@@ -252,12 +252,15 @@ void FlushKeys() { M().FlushKeys(); }
 
 bool ShiftHeld() { return g.shift; }
 
+// A press already latched is answered at once; otherwise input is looked at first.
 bool RollUpPressed() {
+  if (M().TakeRollUp()) return true;
   AwaitKey(0);
   return M().TakeRollUp();
 }
 
 bool RollDownPressed() {
+  if (M().TakeRollDown()) return true;
   AwaitKey(0);
   return M().TakeRollDown();
 }

@@ -1,0 +1,84 @@
+#include "lesson/lecture_viewer.h"
+
+#include <array>
+
+#include "lesson/markup_renderer.h"
+#include "lesson/problem_file.h"
+#include "platform/console.h"
+#include "platform/sjis.h"
+#include "uilib/function_keys.h"
+#include "uilib/key_codes.h"
+
+namespace cai {
+namespace {
+
+constexpr int kLastTextRow = 23;
+constexpr int kPageNumberRow = 24;
+
+}  // namespace
+
+void LectureViewer::StartPage() {
+  context_.titleLine();
+  con::GotoXY(1, 1);
+}
+
+// Polls until the student decides: a key first (← is ignored on page 1), then ROLL UP / ROLL
+// DOWN (ROLL DOWN only above page 1).
+LectureViewer::Turn LectureViewer::AwaitTurn(int page) {
+  for (;;) {
+    int key = -1;
+    if (con::Kbhit()) {
+      key = con::Getch();
+      if (key == ui::kKeyLeft && page == 1) key = -1;
+    }
+    if (key == ui::kKeyEsc) return Turn::Leave;
+    if (key == ui::kKeyLeft) return Turn::Back;
+    if (key != -1) return Turn::Forward;
+    if (con::RollUpPressed()) return Turn::Forward;
+    if (con::RollDownPressed() && page > 1) return Turn::Back;
+  }
+}
+
+void LectureViewer::Run() {
+  ProblemFile file(*context_.reader, context_.currentLine, *context_.currentLineNumber,
+                   *context_.currentLineLength);
+  if (!file.OpenLecture(context_.problemDirectory)) return;
+  StartPage();
+  Cai_KeyLabels(context_.labels.c_str());
+
+  // Where each page begins, stored when the page is first shown (page 0 unused).
+  std::array<FilePosition, kPageTableSize> pages{};
+  std::array<bool, kPageTableSize> pageKnown{};
+  MarkupRenderer renderer(context_.settings.questionColour);
+  file.ReadLine();  // the version line
+  int page = 1, linesOnPage = 0;
+  for (;;) {
+    if (linesOnPage == 0 && !pageKnown[page]) {
+      pages[page] = file.Tell();
+      pageKnown[page] = true;
+    }
+    if (!file.ReadLine()) break;
+    con::Puts("\r\n");
+    renderer.PrintLine(file.CurrentLine());
+    ++linesOnPage;
+    if (con::WhereY() < kLastTextRow) continue;
+
+    con::GotoXY(1, kPageNumberRow);
+    con::Printf("%d page", page);
+    Turn turn = AwaitTurn(page);
+    if (turn == Turn::Leave) break;
+    if (turn == Turn::Back) {
+      --page;
+      file.Seek(pages[page]);
+    } else if (++page == kPageLimit) {
+      file.Close();
+      context_.error(pf::Sjis("５０ページを越えました"), false);
+      return;
+    }
+    StartPage();
+    linesOnPage = 0;
+  }
+  file.Close();
+}
+
+}  // namespace cai

@@ -1,0 +1,30 @@
+// LectureViewer: the reading matter of a lecture course, "lecture.pv2" in the problem directory
+// (the same scrambled line format as a problem file, its first line a version line), shown page
+// by page with the inline markup. A page ends with the line that leaves the cursor on row 23 or
+// below; the page number stands on row 24. ROLL UP, Return or any other key turns forward,
+// ROLL DOWN or ← back (not on page 1), ESC leaves; the end of the file returns at once.
+#pragma once
+#include "lesson/lesson_context.h"
+
+namespace cai {
+
+class LectureViewer {
+ public:
+  static constexpr int kPageTableSize = 100;
+  static constexpr int kPageLimit = 50;  // asking for this page ends the program
+
+  // Uses the context's reader and current line, problem directory, question colour, title line,
+  // labels (the lecture's guide text) and error report.
+  explicit LectureViewer(LessonContext& context) : context_(context) {}
+
+  void Run();
+
+ private:
+  enum class Turn { Forward, Back, Leave };
+  Turn AwaitTurn(int page);
+  void StartPage();
+
+  LessonContext& context_;
+};
+
+}  // namespace cai
