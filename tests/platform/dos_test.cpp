@@ -1,0 +1,89 @@
+#include "platform/dos.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/console.h"
+#include "tests/support/headless_session.h"
+
+namespace {
+
+class DosFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pavo-dos-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+  void Touch(const std::string& name, const std::string& content = "x") {
+    std::ofstream(dos::JoinPath(dir_, name)) << content;
+  }
+  std::string dir_;
+};
+
+TEST_F(DosFiles, JoinsPaths) {
+  EXPECT_EQ(dos::JoinPath("", "A.CFG"), "A.CFG");
+  EXPECT_EQ(dos::JoinPath("dir", "A.CFG"), "dir/A.CFG");
+  EXPECT_EQ(dos::JoinPath("dir/", "A.CFG"), "dir/A.CFG");
+}
+
+TEST_F(DosFiles, OpensForReadingWithoutRegardToCaseAndCreatesExactNames) {
+  Touch("Grammar.pv2", "abc");
+  std::FILE* f = dos::Open(dos::JoinPath(dir_, "GRAMMAR.PV2"), "r");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(std::fgetc(f), 'a');
+  std::fclose(f);
+  EXPECT_EQ(dos::FileSize(dos::JoinPath(dir_, "grammar.PV2")), 3);
+  EXPECT_EQ(dos::Open(dos::JoinPath(dir_, "missing.pv2"), "r"), nullptr);
+  EXPECT_EQ(dos::FileSize(dos::JoinPath(dir_, "missing.pv2")), -1);
+
+  std::FILE* created = dos::Open(dos::JoinPath(dir_, "NEW.DBF"), "w");
+  ASSERT_NE(created, nullptr);
+  std::fclose(created);
+  EXPECT_EQ(dos::FindExisting(dos::JoinPath(dir_, "NEW.DBF")), dos::JoinPath(dir_, "NEW.DBF"));
+}
+
+TEST_F(DosFiles, FindsMatchingOrdinaryFilesInNameOrder) {
+  Touch("b.set");
+  Touch("A.SET");
+  Touch("c.grp");
+  ::mkdir(dos::JoinPath(dir_, "d.set").c_str(), 0755);  // a directory is no set file
+  EXPECT_EQ(dos::FindFiles(dir_, "*.set"), (std::vector<std::string>{"A.SET", "b.set"}));
+  EXPECT_TRUE(dos::FindFiles(dir_ + "/none", "*").empty());
+}
+
+TEST(DosSpawn, ReportsAMissingProgramAndReturnsTheChildsStatus) {
+  testing_support::HeadlessSession s;
+  int error = 0;
+  EXPECT_EQ(dos::Spawn({"no-such-program-here"}, error), -1);
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_EQ(dos::Spawn({"sh", "-c", "exit 7"}, error), 7);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(dos::Spawn({}, error), -1);
+  EXPECT_EQ(error, EINVAL);
+}
+
+TEST(DosClock, DateAndTimeFollowTheVirtualClock) {
+  pf::HeadlessOptions options;
+  options.clockStart = "2026-04-01 09:30:15";
+  testing_support::HeadlessSession s("sleep 61000\nRET\n", options);
+  dos::DateTime t = dos::Now();
+  EXPECT_EQ(t.year, 2026);
+  EXPECT_EQ(t.month, 4);
+  EXPECT_EQ(t.day, 1);
+  EXPECT_EQ(t.hour, 9);
+  EXPECT_EQ(t.minute, 30);
+  EXPECT_EQ(t.second, 15);
+  con::Getch();
+  t = dos::Now();
+  EXPECT_EQ(t.minute, 31);
+  EXPECT_EQ(t.second, 16);
+}
+
+}  // namespace
