@@ -3,6 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
+// Positioned transfers go straight to the file descriptor (one system call each, the file
+// offset untouched); buffered data of the stream is handed over first so that both views
+// agree. Sequential transfers use the stream's buffer.
+
 bool Io_Seek(std::FILE* stream, uint64_t offset)
 {
     return stream && fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0;
@@ -20,13 +26,30 @@ bool Io_Write(std::FILE* stream, const void* buffer, size_t length)
 
 bool Io_ReadAt(std::FILE* stream, uint64_t offset, void* buffer, size_t length)
 {
-    return Io_Seek(stream, offset) && Io_Read(stream, buffer, length);
+    if (!stream || std::fflush(stream) != 0) return false;
+    auto* at = static_cast<char*>(buffer);
+    while (length > 0) {
+        ssize_t n = pread(fileno(stream), at, length, static_cast<off_t>(offset));
+        if (n <= 0) return false;
+        at += n;
+        offset += static_cast<uint64_t>(n);
+        length -= static_cast<size_t>(n);
+    }
+    return true;
 }
 
 bool Io_WriteAt(std::FILE* stream, uint64_t offset, const void* buffer, size_t length)
 {
-    // Positioned writes are the engine's write-through: the bytes reach the file at once.
-    return Io_Seek(stream, offset) && Io_Write(stream, buffer, length) && std::fflush(stream) == 0;
+    if (!stream || std::fflush(stream) != 0) return false;
+    auto* at = static_cast<const char*>(buffer);
+    while (length > 0) {
+        ssize_t n = pwrite(fileno(stream), at, length, static_cast<off_t>(offset));
+        if (n <= 0) return false;
+        at += n;
+        offset += static_cast<uint64_t>(n);
+        length -= static_cast<size_t>(n);
+    }
+    return true;
 }
 
 uint64_t Io_FileSize(std::FILE* stream)
@@ -45,4 +68,30 @@ bool Io_Truncate(std::FILE* stream, uint64_t size)
 bool Io_Commit(std::FILE* stream)
 {
     return stream && std::fflush(stream) == 0 && fsync(fileno(stream)) == 0;
+}
+
+IoChunkReader::IoChunkReader(std::FILE* stream, uint64_t offset, size_t chunkSize)
+    : stream_(stream), next_(offset), chunk_(chunkSize)
+{
+}
+
+bool IoChunkReader::read(void* buffer, size_t length)
+{
+    auto* out = static_cast<uint8_t*>(buffer);
+    while (length > 0) {
+        if (held_ == used_) {
+            uint64_t size = Io_FileSize(stream_);
+            size_t n = next_ >= size ? 0 : static_cast<size_t>(std::min<uint64_t>(chunk_.size(), size - next_));
+            if (n == 0 || !Io_ReadAt(stream_, next_, chunk_.data(), n)) return false;
+            next_ += n;
+            held_ = n;
+            used_ = 0;
+        }
+        size_t take = std::min(length, held_ - used_);
+        std::copy(chunk_.begin() + static_cast<long>(used_), chunk_.begin() + static_cast<long>(used_ + take), out);
+        used_ += take;
+        out += take;
+        length -= take;
+    }
+    return true;
 }

@@ -142,9 +142,9 @@ void Ndx_Build(DbTable* table, DbIndex* index)
     uint32_t recno = 0;
     uint8_t key[kNdxMaxKeyLength];
     table->cachedRecord = 0;
-    bool positioned = Io_Seek(table->stream, Dbf_HeaderLength(table));
+    IoChunkReader records(table->stream, Dbf_HeaderLength(table));
     auto nextItem = [&](uint8_t* item) {
-        if (!positioned || !Io_Read(table->stream, table->record.data(), table->record.size())) {
+        if (!records.read(table->record.data(), table->record.size())) {
             Db_RaiseError(DBE_READ);
             return false;
         }

@@ -71,7 +71,8 @@ bool readHeaderAndFields(DbTable* table)
     }
     table->fieldCount = static_cast<int16_t>((Dbf_HeaderLength(table) - 33) / 32);
     table->descriptors.assign(table->fieldCount * kDbfDescriptorSize, 0);
-    if (!Io_Read(table->stream, table->descriptors.data(), table->descriptors.size()) ||
+    if (!Io_ReadAt(table->stream, kDbfHeaderSize, table->descriptors.data(),
+                   table->descriptors.size()) ||
         !layOutFields(table)) {
         Db_RaiseError(DBE_READ);
         return false;
@@ -173,8 +174,9 @@ DbTable* Dbf_Create(const std::string& path, const DbFieldSpec* specs, int count
     // The record length and the date stay zero on disk until the close writes the header.
     static const uint8_t ends[2] = {kDbfTerminator, kDbfEndMarker};
     if (!Io_WriteAt(table->stream, 0, table->header, kDbfHeaderSize) ||
-        !Io_Write(table->stream, table->descriptors.data(), table->descriptors.size()) ||
-        !Io_Write(table->stream, ends, sizeof ends)) {
+        !Io_WriteAt(table->stream, kDbfHeaderSize, table->descriptors.data(),
+                    table->descriptors.size()) ||
+        !Io_WriteAt(table->stream, kDbfHeaderSize + table->descriptors.size(), ends, sizeof ends)) {
         Db_RaiseError(DBE_WRITE);
         freeTable(table);
         return nullptr;

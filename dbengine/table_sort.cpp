@@ -60,9 +60,9 @@ void Db_Sort(DbTable* table, const std::string& targetPath, const char* fieldNam
     if (!sort.ready()) return;
     auto preamble = [table](std::FILE* file) { return writeTableHead(table, file); };
 
-    bool positioned = Io_Seek(table->stream, Dbf_HeaderLength(table));
+    IoChunkReader records(table->stream, Dbf_HeaderLength(table));
     auto nextRecord = [&](uint8_t* item) {
-        if (positioned && Io_Read(table->stream, item, recordLength)) return true;
+        if (records.read(item, recordLength)) return true;
         Db_RaiseError(DBE_READ);
         return false;
     };
