@@ -34,6 +34,9 @@ std::string SjisCharToUtf8(uint8_t b1, uint8_t b2);
 // no Shift-JIS code or the input is not valid UTF-8.
 bool Utf8ToSjis(std::string_view utf8, std::string& out);
 
+// UTF-8 encoding of one code point.
+std::string Utf8Of(char32_t codePoint);
+
 // True when the bytes are valid UTF-8 and hold at least one non-ASCII character (a text file
 // that was saved as UTF-8 where Shift-JIS was expected).
 bool LooksLikeUtf8(std::string_view bytes);

@@ -8,25 +8,20 @@
 #include "platform/console.h"
 #include "selector/sel_failure.h"
 #include "uilib/attributes.h"
+#include "uilib/frame_drawing.h"
 
 namespace {
 
-// PC-9801 box-drawing characters (Shift-JIS, one column each).
-constexpr const char* kTopLeft = "\x86\x52";
-constexpr const char* kHorizontal = "\x86\x44";
-constexpr const char* kTopRight = "\x86\x56";
-constexpr const char* kVertical = "\x86\x46";
-constexpr const char* kBottomLeft = "\x86\x5A";
-constexpr const char* kBottomRight = "\x86\x5E";
+// Box-drawing characters beyond the window frames' ones (Shift-JIS, one column each).
 constexpr const char* kLeftT = "\x86\x66";
 constexpr const char* kBottomT = "\x86\x7E";
-// The heavy ones of the help box.
-constexpr const char* kHeavyTopLeft = "\x86\x4F";
-constexpr const char* kHeavyHorizontal = "\x86\x43";
-constexpr const char* kHeavyTopRight = "\x86\x53";
-constexpr const char* kHeavyVertical = "\x86\x45";
-constexpr const char* kHeavyBottomLeft = "\x86\x57";
-constexpr const char* kHeavyBottomRight = "\x86\x5B";
+// The light ones of the help box.
+constexpr const char* kLightTopLeft = "\x86\x4F";
+constexpr const char* kLightHorizontal = "\x86\x43";
+constexpr const char* kLightTopRight = "\x86\x53";
+constexpr const char* kLightVertical = "\x86\x45";
+constexpr const char* kLightBottomLeft = "\x86\x57";
+constexpr const char* kLightBottomRight = "\x86\x5B";
 
 constexpr int kTabWidth = 26;
 constexpr int kBodyWidth = 59;
@@ -71,22 +66,22 @@ std::string EntryText(const SelCard& card, int i) {
 
 void DrawHelpBox() {
   con::SetAttr(ui::kAttrWhite);
-  PutAt(70, 20, kHeavyTopLeft + Repeat(kHeavyHorizontal, 8) + kHeavyTopRight);
+  PutAt(70, 20, kLightTopLeft + Repeat(kLightHorizontal, 8) + kLightTopRight);
   const char* rows[] = {"←→頁　", "↓↑移動", "ＣＲ選択"};
   for (int i = 0; i < 3; ++i)
-    PutAt(70, 21 + i, kHeavyVertical + Sel_Text(rows[i]) + kHeavyVertical);
-  PutAt(70, 24, kHeavyBottomLeft + Repeat(kHeavyHorizontal, 8) + kHeavyBottomRight);
+    PutAt(70, 21 + i, kLightVertical + Sel_Text(rows[i]) + kLightVertical);
+  PutAt(70, 24, kLightBottomLeft + Repeat(kLightHorizontal, 8) + kLightBottomRight);
 }
 
 void DrawFrame(const Selector& s, int a, int r) {
   con::SetAttr(static_cast<uint16_t>(s.settings.frameColour + ui::kAttrReverse));
-  PutAt(a, r, kTopLeft + Repeat(kHorizontal, kTabWidth) + kTopRight);
-  PutAt(a, r + 1, kVertical + std::string(kTabWidth, ' ') + kVertical);
-  PutAt(a, r + 2, kLeftT + Repeat(kHorizontal, kTabWidth) + kBottomT +
-                      Repeat(kHorizontal, kBodyWidth - kTabWidth - 1) + kTopRight);
+  PutAt(a, r, ui::kBoxTopLeft + Repeat(ui::kBoxHorizontal, kTabWidth) + ui::kBoxTopRight);
+  PutAt(a, r + 1, ui::kBoxVertical + std::string(kTabWidth, ' ') + ui::kBoxVertical);
+  PutAt(a, r + 2, kLeftT + Repeat(ui::kBoxHorizontal, kTabWidth) + kBottomT +
+                      Repeat(ui::kBoxHorizontal, kBodyWidth - kTabWidth - 1) + ui::kBoxTopRight);
   for (int i = 0; i < kEntryRows; ++i)
-    PutAt(a, r + 3 + i, kVertical + std::string(kBodyWidth, ' ') + kVertical);
-  PutAt(a, r + 13, kBottomLeft + Repeat(kHorizontal, kBodyWidth) + kBottomRight);
+    PutAt(a, r + 3 + i, ui::kBoxVertical + std::string(kBodyWidth, ' ') + ui::kBoxVertical);
+  PutAt(a, r + 13, ui::kBoxBottomLeft + Repeat(ui::kBoxHorizontal, kBodyWidth) + ui::kBoxBottomRight);
 }
 
 // Row 24: which level of the menus is on the screen.
