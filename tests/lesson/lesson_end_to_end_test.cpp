@@ -3,6 +3,7 @@
 // dumps (NAME.txt, NAME.attr) that the key script asks for.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -34,10 +35,12 @@ bool RowHas(const std::vector<std::string>& rows, const std::string& text) {
 #ifdef PAVO_EXAMPLE_COURSES
 
 // A copy of the example course directory to run in (the program reads its configuration from
-// the working directory).
+// the working directory). The program's clock starts at a fixed time, so that two runs draw the
+// same random numbers.
 struct ExampleDir {
   TempDir dir;
   ExampleDir() {
+    setenv("PAVO_CLOCK", "2026-05-06 07:08:09", 1);
     for (const auto& entry : fs::directory_iterator(PAVO_EXAMPLE_COURSES))
       fs::copy_file(entry.path(), dir / entry.path().filename().string());
   }
