@@ -40,6 +40,14 @@ std::vector<std::string> DbTest::filesInDir() const
     return names;
 }
 
+std::string DbTest::CopyFixture(const std::string& name) const
+{
+    std::filesystem::copy_file(std::string(DB_FIXTURE_DIR) + "/" + name, path(name));
+    std::filesystem::permissions(path(name), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    return path(name);
+}
+
 const std::vector<DbFieldSpec>& GradeSchema()
 {
     static const std::vector<DbFieldSpec> schema = {

@@ -31,6 +31,8 @@ protected:
     void TearDown() override;
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
     std::vector<std::string> filesInDir() const;
+    // Copies a file of the reference fixtures into the test's directory, writable.
+    std::string CopyFixture(const std::string& name) const;
 
     std::string dir_;
     ErrorRecorder errors_;

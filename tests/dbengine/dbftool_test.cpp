@@ -8,14 +8,6 @@ namespace {
 
 class DbfToolTest : public DbTest {
 protected:
-    std::string Copy(const std::string& name)
-    {
-        std::filesystem::copy_file(std::string(DB_FIXTURE_DIR) + "/" + name, path(name));
-        std::filesystem::permissions(path(name), std::filesystem::perms::owner_write,
-                                     std::filesystem::perm_options::add);
-        return path(name);
-    }
-
     // Runs dbftool with the arguments (and standard input from a file when given).
     int Tool(const std::string& arguments, std::string* output = nullptr, const std::string& input = "")
     {
@@ -52,7 +44,7 @@ TEST_F(DbfToolTest, HelpListsEveryCommandAndBadUseFails)
 TEST_F(DbfToolTest, InfoShowsHeaderAndFields)
 {
     std::string output;
-    ASSERT_EQ(Tool("info " + Copy("score500.dbf") + " --index " + Copy("score500-score.ndx"), &output), 0);
+    ASSERT_EQ(Tool("info " + CopyFixture("score500.dbf") + " --index " + CopyFixture("score500-score.ndx"), &output), 0);
     for (const char* text : {"records      500", "header       257 bytes", "record       170 bytes",
                              "fields       7", "kekka      C 101", "score      N   5  1",
                              "expression   score", "numeric, 8 bytes"})
@@ -61,7 +53,7 @@ TEST_F(DbfToolTest, InfoShowsHeaderAndFields)
 
 TEST_F(DbfToolTest, DumpShowsShiftJisAsUtf8InRecordOrIndexOrder)
 {
-    std::string table = Copy("grade8.dbf"), index = Copy("grade8.ndx");
+    std::string table = CopyFixture("grade8.dbf"), index = CopyFixture("grade8.ndx");
     std::string records, ordered, csv;
     ASSERT_EQ(Tool("dump " + table, &records), 0);
     ASSERT_EQ(Tool("dump " + table + " --index " + index, &ordered), 0);
@@ -79,10 +71,10 @@ TEST_F(DbfToolTest, DumpShowsShiftJisAsUtf8InRecordOrIndexOrder)
 TEST_F(DbfToolTest, CheckFindsTheFixturesConsistentAndADamagedIndexNot)
 {
     for (const char* pair : {"grade0", "grade8", "grade500", "grade3000", "del200"})
-        EXPECT_TRUE(Consistent(Copy(std::string(pair) + ".dbf"), Copy(std::string(pair) + ".ndx"))) << pair;
-    std::string score = Copy("score500.dbf");
-    EXPECT_TRUE(Consistent(score, Copy("score500-key.ndx")));
-    EXPECT_TRUE(Consistent(score, Copy("score500-score.ndx")));
+        EXPECT_TRUE(Consistent(CopyFixture(std::string(pair) + ".dbf"), CopyFixture(std::string(pair) + ".ndx"))) << pair;
+    std::string score = CopyFixture("score500.dbf");
+    EXPECT_TRUE(Consistent(score, CopyFixture("score500-key.ndx")));
+    EXPECT_TRUE(Consistent(score, CopyFixture("score500-score.ndx")));
     // A leaf entry pointing at a record of another key.
     std::vector<uint8_t> bytes = ReadFileBytes(path("grade8.ndx"));
     std::swap(bytes[512 + 8], bytes[512 + 8 + 64]);
@@ -96,7 +88,7 @@ TEST_F(DbfToolTest, CheckFindsTheFixturesConsistentAndADamagedIndexNot)
 
 TEST_F(DbfToolTest, ReindexRebuildsWithTheIndexsOwnOrAGivenExpression)
 {
-    std::string table = Copy("grade500.dbf"), index = Copy("grade500.ndx");
+    std::string table = CopyFixture("grade500.dbf"), index = CopyFixture("grade500.ndx");
     std::string output;
     ASSERT_EQ(Tool("reindex " + table + " " + index, &output), 0) << output;
     EXPECT_NE(output.find("500 keys on \"name+id+date+stime\", 2 runs, 1 merge passes"), std::string::npos) << output;
@@ -111,7 +103,7 @@ TEST_F(DbfToolTest, ReindexRebuildsWithTheIndexsOwnOrAGivenExpression)
 
 TEST_F(DbfToolTest, AppendConvertsPadsAndMaintainsEveryIndex)
 {
-    std::string table = Copy("grade8.dbf"), index = Copy("grade8.ndx");
+    std::string table = CopyFixture("grade8.dbf"), index = CopyFixture("grade8.ndx");
     std::string output;
     ASSERT_EQ(Tool("reindex " + table + " " + path("k.ndx") + " --expr kekka+id", &output), 1)
         << "kekka+id is 104 bytes, too long for a key";
@@ -140,7 +132,7 @@ TEST_F(DbfToolTest, AppendConvertsPadsAndMaintainsEveryIndex)
 
 TEST_F(DbfToolTest, RemoveTakesEveryRecordWithThePrefix)
 {
-    std::string table = Copy("grade500.dbf"), index = Copy("grade500.ndx");
+    std::string table = CopyFixture("grade500.dbf"), index = CopyFixture("grade500.ndx");
     // A scan of the file: records whose name starts with 中村 (Shift-JIS 92 86 91 BA).
     std::vector<uint8_t> bytes = ReadFileBytes(table);
     const uint8_t nakamura[] = {0x92, 0x86, 0x91, 0xBA};
@@ -160,7 +152,7 @@ TEST_F(DbfToolTest, RemoveTakesEveryRecordWithThePrefix)
 
 TEST_F(DbfToolTest, PackDropsDeletedRecordsAndRebuildsTheIndexes)
 {
-    std::string table = Copy("del200.dbf"), index = Copy("del200.ndx");
+    std::string table = CopyFixture("del200.dbf"), index = CopyFixture("del200.ndx");
     std::string output;
     ASSERT_EQ(Tool("pack " + table + " --index " + index, &output), 0) << output;
     EXPECT_NE(output.find("160 records kept, 40 removed"), std::string::npos) << output;

@@ -22,20 +22,11 @@ const FixturePair kGradePairs[] = {
 
 class FixtureTest : public DbTest {
 protected:
-    // Copies a fixture into the test's directory (the originals are read-only).
-    std::string Copy(const std::string& name)
-    {
-        std::filesystem::copy_file(std::string(DB_FIXTURE_DIR) + "/" + name, path(name));
-        std::filesystem::permissions(path(name), std::filesystem::perms::owner_write,
-                                     std::filesystem::perm_options::add);
-        return path(name);
-    }
-
     DbArea* Open(const FixturePair& pair)
     {
-        DbArea* area = Db_Use(Copy(pair.table));
+        DbArea* area = Db_Use(CopyFixture(pair.table));
         if (area) {
-            EXPECT_EQ(Db_SetIndex(area, Copy(pair.index)), 1);
+            EXPECT_EQ(Db_SetIndex(area, CopyFixture(pair.index)), 1);
         }
         return area;
     }
@@ -144,9 +135,9 @@ TEST_F(FixtureTest, DeletedRecordsKeepTheirKeysAndHideWhenAsked)
 
 TEST_F(FixtureTest, NumericIndexOnScoreOrdersByValue)
 {
-    DbArea* area = Db_Use(Copy("score500.dbf"));
-    ASSERT_EQ(Db_SetIndex(area, Copy("score500-score.ndx")), 1);
-    ASSERT_EQ(Db_SetIndex(area, Copy("score500-key.ndx")), 2);
+    DbArea* area = Db_Use(CopyFixture("score500.dbf"));
+    ASSERT_EQ(Db_SetIndex(area, CopyFixture("score500-score.ndx")), 1);
+    ASSERT_EQ(Db_SetIndex(area, CopyFixture("score500-key.ndx")), 2);
     ExpectConsistent(area, 1, "score index");
     ExpectConsistent(area, 2, "key index");
     const DbField* score = Dbf_Field(Db_Table(area), "score");
