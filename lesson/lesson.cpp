@@ -10,7 +10,6 @@
 #include "lesson/line_kind.h"
 #include "lesson/ruled_header.h"
 #include "lesson/score_report.h"
-#include "media/command_line.h"
 #include "media/music_command.h"
 #include "media/picture_command.h"
 #include "platform/console.h"

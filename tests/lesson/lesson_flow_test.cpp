@@ -151,6 +151,21 @@ TEST(Lesson, QuitAbandonsWithoutResult) {
   EXPECT_EQ(run.session.scores().count, 0);
 }
 
+TEST(Lesson, TypedAnswerWithoutHints) {
+  CourseRun run(cai::TypedAnswer, ThreeWords(), "F10\n");
+  EXPECT_THROW(run.lesson.Run(), ScriptEnded);  // inside the hint window
+  int title = run.session.FindRow("Ｆ・１０を押して下さい");
+  ASSERT_NE(title, 0);
+  EXPECT_NE(run.Row(title + 1).find("残念　ヒントはありません！！"), std::string::npos);
+}
+
+TEST(Lesson, FileWithoutQuestionsEndsWithoutResult) {
+  CourseRun run(cai::TypedAnswer, {"4.00"}, "");
+  EXPECT_EQ(run.lesson.Run(), LessonEnd::Abandoned);
+  EXPECT_EQ(run.session.scores().count, 0);
+  EXPECT_EQ(run.session.FindRow("何かキーを押して下さい"), 0);
+}
+
 // A typed-answer question of n text lines.
 std::vector<std::string> TallQuestion(int textLines) {
   std::vector<std::string> lines{"4.00"};
