@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lesson/lesson.h"
+#include "platform/screen_image.h"
 #include "tests/lesson/course_writer.h"
 #include "tests/lesson/lesson_session.h"
 
@@ -14,19 +15,19 @@ using testing_support::ScriptEnded;
 
 namespace {
 
-// A 16-colour .krc picture of 8 x 2 pixels in colour 1, whose palette sets every entry to
-// (9, 9, 9): header (width - 1, height - 1), per row the weight-8, 2, 4 and 1 planes, two
+// A 16-colour .krc picture of 8 x 2 pixels in colour 1, whose palette sets entry k to
+// (k, k, k): header (width - 1, height - 1), per row the weight-8, 2, 4 and 1 planes, two
 // skipped bytes, 16 palette entries.
 std::string KrcPicture() {
   std::string bytes{7, 0, 1, 0};
   for (int row = 0; row < 2; ++row) bytes += std::string{0, 0, 0, '\xFF'};
   bytes += std::string(2, '\0');
-  bytes += std::string(48, '\x09');
+  for (char k = 0; k < 16; ++k) bytes += std::string(3, k);
   return bytes;
 }
 
-const pf::Rgb4 kPicturePalette{9, 9, 9};
-const pf::Rgb4 kStandardInTest{1, 2, 3};  // what the session's palette setter programs
+const pf::Rgb4 kPicturePalette4{4, 4, 4};   // entry 4 as the picture sets it
+const pf::Rgb4 kStandardPalette4{0, 15, 0};  // entry 4 of the standard palette
 
 struct PictureRun {
   drill_test::TempDir dir;
@@ -51,6 +52,15 @@ struct PictureRun {
     session.context().type = cai::TypedAnswer;
   }
   const pf::GraphicsPlane& plane() { return session.machine().graphics; }
+
+  // Whether the composed screen (as the PNG dump shows it) has colour at the pixel: the picture
+  // lies under blank text cells there.
+  bool ComposedLit(int x, int y) {
+    pf::RgbImage image;
+    pf::ComposeScreen(session.machine(), image);
+    const uint8_t* p = &image.rgb[(static_cast<size_t>(y) * image.width + x) * 3];
+    return p[0] != 0 || p[1] != 0 || p[2] != 0;
+  }
 };
 
 TEST(LessonPicture, ShownUnderTheFirstQuestion) {
@@ -60,7 +70,9 @@ TEST(LessonPicture, ShownUnderTheFirstQuestion) {
   EXPECT_TRUE(run.plane().shown);
   EXPECT_EQ(run.plane().Get(16, 8), 1);
   EXPECT_EQ(run.plane().Get(23, 9), 1);
-  EXPECT_EQ(run.plane().palette[4], kPicturePalette);
+  EXPECT_EQ(run.plane().palette[4], kPicturePalette4);
+  EXPECT_TRUE(run.ComposedLit(20, 9));
+  EXPECT_FALSE(run.ComposedLit(30, 9)) << "beside the picture";
 }
 
 TEST(LessonPicture, TemporaryPictureIsClearedAtTheNextQuestion) {
@@ -68,7 +80,8 @@ TEST(LessonPicture, TemporaryPictureIsClearedAtTheNextQuestion) {
   EXPECT_THROW(run.lesson.Run(), ScriptEnded);  // waits in question 2
   EXPECT_EQ(run.session.Row(5), "without");
   EXPECT_EQ(run.plane().Get(16, 8), 0);
-  for (const pf::Rgb4& entry : run.plane().palette) EXPECT_EQ(entry, kStandardInTest);
+  EXPECT_FALSE(run.ComposedLit(20, 9));
+  EXPECT_EQ(run.plane().palette[4], kStandardPalette4);
   EXPECT_TRUE(run.lesson.State().pictureToClear) << "only a picture command changes the flag";
 }
 
@@ -77,7 +90,8 @@ TEST(LessonPicture, KeptPictureStays) {
   EXPECT_THROW(run.lesson.Run(), ScriptEnded);
   EXPECT_EQ(run.session.Row(5), "without");
   EXPECT_EQ(run.plane().Get(16, 8), 1);
-  EXPECT_EQ(run.plane().palette[4], kPicturePalette);
+  EXPECT_EQ(run.plane().palette[4], kPicturePalette4);
+  EXPECT_TRUE(run.ComposedLit(20, 9));
 }
 
 TEST(LessonPicture, BadCommandIsReportedWithItsLine) {

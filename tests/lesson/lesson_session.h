@@ -9,9 +9,9 @@
 #include "drill/cai_config.h"
 #include "drill/fread.h"
 #include "drill/menu_window_set.h"
+#include "drill/palette.h"
 #include "lesson/lesson_context.h"
 #include "platform/console.h"
-#include "platform/graphics.h"
 #include "platform/sjis.h"
 #include "tests/support/headless_session.h"
 #include "uilib/crt.h"
@@ -63,9 +63,7 @@ class LessonSession {
       throw LessonStopped(message, withLine, lineNumber_, line_.data());
     };
     context_.titleLine = [] { con::ClearWindow(); };
-    context_.setPalette = [] {
-      for (int entry = 0; entry < 16; ++entry) gfx::SetRgbPalette(entry, 1, 2, 3);
-    };
+    context_.setPalette = [] { cai::Cai_SetPalette(); };
   }
 
   cai::LessonContext& context() { return context_; }
