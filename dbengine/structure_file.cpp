@@ -26,36 +26,36 @@ bool findStructureFields(const DbTable* structure, StructureFields& out)
     return out.name && out.type && out.length && out.decimals;
 }
 
-// Reads the structure record in the buffer into a field spec. A field length outside 1-255
+// Reads the structure record in the buffer into a field fieldSpec. A field length outside 1-255
 // or an empty name cannot make a usable table, so such a record is refused.
-bool readSpec(const DbTable* structure, const StructureFields& f, DbFieldSpec& spec)
+bool readFieldSpec(const DbTable* structure, const StructureFields& f, DbFieldSpec& fieldSpec)
 {
     const uint8_t* rec = structure->record.data();
-    spec = DbFieldSpec{};
+    fieldSpec = DbFieldSpec{};
     for (size_t i = 0; i < 10 && i < f.name->length; ++i) {
         char c = static_cast<char>(rec[f.name->offset + i]);
         if (c == ' ' || c == '\0') break;
-        spec.name[i] = c;
+        fieldSpec.name[i] = c;
     }
-    spec.type = f.type->length > 0 ? static_cast<char>(rec[f.type->offset]) : ' ';
+    fieldSpec.type = f.type->length > 0 ? static_cast<char>(rec[f.type->offset]) : ' ';
     long length = Db_DecimalInteger(rec + f.length->offset, f.length->length);
     long decimals = Db_DecimalInteger(rec + f.decimals->offset, f.decimals->length);
-    spec.length = static_cast<uint8_t>(length);
-    spec.decimals = static_cast<uint8_t>(decimals);
-    return spec.name[0] != '\0' && length >= 1 && length <= 255 && decimals >= 0 &&
+    fieldSpec.length = static_cast<uint8_t>(length);
+    fieldSpec.decimals = static_cast<uint8_t>(decimals);
+    return fieldSpec.name[0] != '\0' && length >= 1 && length <= 255 && decimals >= 0 &&
            decimals <= 255;
 }
 
-bool readSpecs(DbTable* structure, std::vector<DbFieldSpec>& specs)
+bool readSpecs(DbTable* structure, std::vector<DbFieldSpec>& fieldSpecs)
 {
     StructureFields fields{};
     if (!findStructureFields(structure, fields)) return false;
     uint32_t count = Dbf_RecCount(structure);
     for (uint32_t r = 1; r <= count; ++r) {
         Dbf_Read(structure, r);
-        DbFieldSpec spec{};
-        if (structure->cachedRecord != r || !readSpec(structure, fields, spec)) return false;
-        specs.push_back(spec);
+        DbFieldSpec fieldSpec{};
+        if (structure->cachedRecord != r || !readFieldSpec(structure, fields, fieldSpec)) return false;
+        fieldSpecs.push_back(fieldSpec);
     }
     return true;
 }
@@ -66,12 +66,12 @@ DbArea* Db_CreateFrom(const std::string& path, const std::string& structurePath)
 {
     DbTable* structure = Dbf_Open(structurePath);
     if (!structure) return nullptr;
-    std::vector<DbFieldSpec> specs;
-    bool usable = readSpecs(structure, specs);
+    std::vector<DbFieldSpec> fieldSpecs;
+    bool usable = readSpecs(structure, fieldSpecs);
     Dbf_Close(structure);
     if (!usable) {
         Db_RaiseError(DBE_STRUCT);
         return nullptr;
     }
-    return Db_Create(path, specs.data(), static_cast<int>(specs.size()));
+    return Db_Create(path, fieldSpecs.data(), static_cast<int>(fieldSpecs.size()));
 }

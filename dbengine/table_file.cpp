@@ -81,27 +81,27 @@ bool readHeaderAndFields(DbTable* table)
     return true;
 }
 
-bool specsAreValid(const DbFieldSpec* specs, int count)
+bool specsAreValid(const DbFieldSpec* fieldSpecs, int count)
 {
     if (count < 1 || static_cast<size_t>(count) > kDbfMaxFields) return false;
     uint32_t recordLength = 1;
-    for (int i = 0; i < count; ++i) recordLength += specs[i].length;
+    for (int i = 0; i < count; ++i) recordLength += fieldSpecs[i].length;
     return recordLength <= 0xFFFF;
 }
 
-// Builds the descriptor block for the specs and returns the record length.
-uint16_t buildDescriptors(DbTable* table, const DbFieldSpec* specs, int count)
+// Builds the descriptor block for the fieldSpecs and returns the record length.
+uint16_t buildDescriptors(DbTable* table, const DbFieldSpec* fieldSpecs, int count)
 {
     table->descriptors.assign(count * kDbfDescriptorSize, 0);
     uint32_t recordLength = 1;
     for (int i = 0; i < count; ++i) {
         uint8_t* d = table->descriptors.data() + i * kDbfDescriptorSize;
-        std::memcpy(d, specs[i].name, 11);
+        std::memcpy(d, fieldSpecs[i].name, 11);
         d[10] = 0;
-        d[11] = static_cast<uint8_t>(specs[i].type);
-        d[16] = specs[i].length;
-        d[17] = specs[i].decimals;
-        recordLength += specs[i].length;
+        d[11] = static_cast<uint8_t>(fieldSpecs[i].type);
+        d[16] = fieldSpecs[i].length;
+        d[17] = fieldSpecs[i].decimals;
+        recordLength += fieldSpecs[i].length;
     }
     return static_cast<uint16_t>(recordLength);
 }
@@ -153,9 +153,9 @@ DbTable* Dbf_Open(const std::string& path)
     return table;
 }
 
-DbTable* Dbf_Create(const std::string& path, const DbFieldSpec* specs, int count)
+DbTable* Dbf_Create(const std::string& path, const DbFieldSpec* fieldSpecs, int count)
 {
-    if (!specsAreValid(specs, count)) {
+    if (!specsAreValid(fieldSpecs, count)) {
         Db_RaiseError(DBE_CREATE);
         return nullptr;
     }
@@ -170,7 +170,7 @@ DbTable* Dbf_Create(const std::string& path, const DbFieldSpec* specs, int count
     table->fieldCount = static_cast<int16_t>(count);
     table->header[0] = 3;
     Le_Put16(table->header + 8, static_cast<uint16_t>(32 * (count + 1) + 1));
-    uint16_t recordLength = buildDescriptors(table, specs, count);
+    uint16_t recordLength = buildDescriptors(table, fieldSpecs, count);
     // The record length and the date stay zero on disk until the close writes the header.
     static const uint8_t ends[2] = {kDbfTerminator, kDbfEndMarker};
     if (!Io_WriteAt(table->stream, 0, table->header, kDbfHeaderSize) ||

@@ -63,7 +63,7 @@ struct DbTable {
 };
 
 DbTable* Dbf_Open(const std::string& path);
-DbTable* Dbf_Create(const std::string& path, const DbFieldSpec* specs, int count);
+DbTable* Dbf_Create(const std::string& path, const DbFieldSpec* fieldSpecs, int count);
 void Dbf_Read(DbTable* table, int64_t recno);
 void Dbf_Write(DbTable* table, int64_t recno);
 void Dbf_Delete(DbTable* table, int64_t recno);

@@ -60,9 +60,9 @@ DbArea* Db_Use(const std::string& path)
     return area;
 }
 
-DbArea* Db_Create(const std::string& path, const DbFieldSpec* specs, int count)
+DbArea* Db_Create(const std::string& path, const DbFieldSpec* fieldSpecs, int count)
 {
-    DbTable* table = Dbf_Create(path, specs, count);
+    DbTable* table = Dbf_Create(path, fieldSpecs, count);
     if (!table) return nullptr;
     Dbf_Close(table);
     return Db_Use(path);

@@ -34,7 +34,7 @@ void Db_SetDeleted(bool hide);
 bool Db_DeletedHidden();
 
 DbArea* Db_Use(const std::string& path);
-DbArea* Db_Create(const std::string& path, const DbFieldSpec* specs, int count);
+DbArea* Db_Create(const std::string& path, const DbFieldSpec* fieldSpecs, int count);
 int Db_SetIndex(DbArea* area, const std::string& path);
 int Db_MakeIndex(DbArea* area, const std::string& path, const std::string& expression,
                  bool unique);

@@ -12,7 +12,7 @@ namespace {
 constexpr int kShownLater = -1;  // the user of the window sets its line count
 
 // One window's start-up configuration. Texts are UTF-8 here, Shift-JIS on the screen.
-struct WindowSpec {
+struct WindowLayout {
   int width;
   int capacity;
   int shown;        // lines shown, or kShownLater
@@ -46,8 +46,8 @@ const std::vector<const char*>& InstructionLines() {
 }
 
 // The sixteen windows, in their order.
-const std::vector<WindowSpec>& WindowSpecs() {
-  static const std::vector<WindowSpec> specs = {
+const std::vector<WindowLayout>& WindowLayouts() {
+  static const std::vector<WindowLayout> layouts = {
       {30, 2, 2, "  画面モードを選択して下さい", "↑↓  CR:選択 ESC:ﾃﾞﾌｫﾙﾄ",
        {" 1｜カラー画面", " 2｜白黒画面（ノートパソコン）"}, 3, false},
       {60, 21, kShownLater, " ", kSelectGuide, {}, 3, true},
@@ -72,19 +72,19 @@ const std::vector<WindowSpec>& WindowSpecs() {
       {40, 2, 2, " 問題の出題形式を決めて下さい", kCancelGuide, {" 初めからする", " 間違った問題をする"},
        3, false},
   };
-  return specs;
+  return layouts;
 }
 
-void Configure(Mwindow& w, const WindowSpec& spec) {
-  w.AllocItems(spec.width, spec.capacity);
-  w.SetSize(spec.width, spec.shown == kShownLater ? 0 : spec.shown);
+void Configure(Mwindow& w, const WindowLayout& layout) {
+  w.AllocItems(layout.width, layout.capacity);
+  w.SetSize(layout.width, layout.shown == kShownLater ? 0 : layout.shown);
   w.SetPos(0, 0);
-  w.SetTitle(pf::Sjis(spec.title).c_str());
-  if (spec.guide) w.SetGuide(pf::Sjis(spec.guide).c_str());
-  for (size_t k = 0; k < spec.fixedLines.size(); ++k)
-    w.SetItem(static_cast<int>(k + 1), pf::Sjis(spec.fixedLines[k]).c_str());
-  w.SetColor(spec.frameColour);
-  if (spec.functionKeys)
+  w.SetTitle(pf::Sjis(layout.title).c_str());
+  if (layout.guide) w.SetGuide(pf::Sjis(layout.guide).c_str());
+  for (size_t k = 0; k < layout.fixedLines.size(); ++k)
+    w.SetItem(static_cast<int>(k + 1), pf::Sjis(layout.fixedLines[k]).c_str());
+  w.SetColor(layout.frameColour);
+  if (layout.functionKeys)
     w.FkeyOn();
   else
     w.FkeyOff();
@@ -106,8 +106,8 @@ void ApplyMessage(Mwindow& w, const std::optional<std::string>& text, int row) {
 }  // namespace
 
 void MenuWindowSet::Configure(const CaiConfig& config) {
-  const auto& specs = WindowSpecs();
-  for (int n = 1; n <= kWindowCount; ++n) cai::Configure((*this)[n], specs[n - 1]);
+  const auto& layouts = WindowLayouts();
+  for (int n = 1; n <= kWindowCount; ++n) cai::Configure((*this)[n], layouts[n - 1]);
   (*this)[kWinInstructions].SetItem(2, InstructionLine2(config.maxMisses).c_str());
   ApplyMessage((*this)[kWinCorrect], config.correctMessage, config.correctMessageRow);
   ApplyMessage((*this)[kWinWrong], config.wrongMessage, config.wrongMessageRow);

@@ -139,8 +139,8 @@ TEST_F(IndexBuildTest, UniqueIndexKeepsTheLowestRecordOfEachKey)
 
 TEST_F(IndexBuildTest, NumericKeysAddTheirFieldsAndSortByValue)
 {
-    const DbFieldSpec specs[] = {{"name", 'C', 4, 0}, {"a", 'N', 5, 1}, {"b", 'N', 3, 0}};
-    DbArea* area = Db_Create(path("n.dbf"), specs, 3);
+    const DbFieldSpec fieldSpecs[] = {{"name", 'C', 4, 0}, {"a", 'N', 5, 1}, {"b", 'N', 3, 0}};
+    DbArea* area = Db_Create(path("n.dbf"), fieldSpecs, 3);
     const char* rows[] = {"one   1.5  1", "two  -3.0  0", "zero      0", "ten  10.0  0", "half  0.5  0", "big  99.9999"};
     for (const char* row : rows) Db_Append(area, reinterpret_cast<const uint8_t*>(row));
     ASSERT_EQ(Db_MakeIndex(area, path("n.ndx"), "a + b", true), 1);
@@ -163,9 +163,9 @@ TEST_F(IndexBuildTest, NumericKeysAddTheirFieldsAndSortByValue)
 
 TEST_F(IndexBuildTest, BadExpressionsRaiseThirteenAndTouchNothing)
 {
-    const DbFieldSpec specs[] = {{"name", 'C', 60, 0}, {"more", 'C', 50, 0}, {"n", 'N', 5, 0},
+    const DbFieldSpec fieldSpecs[] = {{"name", 'C', 60, 0}, {"more", 'C', 50, 0}, {"n", 'N', 5, 0},
                                  {"when", 'D', 8, 0}, {"flag", 'L', 1, 0}};
-    DbArea* area = Db_Create(path("t.dbf"), specs, 5);
+    DbArea* area = Db_Create(path("t.dbf"), fieldSpecs, 5);
     for (const char* expression : {"nope", "name+n", "n+name", "n+when", "when+n", "flag", "",
                                    " + ", "name+more", "NAME"}) {
         errors_.clear();

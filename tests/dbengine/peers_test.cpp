@@ -57,10 +57,10 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        std::vector<DbFieldSpec> specs = GradeSchema();
-        specs.push_back({"score", 'N', 5, 1});
-        specs.push_back({"when", 'D', 8, 0});
-        DbArea* area = Db_Create(path("peer.dbf"), specs.data(), static_cast<int>(specs.size()));
+        std::vector<DbFieldSpec> fieldSpecs = GradeSchema();
+        fieldSpecs.push_back({"score", 'N', 5, 1});
+        fieldSpecs.push_back({"when", 'D', 8, 0});
+        DbArea* area = Db_Create(path("peer.dbf"), fieldSpecs.data(), static_cast<int>(fieldSpecs.size()));
         ASSERT_NE(area, nullptr);
         ASSERT_EQ(Db_MakeIndex(area, path("peer.ndx"), "name+id+date+stime", false), 1);
         for (const PeerRow& row : PeerRows()) {

@@ -239,10 +239,10 @@ TEST_F(TableFileTest, MissingTableRaisesThreeAndUncreatableRaisesTwo)
 void WriteStructureFile(const std::string& path, const std::vector<std::string>& rows,
                         bool withDecimals = true)
 {
-    std::vector<DbFieldSpec> specs = {
+    std::vector<DbFieldSpec> fieldSpecs = {
         {"FIELD_NAME", 'C', 10, 0}, {"FIELD_TYPE", 'C', 1, 0}, {"FIELD_LEN", 'N', 3, 0}};
-    if (withDecimals) specs.push_back({"FIELD_DEC", 'N', 3, 0});
-    DbTable* table = Dbf_Create(path, specs.data(), static_cast<int>(specs.size()));
+    if (withDecimals) fieldSpecs.push_back({"FIELD_DEC", 'N', 3, 0});
+    DbTable* table = Dbf_Create(path, fieldSpecs.data(), static_cast<int>(fieldSpecs.size()));
     for (const std::string& row : rows) {
         std::string data = withDecimals ? row : row.substr(0, 14);
         AppendRaw(table, std::vector<uint8_t>(data.begin(), data.end()));

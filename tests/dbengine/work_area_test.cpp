@@ -291,8 +291,8 @@ TEST_F(WorkAreaTest, ReopenedDatabaseKeepsEverything)
 TEST_F(WorkAreaTest, CopyRecordsFillsAndReindexesTheTarget)
 {
     for (const char* name : {"C", "A", "B"}) Append(name, 1, "1996.05.01", "09:00:00");
-    const DbFieldSpec specs[] = {{"name", 'C', 10, 0}, {"kekka", 'C', 5, 0}};
-    DbArea* target = Db_Create(path("t.dbf"), specs, 2);
+    const DbFieldSpec fieldSpecs[] = {{"name", 'C', 10, 0}, {"kekka", 'C', 5, 0}};
+    DbArea* target = Db_Create(path("t.dbf"), fieldSpecs, 2);
     ASSERT_NE(target, nullptr);
     ASSERT_EQ(Db_MakeIndex(target, path("t.ndx"), "name", false), 1);
     Db_CopyRecords(area_, target);
