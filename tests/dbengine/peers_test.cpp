@@ -159,15 +159,12 @@ TEST_F(PeersTest, OgrinfoReadsTheSameFieldsAndRecords)
     }
 }
 
-TEST_F(PeersTest, XBaseIndexWalksOurIndexInOurOrder)
+// Our walk of an index: record numbers and keys in hex, one line per entry.
+std::string OurWalk(const std::string& table, const std::string& index)
 {
-    RequirePeer("perl -MXBase::Index -e 1", "libdbd-xbase-perl");
-    std::string output;
-    ASSERT_EQ(RunCommand("perl " + kScripts + "/walk_ndx.pl " + path("peer.ndx") + " 2>&1", &output), 0) << output;
-    // Our own walk: record numbers and keys in index order.
-    DbArea* area = Db_Use(path("peer.dbf"));
-    ASSERT_EQ(Db_SetIndex(area, path("peer.ndx")), 1);
-    std::string expected;
+    DbArea* area = Db_Use(table);
+    EXPECT_EQ(Db_SetIndex(area, index), 1);
+    std::string lines;
     for (Db_GoTop(area); !Db_Eof(area); Db_Skip(area, 1)) {
         std::vector<uint8_t> data = CurrentData(area);
         char hex[3];
@@ -176,10 +173,31 @@ TEST_F(PeersTest, XBaseIndexWalksOurIndexInOurOrder)
             std::snprintf(hex, sizeof hex, "%02x", data[i]);
             key += hex;
         }
-        expected += std::to_string(Db_RecNo(area)) + " " + key + "\n";
+        lines += std::to_string(Db_RecNo(area)) + " " + key + "\n";
     }
-    EXPECT_EQ(Lines(expected).size(), 30u);
-    EXPECT_EQ(output, expected);
+    Db_Close(area);
+    return lines;
+}
+
+TEST_F(PeersTest, XBaseIndexWalksOurIndexesInOurOrder)
+{
+    RequirePeer("perl -MXBase::Index -e 1", "libdbd-xbase-perl");
+    // Besides the small index: one grown by 600 inserts with splits over three levels, and
+    // the same keys bulk-loaded.
+    DbArea* area = CreateGradeDatabase(path("big.dbf"), path("grown.ndx"));
+    for (int i = 0; i < 600; ++i)
+        Db_Append(area, GradeRecord("S" + std::to_string(i * 7919 % 613), i % 5, "1996.04.01", "10:00:00").data());
+    ASSERT_EQ(Db_MakeIndex(area, path("built.ndx"), "name+id+date+stime", false), 2);
+    Db_Close(area);
+    struct Case { std::string table, index; size_t entries; };
+    for (const Case& c : {Case{path("peer.dbf"), path("peer.ndx"), 30}, Case{path("big.dbf"), path("grown.ndx"), 600},
+                          Case{path("big.dbf"), path("built.ndx"), 600}}) {
+        std::string output;
+        ASSERT_EQ(RunCommand("perl " + kScripts + "/walk_ndx.pl " + c.index + " 2>&1", &output), 0) << output;
+        std::string expected = OurWalk(c.table, c.index);
+        EXPECT_EQ(Lines(expected).size(), c.entries) << c.index;
+        EXPECT_EQ(output, expected) << c.index;
+    }
 }
 
 TEST_F(PeersTest, WeReadATableThatPythonDbfWrites)
