@@ -70,22 +70,28 @@ uint32_t Ndx_Find(DbIndex* index, const uint8_t* key, size_t length)
     return 0;
 }
 
-uint32_t Ndx_Next(DbIndex* index)
+namespace {
+
+// One step to the neighbouring leaf entry (direction +1 or -1): along the current block,
+// down into a child (entering it from its near end), or up when the block is done.
+uint32_t step(DbIndex* index, int direction)
 {
     Ndx_StartWalk(index);
     DbNode* node = index->current;
     while (node) {
         int k = Ndx_EntryCount(node);
-        node->current = static_cast<int16_t>(std::max<int>(node->current, -1) + 1);
-        for (; node->current < k; ++node->current) {
-            if (Ndx_RecNo(index, node, node->current) != 0) return takeEntry(index, node);
-            if (Ndx_Child(index, node, node->current) != 0) break;
+        int e = std::clamp<int>(node->current, -1, k + 1) + direction;
+        for (; e >= 0 && e <= k; e += direction) {
+            node->current = static_cast<int16_t>(e);
+            if (e < k && Ndx_RecNo(index, node, e) != 0) return takeEntry(index, node);
+            if (Ndx_Child(index, node, e) != 0) break;
         }
-        uint32_t child = node->current <= k ? Ndx_Child(index, node, node->current) : 0;
+        node->current = static_cast<int16_t>(e);
+        uint32_t child = e >= 0 && e <= k ? Ndx_Child(index, node, e) : 0;
         if (child != 0) {
             node = Ndx_Load(index, child);
             if (!node) break;
-            node->current = -1;
+            node->current = static_cast<int16_t>(direction > 0 ? -1 : Ndx_EntryCount(node) + 1);
             continue;
         }
         node = node->upper;
@@ -95,31 +101,11 @@ uint32_t Ndx_Next(DbIndex* index)
     return 0;
 }
 
-uint32_t Ndx_Prev(DbIndex* index)
-{
-    Ndx_StartWalk(index);
-    DbNode* node = index->current;
-    while (node) {
-        int k = Ndx_EntryCount(node);
-        node->current = static_cast<int16_t>(std::min<int>(node->current, k + 1) - 1);
-        for (; node->current >= 0; --node->current) {
-            if (node->current < k && Ndx_RecNo(index, node, node->current) != 0)
-                return takeEntry(index, node);
-            if (Ndx_Child(index, node, node->current) != 0) break;
-        }
-        uint32_t child = node->current >= 0 ? Ndx_Child(index, node, node->current) : 0;
-        if (child != 0) {
-            node = Ndx_Load(index, child);
-            if (!node) break;
-            node->current = static_cast<int16_t>(Ndx_EntryCount(node) + 1);
-            continue;
-        }
-        node = node->upper;
-        index->current = node;
-    }
-    lostPath(index);
-    return 0;
-}
+}  // namespace
+
+uint32_t Ndx_Next(DbIndex* index) { return step(index, 1); }
+
+uint32_t Ndx_Prev(DbIndex* index) { return step(index, -1); }
 
 // First and last go down the left or right edge and then step onto the nearest entry, which
 // also passes over a leaf left empty at the edge.
