@@ -3,6 +3,7 @@
 // it chose and the course's new scores and mark come back into the program's state.
 #include "drill/lesson_entry.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "drill/error_report.h"
@@ -10,8 +11,13 @@
 #include "drill/palette.h"
 #include "drill/program_state.h"
 #include "drill/title_line.h"
+#include "lesson/grade_charts.h"
+#include "lesson/grade_history.h"
+#include "lesson/grade_table.h"
 #include "lesson/lecture_viewer.h"
 #include "lesson/lesson.h"
+#include "lesson/score_report.h"
+#include "lesson/student_roster.h"
 
 namespace cai {
 namespace {
@@ -26,6 +32,7 @@ LessonSettings SettingsOf(const CaiConfig& config) {
   s.answerSound = config.answerSound;
   s.answerUnderline = config.answerUnderline;
   s.music = config.music;
+  s.frameStyle = config.frameStyle;
   return s;
 }
 
@@ -60,6 +67,8 @@ LessonContext ContextFor(ProgramState& s) {
   context.error = [](const std::string& message, bool withLine) {
     Cai_Error(message, withLine ? ErrorMode::kWithLine : ErrorMode::kWithoutLine);
   };
+  context.grades = s.grades;
+  context.studentName = s.studentName;
   context.titleLine = [] { Cai_TitleLine(); };
   context.setPalette = [] { Cai_SetPalette(); };
   return context;
@@ -75,7 +84,7 @@ LessonOutcome Cai_Lesson(const std::string& baseName, CourseFiles& files) {
 
   LessonContext context = ContextFor(s);
   context.baseName = baseName;
-  context.recording = Cai_RecordsGrades() && s.currentCourseRecords;
+  context.recording = Cai_RecordsGrades() && s.currentCourseRecords && s.grades != nullptr;
   context.scores = &scores;
   context.labels = Cai_LessonLabels(false);
 
@@ -93,6 +102,55 @@ void Cai_LectureViewer() {
   LessonContext context = ContextFor(s);
   context.labels = Cai_LectureLabels();
   LectureViewer(context).Run();
+}
+
+}  // namespace cai
+
+namespace cai {
+namespace {
+
+std::string CourseNumber(int n) {
+  char number[12];
+  std::snprintf(number, sizeof number, "%02d", n);
+  return number;
+}
+
+std::vector<CourseSummary> Summaries(const CourseTable& courses) {
+  std::vector<CourseSummary> summaries;
+  for (const CourseEntry& c : courses.entries)
+    summaries.push_back({c.recordFlag, c.present, c.mark, c.NewestScore()});
+  return summaries;
+}
+
+}  // namespace
+
+void Cai_ChooseStudent() {
+  ProgramState& s = State();
+  if (!s.grades) return;
+  LessonContext context = ContextFor(s);
+  s.studentName = StudentRoster(context).Choose();
+}
+
+void Cai_LoadCourseMarks() {
+  ProgramState& s = State();
+  if (!s.grades) return;
+  for (int n = 1; n <= kMaxCourses; ++n) {
+    auto records = Grade_LatestOfCourse(s.grades, s.studentName, CourseNumber(n));
+    StoreScores(CourseScoresOf(records, s.config.passMark), s.courses.Line(n));
+  }
+}
+
+void Cai_GradeCharts() {
+  ProgramState& s = State();
+  GradeChartInput input;
+  input.studentName = s.studentName;
+  input.passMark = s.config.passMark;
+  for (int n = 1; n <= kMaxCourses; ++n) {
+    const CourseEntry& course = s.courses.Line(n);
+    input.courses[static_cast<size_t>(n - 1)] = {course.title, ScoresOf(course)};
+  }
+  input.summary = SummarySentence(Summaries(s.courses), s.config.passMark);
+  ShowGradeCharts(input);
 }
 
 }  // namespace cai

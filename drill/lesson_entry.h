@@ -1,6 +1,7 @@
 // Where the drill program hands over to the lessons: the one integration point between the
 // main menu and the lesson subsystem. The main menu calls Cai_RunCourse (run_course.h), which
-// calls Cai_Lesson; a lecture course calls Cai_LectureViewer.
+// calls Cai_Lesson; a lecture course calls Cai_LectureViewer. With grades recorded the main
+// menu also asks for the student, loads the course marks and shows the grade charts here.
 #pragma once
 #include <cstdio>
 #include <string>
@@ -24,5 +25,12 @@ LessonOutcome Cai_Lesson(const std::string& baseName, CourseFiles& files);
 
 // Runs the lecture viewer on the lecture file of the problem directory.
 void Cai_LectureViewer();
+
+// When grades are recorded: the student roster, which sets ProgramState's student name.
+void Cai_ChooseStudent();
+// The marks and recent percentages of every course for the student, from the grade records.
+void Cai_LoadCourseMarks();
+// F8 in the main menu: the student's grade charts.
+void Cai_GradeCharts();
 
 }  // namespace cai

@@ -40,7 +40,9 @@ void RunShowWindow(int number) {
 void OnFunctionKey(int key) {
   switch (key) {
     case 1: Cai_ScreenMode(); break;
-    case 8: break;  // the grade history, once grades are recorded
+    case 8:
+      if (Cai_RecordsGrades()) Cai_GradeCharts();
+      break;
     case 9: Cai_ShowCourseDescription(); break;
     case 10: RunShowWindow(kWinInstructions); break;
     default: break;
@@ -90,6 +92,10 @@ void Cai_FillMainMenu() {
 
 void Cai_MainMenu() {
   ProgramState& s = State();
+  if (Cai_RecordsGrades()) {
+    Cai_ChooseStudent();
+    Cai_LoadCourseMarks();
+  }
   int remembered = 0;
   for (;;) {
     Cai_TitleLine();

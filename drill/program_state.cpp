@@ -9,7 +9,7 @@ ProgramState& State() {
   return state;
 }
 
-bool Cai_RecordsGrades() { return kGradeDatabaseLinked && State().config.recordGrades; }
+bool Cai_RecordsGrades() { return State().config.recordGrades; }
 
 std::string Cai_DataPath(const std::string& name) {
   const ProgramState& s = State();

@@ -1,7 +1,8 @@
 // ProgramState: the drill program's global state, filled by start-up and read by everything
 // else: the problem directory, the configuration file name, the settings, the colour flag, the
-// course table, the running course, the last line read from any text file, the line reader,
-// the sixteen windows and what start-up changed in the system (to be restored at the end).
+// course table, the running course, the grade database and the student, the last line read
+// from any text file, the line reader, the sixteen windows and what start-up changed in the
+// system (to be restored at the end).
 #pragma once
 #include <array>
 #include <string>
@@ -14,11 +15,9 @@
 #include "uilib/function_keys.h"
 #include "uilib/screen_primitives.h"
 
-namespace cai {
+struct DbArea;
 
-// The grade database is not part of this program yet: until it is, the program runs as if the
-// configuration said "成績記録＝しない" (the setting itself is still read and kept).
-inline constexpr bool kGradeDatabaseLinked = false;
+namespace cai {
 
 struct ProgramState {
   std::string problemDirectory;  // as given on the command line
@@ -34,6 +33,11 @@ struct ProgramState {
   std::string currentCourseNumber;  // "%02d" of its menu line
   int currentCourseType = 0;
   bool currentCourseRecords = false;
+
+  // The grade database: open from start-up to shut-down when grades are recorded, and the
+  // student chosen in the roster (30 bytes, padded with spaces).
+  DbArea* grades = nullptr;
+  std::string studentName;
 
   // The last line read from any text file, its number and length (kept by the line reader).
   std::array<char, Fread::kMaxLineBytes + 1> currentLine{};

@@ -8,6 +8,7 @@
 #include "drill/course_data.h"
 #include "drill/course_titles.h"
 #include "drill/error_report.h"
+#include "drill/grade_database.h"
 #include "drill/main_menu.h"
 #include "drill/palette.h"
 #include "drill/problem_check.h"
@@ -63,7 +64,7 @@ void Cai_Init(int argc, char** argv) {
   ParseCommandLine(argc, argv);
   Cai_ReadConfig();
   Cai_ReadTitles();
-  // (Opening the grade database comes here once grades are recorded.)
+  if (Cai_RecordsGrades()) Cai_OpenGradeDatabase();
   s.windows.Configure(s.config);
   Cai_ReadCourseData();
   Cai_CheckProblems();
@@ -77,6 +78,7 @@ void Cai_Shutdown() {
     Graph_Hide();
     s.graphicsOpen = false;
   }
+  Cai_CloseGradeDatabase();
   if (s.breakHooked) Break_Unhook(s.breakVectors);
   if (s.fkeysInstalled) Fkey_Restore(s.fkeyDefs);
   if (s.crtReady) s.crt.Crt_Free();

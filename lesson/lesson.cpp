@@ -6,10 +6,12 @@
 #include <cstring>
 
 #include "lesson/choice_layout.h"
+#include "lesson/grade_table.h"
 #include "lesson/hint_window.h"
 #include "lesson/line_kind.h"
 #include "lesson/ruled_header.h"
 #include "lesson/score_report.h"
+#include "lesson/wrong_question_review.h"
 #include "media/music_command.h"
 #include "media/picture_command.h"
 #include "platform/console.h"
@@ -45,9 +47,8 @@ Lesson::Lesson(LessonContext& context)
       input_(context) {}
 
 LessonEnd Lesson::Run() {
-  // Grade records: the history of this student and course is loaded here, and the record's
-  // date and start time taken.
   state_ = LessonState{};
+  if (Recording()) BeginRecord();
   if (context_.labels.size() >= kLabelTextBytes) Cai_KeyLabels(context_.labels.c_str());
 
   if (!file_.Open(context_.problemDirectory, context_.baseName)) return LessonEnd::NotStarted;
@@ -57,16 +58,36 @@ LessonEnd Lesson::Run() {
   random_.SeedFromClock();
 
   if (!ChoosePassMark()) return LessonEnd::Abandoned;
-  // Grade records: the mode menu (wrong-only mode) and the list of questions missed last time
-  // come here, when the latest record has a wrong answer.
+  if (!ChooseMode()) return LessonEnd::Abandoned;
 
   file_.ReadLine();  // the version line
   if (!RunQuestions()) return LessonEnd::Abandoned;
   // A file without any question leaves no score to show.
   if (state_.questionNumber == 0) return LessonEnd::Abandoned;
   ShowScore();
-  // Grade records: the end time is taken and the record written here.
+  if (Recording()) WriteRecord();
   return LessonEnd::Completed;
+}
+
+// The student's history of the course, and the record's date and start time.
+void Lesson::BeginRecord() {
+  history_ = GradeHistory::Load(context_.grades, context_.studentName, context_.courseNumber);
+  if (history_.exists)
+    input_.SetGradeHistory([this] {
+      ShowGradeHistory(history_, context_.window(kLessonWinGradeHistory), *context_.crt,
+                       context_.colourFlag);
+    });
+  record_ = GradeRecord{};
+  record_.SetName(context_.studentName);
+  record_.SetId(context_.courseNumber);
+  record_.SetDate(GradeDateNow());
+  record_.SetStartTime(GradeTimeNow());
+}
+
+void Lesson::WriteRecord() {
+  record_.SetEndTime(GradeTimeNow());
+  record_.SetResults(state_.results);
+  Grade_Append(context_.grades, record_);
 }
 
 bool Lesson::ChoosePassMark() {
@@ -83,11 +104,39 @@ bool Lesson::ChoosePassMark() {
   return true;
 }
 
+bool Lesson::ChooseMode() {
+  if (!Recording() || history_.wrongList.empty()) return true;
+  int line = 1;
+  Mwindow& menu = context_.window(kLessonWinModeMenu);
+  if (menu.Run(line, context_.colourFlag, Mwindow::kSelect) != Mwindow::kResultPicked)
+    return false;
+  state_.wrongOnly = line == 2;  // " 間違った問題をする"
+  ReviewWrongQuestions(file_, history_.wrongList, context_);
+  return true;
+}
+
 bool Lesson::RunQuestions() {
   while (file_.ReadQuestionStart()) {
-    if (!AskQuestion()) return false;
+    switch (AskQuestion()) {
+      case QuestionEnd::Next: break;
+      case QuestionEnd::Quit: return false;
+      case QuestionEnd::LastSkipped: return true;
+    }
   }
   return true;
+}
+
+bool Lesson::SkipsQuestion() const {
+  if (!state_.wrongOnly) return false;
+  int q = state_.questionNumber;
+  return q < 1 || q > LessonState::kResultBytes || !history_.wrong[static_cast<size_t>(q - 1)];
+}
+
+void Lesson::ShowRunningScore() {
+  int q = state_.questionNumber;
+  if (!Recording() || !history_.exists || q < 1 || q > LessonState::kResultBytes) return;
+  size_t j = static_cast<size_t>(q - 1);
+  Cai_KeyLabels(RunningScoreLabels(history_.wins[j], history_.losses[j]).c_str());
 }
 
 void Lesson::PrintQuestionHeader() {
@@ -96,7 +145,7 @@ void Lesson::PrintQuestionHeader() {
   con::Puts(RuledHeader(label, kQuestionHeaderRules));
 }
 
-bool Lesson::AskQuestion() {
+Lesson::QuestionEnd Lesson::AskQuestion() {
   context_.titleLine();
   if (state_.pictureToClear) {
     context_.setPalette();
@@ -105,7 +154,12 @@ bool Lesson::AskQuestion() {
   con::GotoXY(1, kHeaderRow);
   con::SetAttr(15);
   ++state_.questionNumber;
-  // Grade records: in wrong-only mode a question not missed last time is skipped here.
+  if (SkipsQuestion()) {
+    state_.Record(true);
+    // On to the first line of the next question, when there is one.
+    return file_.SeekQuestion(state_.questionNumber + 1) ? QuestionEnd::Next
+                                                         : QuestionEnd::LastSkipped;
+  }
 
   Question question;
   if (file_.ReadQuestion(state_.questionNumber, context_.type, question) ==
@@ -127,13 +181,13 @@ bool Lesson::AskQuestion() {
       break;
   }
   answers.hintWindow = HintWindowLines(question.hints);
-  // Grade records: the running score of this question goes on the function-key line here.
+  ShowRunningScore();
 
   AnswerOutcome outcome = context_.type == Translation ? TranslationStep(question, answers)
                                                         : input_.TypedAnswer(answers);
-  if (outcome == AnswerOutcome::Quit) return false;
+  if (outcome == AnswerOutcome::Quit) return QuestionEnd::Quit;
   if (outcome != AnswerOutcome::Unanswered) state_.Record(outcome == AnswerOutcome::Correct);
-  return true;
+  return QuestionEnd::Next;
 }
 
 void Lesson::PresentText(const Question& question) {

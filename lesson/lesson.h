@@ -7,10 +7,15 @@
 // text at most down to row 24), then the answer input. The function-key line shows "ﾋﾝﾄ" over
 // F10 during the whole lesson.
 //
-// The grade records (the student's history, the mode menu, wrong-only mode, the running score
-// on F9, writing the record) hook in at the steps marked in lesson.cpp.
+// When the lesson records grades, the student's history of the course is loaded first: while
+// one exists the function-key line shows the running score of each question and F9 opens the
+// grade history window; when the latest record has wrong answers the mode menu offers to repeat
+// only those, and the list of them is shown before the first question. A completed lesson
+// appends its record to the grade table (at most five per student and course are kept).
 #pragma once
 #include "lesson/answer_input.h"
+#include "lesson/grade_history.h"
+#include "lesson/grade_record.h"
 #include "lesson/lesson_context.h"
 #include "lesson/lesson_random.h"
 #include "lesson/lesson_state.h"
@@ -33,10 +38,20 @@ class Lesson {
   const LessonState& State() const { return state_; }
 
  private:
+  enum class QuestionEnd { Next, Quit, LastSkipped };
+
+  bool Recording() const { return context_.recording && context_.grades != nullptr; }
+  void BeginRecord();
   bool ChoosePassMark();
+  // The mode menu and the review of the questions missed last time; false when abandoned.
+  bool ChooseMode();
   // false when the lesson was abandoned.
   bool RunQuestions();
-  bool AskQuestion();
+  QuestionEnd AskQuestion();
+  // Wrong-only mode: a question not missed last time counts as correct without being shown.
+  bool SkipsQuestion() const;
+  void ShowRunningScore();
+  void WriteRecord();
   void PrintQuestionHeader();
 
   // Presentation by type; each fills the answers the input is judged against.
@@ -64,6 +79,8 @@ class Lesson {
   LessonRandom random_;
   MarkupRenderer markup_;
   AnswerInput input_;
+  GradeHistory history_;
+  GradeRecord record_;
 };
 
 }  // namespace cai

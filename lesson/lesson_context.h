@@ -12,6 +12,7 @@
 
 class Crt;
 class Mwindow;
+struct DbArea;
 
 namespace cai {
 
@@ -25,6 +26,7 @@ struct LessonSettings {
   bool answerSound = true;   // the correct and wrong sounds
   bool answerUnderline = true;
   bool music = true;
+  int frameStyle = 1;        // frame of input fields ("枠"): 1 reverse band, 2 ruled lines
 };
 
 // The numbers of the sixteen windows the lesson uses (the drill program's window set).
@@ -35,6 +37,10 @@ enum LessonWindow : int {
   kLessonWinAnswer = 7,
   kLessonWinQuitConfirm = 8,
   kLessonWinResultBox = 3,
+  kLessonWinGradeHistory = 11,
+  kLessonWinStudentList = 12,
+  kLessonWinMissedList = 13,
+  kLessonWinQuestionView = 14,
   kLessonWinDifficulty = 15,
   kLessonWinModeMenu = 16,
 };
@@ -74,6 +80,11 @@ struct LessonContext {
   QuestionType type = TypedAnswer;
   bool recording = false;
   CourseScores* scores = nullptr;
+
+  // The grade table (open while the configuration records grades) and the student chosen in the
+  // roster (30 bytes). A recording lesson reads and appends the student's records there.
+  DbArea* grades = nullptr;
+  std::string studentName;
 
   // The lesson's function-key labels (50 bytes, Shift-JIS: F10 "ﾋﾝﾄ  ").
   std::string labels;

@@ -50,7 +50,8 @@ TEST(DrillCommandLine, EveryErrorShowsItsMessageAndExitsWithOne) {
 // A directory with a configuration file of the given digit whose program title names it.
 void WriteConfig(const TempDir& dir, char digit, const std::string& title) {
   drill_test::WriteSjisLines(dir / (std::string("PAVOCAI") + digit + ".CFG"),
-                             {"ＣＡＩタイトル＝" + title, "タイトル＝最初のコース,1,ONE,記録しない"});
+                             {"ＣＡＩタイトル＝" + title, "タイトル＝最初のコース,1,ONE,記録しない",
+                              "成績記録＝しない"});
 }
 
 TEST(DrillCommandLine, OptionCChoosesTheConfigurationFileInEitherCase) {

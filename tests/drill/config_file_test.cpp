@@ -121,7 +121,7 @@ TEST(DrillConfigFile, ValidSettingsTakeEffect) {
                   "合格点＝100", "選択＝1", "正解ＭＳＧ位置＝20", "不正解ＭＳＧ位置＝2",
                   // 28 bytes: cut to 27, which falls inside the last two-byte character.
                   "ＣＡＩタイトル＝ABCDEFGHIJKLMNOPQRSTUVWXYZあ",
-                  "タイトル＝英語,1,EIGO,記録しない"});
+                  "タイトル＝英語,1,EIGO,記録しない", "成績記録＝しない"});
   WriteSjisLines(dir / "pavo.dat", {"コース一覧"});
   auto run = RunDrill(dir.path(), {}, "F10\ndump help\nRET\nDOWN\nRET\n");
   EXPECT_EQ(run.exitStatus, 0);

@@ -23,10 +23,12 @@ const std::vector<std::string> kQuestion = {"4.00", "NO=1", "apple の意味は�
 // The main menu is 60 columns wide and centred: its lines start at column 10.
 std::string MenuRow(const std::string& line) { return std::string(9, ' ') + line; }
 
+// These directories do not record grades: the main menu comes first, in its plain format.
 class CourseDirectory : public ::testing::Test {
  protected:
   void WriteCourses(const std::vector<std::string>& titleLines,
                     const std::vector<std::string>& courseData = {"英語のコース一覧"}) {
+    WriteSjisLines(dir / "PAVOCAI1.CFG", {"成績記録＝しない"});
     WriteSjisLines(dir / "PAVO.TIT", titleLines);
     WriteSjisLines(dir / "pavo.dat", courseData);
     WriteProblemFile(dir / "EIGO.PV2", kQuestion);
@@ -131,7 +133,7 @@ TEST_F(CourseDirectory, CourseDataWithOnlyItsTitleHasNoDescription) {
 
 TEST_F(CourseDirectory, F10ShowsTheInstructionsWithTheConfiguredMisses) {
   WriteCourses({"タイトル＝英語,1,EIGO,記録しない"});
-  WriteSjisLines(dir / "PAVOCAI1.CFG", {"入力最大回数＝3"});
+  WriteSjisLines(dir / "PAVOCAI1.CFG", {"入力最大回数＝3", "成績記録＝しない"});
   auto run = RunDrill(dir.path(), {}, "F10\ndump f10\nRET\nUP\nRET\n");
   EXPECT_EQ(run.exitStatus, 0);
   auto screen = run.Dump("f10");
@@ -144,7 +146,7 @@ TEST_F(CourseDirectory, F10ShowsTheInstructionsWithTheConfiguredMisses) {
 
 TEST_F(CourseDirectory, RuledFrameStyleDrawsTheMenusWithRuledLines) {
   WriteCourses({"タイトル＝英語,1,EIGO,記録しない"});
-  WriteSjisLines(dir / "PAVOCAI1.CFG", {"枠＝罫線"});
+  WriteSjisLines(dir / "PAVOCAI1.CFG", {"枠＝罫線", "成績記録＝しない"});
   auto run = RunDrill(dir.path(), {}, "dump menu\nF1\ndump f1\nESC\nUP\nRET\n");
   EXPECT_EQ(run.exitStatus, 0);
   const std::string topLeft = pf::SjisToUtf8("\x86\x52");

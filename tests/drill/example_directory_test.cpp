@@ -17,6 +17,10 @@ using drill_test::FindRow;
 using drill_test::RunDrill;
 using drill_test::TempDir;
 
+// The example configuration records grades: after the course description a student registers in
+// the roster, then the main menu comes.
+const std::string kRegister = "RET\n\"Hanako\"\nRET\n";
+
 class ExampleDirectory : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -32,13 +36,15 @@ class ExampleDirectory : public ::testing::Test {
 };
 
 TEST_F(ExampleDirectory, MainMenuListsTheCoursesInRuledFrames) {
-  auto run = RunDrill(dir_.path(), {}, "RET\ndump menu\nDOWN\nRET\n");
+  auto run = RunDrill(dir_.path(), {}, "RET\n" + kRegister + "dump menu\nDOWN\nRET\n");
   auto menu = run.Dump("menu");
   ASSERT_FALSE(menu.empty());
   EXPECT_EQ(menu[0].rfind("[ 英語ドリル", 0), 0u);
-  const char* lines[] = {"  1｜英文法：動詞の形", "  2｜英単語：意味を選ぼう", "  3｜英文和訳",
-                         "  4｜スペリング：単語と会話表現", "  5｜欠けた文字：まちがえやすい単語",
-                         "  6｜講義：英語の時制のまとめ", "  E｜終          了"};
+  // Courses that record grades show their mark, not yet tried; the lecture does not record.
+  const char* lines[] = {"  1｜(  ) 英文法：動詞の形", "  2｜(  ) 英単語：意味を選ぼう",
+                         "  3｜(  ) 英文和訳", "  4｜(  ) スペリング：単語と会話表現",
+                         "  5｜(  ) 欠けた文字：まちがえやすい単語",
+                         "  6｜     講義：英語の時制のまとめ", "  E｜     終          了"};
   int first = FindRow(menu, lines[0]);
   ASSERT_GE(first, 1);
   for (int i = 0; i < 7; ++i) {
@@ -50,10 +56,10 @@ TEST_F(ExampleDirectory, MainMenuListsTheCoursesInRuledFrames) {
 
 TEST_F(ExampleDirectory, MissingProblemFileMarksTheCourseNotPrepared) {
   std::filesystem::remove(dir_ / "VOCAB.PV2");
-  auto run = RunDrill(dir_.path(), {}, "RET\ndump menu\n");
+  auto run = RunDrill(dir_.path(), {}, "RET\n" + kRegister + "dump menu\n");
   auto menu = run.Dump("menu");
-  EXPECT_GE(FindRow(menu, "  2｜準備されていません"), 0);
-  EXPECT_GE(FindRow(menu, "  3｜英文和訳"), 0);
+  EXPECT_GE(FindRow(menu, "  2｜(  ) 準備されていません"), 0);
+  EXPECT_GE(FindRow(menu, "  3｜(  ) 英文和訳"), 0);
 }
 
 TEST_F(ExampleDirectory, OutdatedProblemFileStopsStartUp) {
@@ -66,7 +72,7 @@ TEST_F(ExampleDirectory, OutdatedProblemFileStopsStartUp) {
 
 TEST_F(ExampleDirectory, F9ShowsTheDescriptionAndF10TheInstructions) {
   AppendToConfig("入力最大回数＝3");
-  auto run = RunDrill(dir_.path(), {}, "RET\nF9\ndump description\nRET\nF10\ndump instructions\n");
+  auto run = RunDrill(dir_.path(), {}, "RET\n" + kRegister + "F9\ndump description\nRET\nF10\ndump instructions\n");
   EXPECT_GE(FindRow(run.Dump("description"), "コース説明"), 0);
   auto instructions = run.Dump("instructions");
   int line1 = FindRow(instructions, " (1)学習したいメニューを選んでリターンキーを押して下さい。");
@@ -77,7 +83,7 @@ TEST_F(ExampleDirectory, F9ShowsTheDescriptionAndF10TheInstructions) {
 
 TEST_F(ExampleDirectory, CorrectMessageRowMovesWindowFive) {
   AppendToConfig("正解ＭＳＧ位置＝5");
-  auto run = RunDrill(dir_.path(), {}, "RET\nRET\nRET\n\"went\"\nRET\ndump correct\n");
+  auto run = RunDrill(dir_.path(), {}, "RET\n" + kRegister + "RET\nRET\n\"went\"\nRET\ndump correct\n");
   auto screen = run.Dump("correct");
   int text = FindRow(screen, "よくできました！");
   ASSERT_GE(text, 0);

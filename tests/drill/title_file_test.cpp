@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "platform/sjis.h"
 #include "tests/drill/drill_run.h"
 
 namespace {
@@ -84,7 +85,7 @@ TEST(DrillTitleFile, EmptyCourseDataFileHasNoCourseTitle) {
 
 TEST(DrillTitleFile, TitleFileReplacesTheConfigurationsTitles) {
   TempDir dir;
-  auto run = RunWith(dir, {{"タイトル＝設定のコース,1,CFG,記録しない"}, {"タイトル＝タイトルファイルのコース,1,TIT,記録しない"}, {"一覧"}},
+  auto run = RunWith(dir, {{"タイトル＝設定のコース,1,CFG,記録しない", "成績記録＝しない"}, {"タイトル＝タイトルファイルのコース,1,TIT,記録しない"}, {"一覧"}},
                      "dump menu\nUP\nRET\n");
   EXPECT_EQ(run.exitStatus, 0);
   auto screen = run.Dump("menu");
@@ -95,7 +96,7 @@ TEST(DrillTitleFile, TitleFileReplacesTheConfigurationsTitles) {
 
 TEST(DrillTitleFile, TitleFileWithoutTitlesLeavesOnlyTheEndLine) {
   TempDir dir;
-  auto run = RunWith(dir, {{"タイトル＝設定のコース,1,CFG,記録しない"}, {"＊ no courses this week"}, {"一覧"}},
+  auto run = RunWith(dir, {{"タイトル＝設定のコース,1,CFG,記録しない", "成績記録＝しない"}, {"＊ no courses this week"}, {"一覧"}},
                      "dump menu\nRET\n");
   EXPECT_EQ(run.exitStatus, 0);  // Return on the only line, the end line
   auto screen = run.Dump("menu");
@@ -107,7 +108,8 @@ TEST(DrillTitleFile, LineOfMoreThanAThousandBytesEndsTheProgram) {
   for (size_t length : {1000u, 1001u}) {
     SCOPED_TRACE(length);
     TempDir dir;
-    drill_test::WriteBytes(dir / "PAVOCAI1.CFG", ";" + std::string(length - 1, 'x') + "\r\n");
+    drill_test::WriteBytes(dir / "PAVOCAI1.CFG", ";" + std::string(length - 1, 'x') + "\r\n" +
+                                                     pf::Sjis("成績記録＝しない\r\n"));
     WriteSjisLines(dir / "PAVO.TIT", {"タイトル＝英語,1,EIGO,記録しない"});
     WriteSjisLines(dir / "pavo.dat", {"一覧"});
     auto run = RunDrill(dir.path(), {}, "dump menu\nUP\nRET\n");

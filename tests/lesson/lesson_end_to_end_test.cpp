@@ -47,9 +47,10 @@ struct ExampleDir {
 };
 
 // Keys from start-up to the first question of menu line n at the easiest difficulty: the course
-// description is closed, the line chosen, the first line of the difficulty menu taken.
+// description is closed, a student registered in the roster (the example configuration records
+// grades), the line chosen, the first line of the difficulty menu taken.
 std::string StartCourse(int line) {
-  std::string keys = "RET\n";
+  std::string keys = "RET\nRET\n\"Student\"\nRET\n";
   for (int i = 1; i < line; ++i) keys += "DOWN\n";
   return keys + "RET\nRET\n";
 }
@@ -189,7 +190,8 @@ TEST(ExampleCourses, MissingLetter) {
 struct OwnCourse {
   TempDir dir;
   explicit OwnCourse(const std::vector<std::string>& problemLines,
-                     std::vector<std::string> config = {"合格点＝60", "入力最大回数＝1"}) {
+                     std::vector<std::string> config = {"合格点＝60", "入力最大回数＝1",
+                                                        "成績記録＝しない"}) {
     drill_test::WriteSjisLines(dir / "PAVOCAI1.CFG", config);
     drill_test::WriteSjisLines(dir / "PAVO.TIT", {"タイトル＝テスト,1,TEST,記録しない"});
     drill_test::WriteSjisLines(dir / "pavo.dat", {" コース一覧"});

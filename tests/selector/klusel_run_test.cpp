@@ -53,6 +53,7 @@ TEST(KluselRunEntry, TheDrillProgramRunsOnTheEntrysCourseDirectory) {
   run.WriteText("drills.set", "Drills\nd other\nOther\nd course\nThe course\n");
   run.WriteText("course/PAVO.TIT", "タイトル＝First lesson,1,lesson1,記録しない\n");
   run.WriteText("course/pavo.dat", "Menu of the test course\n");
+  run.WriteText("PAVOCAI1.CFG", "成績記録＝しない\n");  // straight to the main menu
   // In the drill program's main menu, UP goes from the course to its end line, RET ends it.
   const std::string script = "DOWN\ndump before\nRET\ndump drill\nUP\nRET\ndump back\n";
   EXPECT_EQ(run.Run(script), 3);

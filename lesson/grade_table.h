@@ -1,0 +1,41 @@
+// The grade table: the dBASE III table SEITODB.DBF with its index SEITODB.NDX on
+// "name+id+date+stime", in the problem directory. These are the only operations the drill
+// program makes on it; every engine failure goes through the engine's error hook (the drill
+// program's handler ends the program for all but a missing file).
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "lesson/grade_record.h"
+
+struct DbArea;
+
+namespace cai {
+
+inline constexpr int kMaxRecordsPerCourse = 5;
+
+// Opens the table with its index, or creates both when the table cannot be opened. An existing
+// table whose index is missing gets its index built again from the records. None when the table
+// can be neither opened nor created.
+DbArea* Grade_OpenTable(const std::string& tablePath, const std::string& indexPath);
+
+// The records whose key begins with the prefix (GradeRecord::StudentKey or CourseKey), oldest
+// first.
+std::vector<GradeRecord> Grade_Matching(DbArea* area, const std::string& keyPrefix);
+
+// The latest records of one student and course, at most five, oldest first.
+std::vector<GradeRecord> Grade_LatestOfCourse(DbArea* area, const std::string& name,
+                                              const std::string& id);
+
+// Appends the record; when its student and course then have six or more records, the oldest
+// is removed (one removal per call).
+void Grade_Append(DbArea* area, const GradeRecord& record);
+
+// Removes every record of the student; returns how many there were.
+int Grade_RemoveStudent(DbArea* area, const std::string& name);
+
+// Every record in index order (student, course, date, start time).
+void Grade_ForEach(DbArea* area, const std::function<void(const GradeRecord&)>& visit);
+
+}  // namespace cai

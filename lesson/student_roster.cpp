@@ -1,0 +1,124 @@
+#include "lesson/student_roster.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "lesson/grade_record.h"
+#include "lesson/grade_table.h"
+#include "lesson/message_window.h"
+#include "platform/sjis.h"
+#include "uilib/crt.h"
+#include "uilib/iwindow.h"
+#include "uilib/mwindow.h"
+
+namespace cai {
+namespace {
+
+constexpr int kRegisterLine = 1;
+constexpr int kDeleteLine = 2;
+constexpr int kCommandLines = 2;
+constexpr int kVisibleLines = 15;
+constexpr int kRosterWidth = 50;
+constexpr int kMessageColour = 4;
+constexpr int kNameColumn = 10, kNameRow = 10;
+
+// The latest record of one student seen so far in the walk.
+struct Latest {
+  std::string name, date, time;
+  std::string Line() const { return name + " " + date + " " + time; }
+  bool OlderThan(const GradeRecord& r) const {
+    return r.Date() > date || (r.Date() == date && r.StartTime() > time);
+  }
+};
+
+}  // namespace
+
+std::vector<std::string> RosterStudentLines(DbArea* grades) {
+  std::vector<std::string> lines;
+  bool any = false;
+  Latest latest;
+  Grade_ForEach(grades, [&](const GradeRecord& r) {
+    if (any && r.Name() != latest.name) lines.push_back(latest.Line());
+    if (!any || r.Name() != latest.name || latest.OlderThan(r))
+      latest = {r.Name(), r.Date(), r.StartTime()};
+    any = true;
+  });
+  if (any) lines.push_back(latest.Line());
+  return lines;
+}
+
+void StudentRoster::FillWindow(const std::vector<std::string>& students) {
+  Mwindow& w = context_.window(kLessonWinStudentList);
+  w.SetItem(kRegisterLine, pf::Sjis("新しく登録する").c_str());
+  w.SetItem(kDeleteLine, pf::Sjis("削除する").c_str());
+  // A table written by other means may name more students than the window holds.
+  int listed = std::min(static_cast<int>(students.size()), kMaxStudents);
+  for (int k = 0; k < listed; ++k)
+    w.SetItem(k + kCommandLines + 1, students[static_cast<size_t>(k)].c_str());
+  int lines = listed + kCommandLines;
+  w.SetSize(kRosterWidth, std::min(lines, kVisibleLines));
+  w.SetCount(lines > kVisibleLines ? lines : 0);
+  w.SetPos(0, 0);
+  char guide[64];
+  std::snprintf(guide, sizeof guide, pf::Sjis("%d 名登録されています").c_str(),
+                static_cast<int>(students.size()));
+  w.SetGuide(guide);
+}
+
+bool StudentRoster::EditName(const char* utf8Prompt, std::string& name) {
+  Iwindow field;
+  field.SetPos(kNameColumn, kNameRow);
+  field.SetSize(static_cast<int>(kStudentNameBytes), 1);
+  field.SetFrame(context_.settings.frameStyle);
+  field.SetTitle(pf::Sjis(utf8Prompt).c_str());
+  name.assign(kStudentNameBytes, ' ');
+  for (;;) {
+    context_.crt->Crt_Push_Scrn();
+    int result = field.Edit(name.data(), context_.colourFlag);
+    context_.crt->Crt_Pop_Scrn();
+    if (result == Iwindow::kEscaped) return false;
+    if (result == Iwindow::kAccepted) return true;
+  }
+}
+
+void StudentRoster::Message(const char* utf8Text) {
+  ShowLinesCentred({" ", pf::Sjis(utf8Text), " "}, kMessageColour,
+                   context_.window(kLessonWinResultBox), *context_.crt, context_.colourFlag);
+}
+
+bool StudentRoster::Delete() {
+  std::string name;
+  if (!EditName("削除する氏名を入力して下さい", name)) return false;
+  if (Grade_RemoveStudent(context_.grades, name) == 0) {
+    Message(" 削除する人のデータがありませんでした");
+    return false;
+  }
+  return true;
+}
+
+std::string StudentRoster::Choose() {
+  std::vector<std::string> students = RosterStudentLines(context_.grades);
+  FillWindow(students);
+  for (;;) {
+    int line = kRegisterLine;
+    Mwindow& w = context_.window(kLessonWinStudentList);
+    if (w.Run(line, context_.colourFlag, Mwindow::kSelect) != Mwindow::kResultPicked) continue;
+    if (line > kCommandLines)
+      return students[static_cast<size_t>(line - kCommandLines - 1)].substr(0, kStudentNameBytes);
+    if (line == kRegisterLine) {
+      if (static_cast<int>(students.size()) >= kMaxStudents) {
+        Message(" 誰か削除してから登録して下さい");
+        continue;
+      }
+      std::string name;
+      if (EditName("氏名を入力して下さい", name)) return name;
+      continue;
+    }
+    if (Delete()) {
+      students = RosterStudentLines(context_.grades);
+      FillWindow(students);
+    }
+  }
+}
+
+}  // namespace cai

@@ -1,0 +1,40 @@
+// StudentRoster: who is studying, asked before the main menu when grades are recorded. The
+// roster window (window 12) lists "新しく登録する", "削除する" and one line per student known
+// from the grade table, "NAME DATE TIME" with the date and start time of the student's latest
+// record over all courses. A student registers by typing a name (30 columns), picks their line,
+// or deletes a name with all its records. There is no roster file: a student is known as long as
+// the grade table holds one of their records.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "lesson/lesson_context.h"
+
+namespace cai {
+
+// The roster window holds 50 lines: its two command lines and at most 48 students. From 48
+// students on, registering asks for a deletion first.
+inline constexpr int kMaxStudents = 48;
+
+// The student lines of the roster (Shift-JIS, 50 bytes each), in the grade table's order.
+std::vector<std::string> RosterStudentLines(DbArea* grades);
+
+class StudentRoster {
+ public:
+  explicit StudentRoster(LessonContext& context) : context_(context) {}
+
+  // Runs the roster until a student is chosen or registered; returns the 30-byte name.
+  std::string Choose();
+
+ private:
+  void FillWindow(const std::vector<std::string>& students);
+  // The typed name, or false after ESC.
+  bool EditName(const char* utf8Prompt, std::string& name);
+  void Message(const char* utf8Text);
+  // Deletes a typed student's records; false when nothing was deleted.
+  bool Delete();
+
+  LessonContext& context_;
+};
+
+}  // namespace cai
