@@ -6,7 +6,6 @@
 
 #include "drill/course_titles.h"
 #include "drill/error_report.h"
-#include "drill/fixed_text.h"
 #include "drill/program_state.h"
 #include "drill/text_file_syntax.h"
 #include "platform/sjis.h"
@@ -53,7 +52,7 @@ const std::vector<ConfigKey>& ValueKeys() {
   static const std::vector<ConfigKey> keys = {
       {"解答下線", [](const char* v, CaiConfig& c, ProgramState&) { c.answerUnderline = YesNo(v); }},
       {"ＣＡＩタイトル",
-       [](const char* v, CaiConfig& c, ProgramState&) { c.programTitle = FitWidth(v, kProgramTitleBytes); }},
+       [](const char* v, CaiConfig& c, ProgramState&) { c.programTitle = pf::SjisFit(v, kProgramTitleBytes); }},
       {"選択", [](const char* v, CaiConfig& c, ProgramState&) {
          c.choices = Number(v, 1, 5, "指定できるのは１～５です\n");
        }},
@@ -79,8 +78,8 @@ const std::vector<ConfigKey>& ValueKeys() {
        }},
       {"正解ＭＳＧ位置", [](const char* v, CaiConfig& c, ProgramState&) { c.correctMessageRow = MessageRow(v); }},
       {"不正解ＭＳＧ位置", [](const char* v, CaiConfig& c, ProgramState&) { c.wrongMessageRow = MessageRow(v); }},
-      {"正解ＭＳＧ", [](const char* v, CaiConfig& c, ProgramState&) { c.correctMessage = FitWidth(v, kMessageBytes); }},
-      {"不正解ＭＳＧ", [](const char* v, CaiConfig& c, ProgramState&) { c.wrongMessage = FitWidth(v, kMessageBytes); }},
+      {"正解ＭＳＧ", [](const char* v, CaiConfig& c, ProgramState&) { c.correctMessage = pf::SjisFit(v, kMessageBytes); }},
+      {"不正解ＭＳＧ", [](const char* v, CaiConfig& c, ProgramState&) { c.wrongMessage = pf::SjisFit(v, kMessageBytes); }},
       {"入力最大回数", [](const char* v, CaiConfig& c, ProgramState&) {
          c.maxMisses = Number(v, 1, 999, "回数は 1～999 です\n");
        }},

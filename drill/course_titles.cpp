@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "drill/error_report.h"
-#include "drill/fixed_text.h"
 #include "drill/program_state.h"
 #include "drill/text_file_syntax.h"
 #include "platform/sjis.h"
@@ -34,8 +33,8 @@ void Cai_AddCourse(const Fread& tokens) {
     Cai_Error(pf::Sjis("タイトル数は最大２０迄です\n"), ErrorMode::kWithLine);
   CourseEntry entry;
   entry.type = Cai_DecimalValue(tokens.Token(2));
-  entry.baseName = FitWidth(tokens.Token(3), kBaseNameBytes);
-  entry.title = FitWidth(tokens.Token(1), kCourseTitleBytes);
+  entry.baseName = pf::SjisFit(tokens.Token(3), kBaseNameBytes);
+  entry.title = pf::SjisFit(tokens.Token(1), kCourseTitleBytes);
   if (Equals(tokens.Token(4), "記録する"))
     entry.recordFlag = true;
   else if (!Equals(tokens.Token(4), "記録しない"))

@@ -3,7 +3,6 @@
 #include <array>
 #include <string_view>
 
-#include "drill/fixed_text.h"
 #include "platform/sjis.h"
 
 #ifndef PAVO_INSTITUTION
@@ -33,7 +32,7 @@ std::string Cai_InstitutionName() {
   size_t n = 0;
   for (; n + 1 < kStoredName.bytes.size() && n + 1 < buffer.size(); ++n)
     buffer[n] = static_cast<char>(kStoredName.bytes[n] ^ KeyByte(n));
-  return CutWidth(pf::Sjis(std::string_view(buffer.data(), n)), kInstitutionNameBytes);
+  return pf::SjisCut(pf::Sjis(std::string_view(buffer.data(), n)), kInstitutionNameBytes);
 }
 
 }  // namespace cai

@@ -32,10 +32,7 @@ std::string Cai_MainMenuLabels(bool recordsGrades) {
 
 std::string Cai_BlankLabels() { return Labels({}); }
 
-std::string Cai_LessonLabels(bool withGradeHistory) {
-  if (withGradeHistory) return Labels({{9, "成 績"}, {10, "ﾋﾝﾄ  "}});
-  return Labels({{10, "ﾋﾝﾄ  "}});
-}
+std::string Cai_LessonLabels() { return Labels({{10, "ﾋﾝﾄ  "}}); }
 
 std::string Cai_LectureLabels() {
   return pf::Sjis("ROLL DOWN 又は ←で 前頁 に戻 れま す             ");

@@ -10,8 +10,8 @@ namespace cai {
 std::string Cai_MainMenuLabels(bool recordsGrades);
 // All ten blank: after a main menu choice and during the screen-mode menu.
 std::string Cai_BlankLabels();
-// Lesson: F10 "ﾋﾝﾄ"; with a grade history also F9 "成 績".
-std::string Cai_LessonLabels(bool withGradeHistory);
+// Lesson: F10 "ﾋﾝﾄ" (the lesson itself adds the running score when grades are recorded).
+std::string Cai_LessonLabels();
 // Lecture viewer: the ten labels read as one sentence.
 std::string Cai_LectureLabels();
 

@@ -86,7 +86,7 @@ LessonOutcome Cai_Lesson(const std::string& baseName, CourseFiles& files) {
   context.baseName = baseName;
   context.recording = Cai_RecordsGrades() && s.currentCourseRecords && s.grades != nullptr;
   context.scores = &scores;
-  context.labels = Cai_LessonLabels(false);
+  context.labels = Cai_LessonLabels();
 
   // The lesson opens and closes the course's files itself; none stays open for the caller.
   files = CourseFiles{};

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "drill/fixed_text.h"
 #include "drill/key_labels.h"
 #include "drill/lesson_entry.h"
 #include "drill/program_state.h"
@@ -72,7 +71,7 @@ bool OnChoice(int line) {
 std::string Cai_MainMenuLine(int n, const CourseEntry& course, bool recordsGrades) {
   std::string mark;
   if (recordsGrades) mark = course.recordFlag ? pf::Sjis(MarkUtf8(course)) : "     ";
-  return FitWidth(Format(pf::Sjis(" %2d｜") + mark + "%s", n, course.title), kMenuWidth);
+  return pf::SjisFit(Format(pf::Sjis(" %2d｜") + mark + "%s", n, course.title), kMenuWidth);
 }
 
 std::string Cai_EndLine(bool recordsGrades) {

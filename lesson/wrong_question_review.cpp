@@ -68,7 +68,7 @@ std::string MissedQuestionLine(ProblemFile& file, int q) {
     if (IsCommand(line)) continue;
     text += line;
     if (text.size() >= kListLineBytes + 1) {
-      text.resize(kListLineBytes);
+      text = pf::SjisCut(text, kListLineBytes);
       break;
     }
     text = TrimmedRight(text);

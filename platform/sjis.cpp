@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -135,6 +136,22 @@ int SjisWidth(std::string_view s) {
     }
   }
   return width;
+}
+
+std::string SjisCut(std::string_view sjis, size_t width) {
+  size_t end = 0;
+  while (end < sjis.size()) {
+    size_t length = SjisIsLead(static_cast<uint8_t>(sjis[end])) ? 2 : 1;
+    if (end + length > width) break;
+    end += length;
+  }
+  return std::string(sjis.substr(0, std::min(end, sjis.size())));
+}
+
+std::string SjisFit(std::string_view sjis, size_t width) {
+  std::string text = SjisCut(sjis, width);
+  text.resize(width, ' ');
+  return text;
 }
 
 std::string Sjis(std::string_view utf8) {

@@ -34,6 +34,12 @@ std::string SjisCharToUtf8(uint8_t b1, uint8_t b2);
 // no Shift-JIS code or the input is not valid UTF-8.
 bool Utf8ToSjis(std::string_view utf8, std::string& out);
 
+// Fixed-width fields: the text cut to at most width bytes, never inside a double-byte character
+// (a character that does not fit whole is left out) ...
+std::string SjisCut(std::string_view sjis, size_t width);
+// ... and that cut padded with spaces to exactly width bytes.
+std::string SjisFit(std::string_view sjis, size_t width);
+
 // UTF-8 encoding of one code point.
 std::string Utf8Of(char32_t codePoint);
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "drill/course_table.h"
-#include "drill/fixed_text.h"
 #include "drill/key_labels.h"
 #include "platform/sjis.h"
 
@@ -14,7 +13,7 @@ using testing::TestWithParam;
 
 cai::CourseEntry Course(int mark, bool records, int newestScore) {
   cai::CourseEntry c;
-  c.title = cai::FitWidth(pf::Sjis("英単語"), cai::kCourseTitleBytes);
+  c.title = pf::SjisFit(pf::Sjis("英単語"), cai::kCourseTitleBytes);
   c.mark = mark;
   c.recordFlag = records;
   c.scoreCount = newestScore >= 0 ? 2 : 0;
@@ -53,7 +52,7 @@ TEST(DrillMainMenuLines, LongTitleIsCutToTheMenuWidthWithoutSplittingACharacter)
   cai::CourseEntry c = Course(cai::kMarkNotTried, false, -1);
   // Five bytes of number and bar, six letters, then 24 two-byte characters fill 59 bytes: the
   // 25th would straddle the edge and becomes a space.
-  c.title = cai::FitWidth(pf::Sjis(std::string(6, 'x') + "あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほ"), 80);
+  c.title = pf::SjisFit(pf::Sjis(std::string(6, 'x') + "あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほ"), 80);
   std::string line = cai::Cai_MainMenuLine(1, c, false);
   ASSERT_EQ(line.size(), 60u);
   EXPECT_EQ(pf::SjisToUtf8(line), "  1｜xxxxxxあいうえおかきくけこさしすせそたちつてとなにぬね ");
@@ -78,8 +77,7 @@ TEST(DrillKeyLabels, SetsAreTenFiveByteLabels) {
       {"main menu, recording", cai::Cai_MainMenuLabels(true),
        {{1, "画 面"}, {8, "成 績"}, {9, "ｺｰｽ説"}, {10, "説 明"}}},
       {"blank", cai::Cai_BlankLabels(), {}},
-      {"lesson", cai::Cai_LessonLabels(false), {{10, "ﾋﾝﾄ  "}}},
-      {"lesson with history", cai::Cai_LessonLabels(true), {{9, "成 績"}, {10, "ﾋﾝﾄ  "}}},
+      {"lesson", cai::Cai_LessonLabels(), {{10, "ﾋﾝﾄ  "}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -113,7 +111,7 @@ TEST(DrillFixedText, CutsAndPadsWithoutBreakingCharacters) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.utf8);
-    EXPECT_EQ(cai::FitWidth(pf::Sjis(c.utf8), c.width), pf::Sjis(c.expected));
+    EXPECT_EQ(pf::SjisFit(pf::Sjis(c.utf8), c.width), pf::Sjis(c.expected));
   }
 }
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "drill/cai_config.h"
-#include "drill/fixed_text.h"
 #include "platform/platform.h"
 #include "platform/sjis.h"
 #include "tests/support/headless_session.h"
@@ -65,7 +64,7 @@ TEST(DrillWindowSet, MessageWindowsAreCentredByDefault) {
   }
   char line[41];
   set[cai::kWinCorrect].GetItem(2, line);
-  EXPECT_EQ(std::string(line), cai::FitWidth(S("          (^_^)正解です(^_^)"), 40));
+  EXPECT_EQ(std::string(line), pf::SjisFit(S("          (^_^)正解です(^_^)"), 40));
 }
 
 TEST(DrillWindowSet, ConfiguredMessagesAndRowsMoveWindowsFiveAndSix) {

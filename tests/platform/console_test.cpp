@@ -181,6 +181,26 @@ TEST(Sjis, ConversionAndWidths) {
   EXPECT_FALSE(pf::LooksLikeUtf8(pf::Sjis("日本語")));
 }
 
+TEST(Sjis, FieldsAreCutWithoutSplittingACharacter) {
+  struct Case {
+    std::string text;
+    size_t width;
+    std::string cut;
+  } cases[] = {
+      {"abc", 5, "abc"},
+      {"abcdef", 4, "abcd"},
+      {"a" + S("日本"), 4, "a" + S("日")},  // the second character would need bytes 4 and 5
+      {"a" + S("日本"), 5, "a" + S("日本")},
+      {"ab\x82", 5, "ab"},                  // a lead byte without its trail byte is left out
+      {"", 3, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(pf::SjisCut(c.text, c.width), c.cut) << pf::SjisToUtf8(c.text);
+    std::string fitted = c.cut + std::string(c.width - c.cut.size(), ' ');
+    EXPECT_EQ(pf::SjisFit(c.text, c.width), fitted);
+  }
+}
+
 TEST(HeadlessClock, ParsesStartTime) {
   EXPECT_GT(pf::ParseClockStart("2026-04-01 09:30:00"), 0);
   EXPECT_EQ(pf::ParseClockStart("2026-13-01 09:30:00"), -1);
