@@ -142,10 +142,10 @@ std::string SjisCut(std::string_view sjis, size_t width) {
   size_t end = 0;
   while (end < sjis.size()) {
     size_t length = SjisIsLead(static_cast<uint8_t>(sjis[end])) ? 2 : 1;
-    if (end + length > width) break;
+    if (end + length > width || end + length > sjis.size()) break;
     end += length;
   }
-  return std::string(sjis.substr(0, std::min(end, sjis.size())));
+  return std::string(sjis.substr(0, end));
 }
 
 std::string SjisFit(std::string_view sjis, size_t width) {
