@@ -72,8 +72,14 @@ void DrawRuledFrame(int x, int y, int width, int rows, std::string_view title,
   DrawSides(x, y, width, rows, kBoxVertical);
   WriteAt(x - 1, y + rows, kBoxBottomLeft + Repeat(kBoxHorizontal, width) + kBoxBottomRight);
   con::SetAttr(kAttrWhite);
-  if (!title.empty()) WriteAt(x + 1, y - 1, title);
-  if (!guide.empty()) WriteEndingAt(x + width - 2, y + rows, guide);
+  // A text cut inside a double-byte character ends in a blank, not half a character that
+  // would pair with the next byte written.
+  char field[81];
+  title = title.substr(0, sizeof field - 1);
+  guide = guide.substr(0, sizeof field - 1);
+  if (!title.empty()) WriteAt(x + 1, y - 1, PadField(title, static_cast<int>(title.size()), field));
+  if (!guide.empty())
+    WriteEndingAt(x + width - 2, y + rows, PadField(guide, static_cast<int>(guide.size()), field));
 }
 
 }  // namespace ui

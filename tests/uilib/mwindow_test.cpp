@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/sjis.h"
 #include "tests/support/headless_session.h"
 #include "tests/uilib/screen_helpers.h"
 #include "uilib/function_keys.h"
@@ -353,6 +354,29 @@ TEST(MwindowSetup, CentringItemsTitleAndGuide) {
   EXPECT_EQ(std::string(line), "");
   w.GetItem(1, line);
   EXPECT_EQ(std::string(line), "abc   ");
+}
+
+}  // namespace
+
+namespace {
+
+// A title cut at the window's width inside a double-byte character keeps no half character:
+// the guide written after it on the ruled frame shows as it is.
+TEST(MwindowFrame, RuledTitleCutInsideACharacterLeavesTheGuideIntact) {
+  HeadlessSession s;
+  FkeyDefs defs;
+  StartScreen(defs);
+  Mwindow w;
+  MakeList(w, 3, 3, 0);
+  w.SetTitle(pf::Sjis("abc日本語あい").c_str());  // 13 bytes: the 12th is the lead of "い"
+  w.SetGuide("Gd");
+  w.SetFrame(Mwindow::kFrameRuled);
+  int current = 1;
+  w.Run(current, 1, Mwindow::kDrawOnly);
+  const int top = kY - 1, bottom = kY + 3;
+  EXPECT_EQ(CellCode(kX + 12, top), ' ' << 8);  // the cut half became a blank
+  EXPECT_EQ(CellCode(kX + kWidth - 3, bottom), 'G' << 8);
+  EXPECT_EQ(CellCode(kX + kWidth - 2, bottom), 'd' << 8);
 }
 
 }  // namespace
