@@ -115,7 +115,7 @@ void ReviewWrongQuestions(ProblemFile& file, const std::vector<int>& wrongList,
     cursor = line;
     ShowQuestion(file, wrongList[static_cast<size_t>(line - 1)] + 1, context);
   }
-  file.Seek(FilePosition{});
+  file.Seek({0, 1});  // the beginning of the file: line 1 is read next
 }
 
 }  // namespace cai

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "dbengine/work_area.h"
+#include "lesson/grade_table.h"
 #include "tests/lesson/course_writer.h"
 #include "tests/lesson/lesson_session.h"
 
@@ -190,6 +192,31 @@ TEST(Lesson, TheTwentyFirstTextLineStopsTheProgram) {
     EXPECT_EQ(e.lineNumber, 22);  // the version line, then 21 text lines
     EXPECT_EQ(e.line, "text line 21");
   }
+}
+
+TEST(Lesson, AfterTheReviewOfMissedQuestionsErrorsNameTheTrueLine) {
+  // The latest record missed question 1: the mode menu (" 初めからする") and the review list
+  // (ESC) come first; the lesson then reads the file from its beginning again.
+  CourseRun run(cai::TypedAnswer, TallQuestion(21), "RET\nESC\n");
+  DbArea* grades = cai::Grade_OpenTable(run.dir / "SEITODB.DBF", run.dir / "SEITODB.NDX");
+  ASSERT_NE(grades, nullptr);
+  cai::GradeRecord missed;
+  missed.SetName("Taro");
+  missed.SetId("01");
+  missed.SetResults("x");
+  cai::Grade_Append(grades, missed);
+  cai::LessonContext& context = run.session.context();
+  context.recording = true;
+  context.grades = grades;
+  context.studentName = "Taro";
+  try {
+    run.lesson.Run();
+    ADD_FAILURE() << "no error report";
+  } catch (const LessonStopped& e) {
+    EXPECT_EQ(e.lineNumber, 22);  // the version line, then 21 text lines
+    EXPECT_EQ(e.line, "text line 21");
+  }
+  Db_Close(grades);
 }
 
 TEST(Lesson, CommandLinesAreNotPrinted) {
