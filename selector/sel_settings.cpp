@@ -10,7 +10,8 @@ SelSettings::SelSettings() : menuTitle(Sel_Text("ＫＬＵドリル ﾒﾆｭｰ
 
 int16_t Sel_ParseNumber(std::string_view text) {
   size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  // Blanks as the C conversion knows them: space, tab, line feed, vertical tab, form feed, CR.
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   long value = 0;

@@ -79,7 +79,8 @@ TEST(SelConfig, NumbersAndTitleLength) {
     const char* text;
     int value;
   } numbers[] = {{"2", 2}, {"  14", 14}, {"+7z", 7}, {"-3", -3}, {"", 0}, {"abc", 0},
-                 {"99999999999999", 32767}, {"-99999999999", -32768}};
+                 {"99999999999999", 32767}, {"-99999999999", -32768},
+                 {"\v\f 6", 6}, {"\n\r\t-4", -4}};  // every blank of the C conversion
   for (const auto& c : numbers) EXPECT_EQ(Sel_ParseNumber(c.text), c.value) << c.text;
 
   SelSettings s = Apply({"? " + std::string(30, 'T')});
