@@ -8,19 +8,7 @@
 #include "selector/sel_failure.h"
 #include "selector/sel_line_reader.h"
 
-std::string Sel_CardField(std::string_view text) {
-  std::string field;
-  size_t i = 0;
-  while (i < text.size() && field.size() < kSelNameBytes) {
-    const bool lead = pf::SjisIsLead(static_cast<uint8_t>(text[i]));
-    if (lead && (i + 1 >= text.size() || field.size() + 2 > kSelNameBytes)) break;
-    const size_t length = lead ? 2 : 1;
-    field.append(text.substr(i, length));
-    i += length;
-  }
-  field.resize(kSelNameBytes, ' ');
-  return field;
-}
+std::string Sel_CardField(std::string_view text) { return pf::SjisFit(text, kSelNameBytes); }
 
 namespace {
 
