@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/dos.h"
+#include "platform/sjis.h"
 #include "selector/sel_failure.h"
 #include "selector/sel_line_reader.h"
 
@@ -31,11 +32,9 @@ std::string_view ValueOf(std::string_view line) {
   return line.size() > 2 ? line.substr(2) : std::string_view();
 }
 
-std::string PaddedTitle(std::string_view value) {
-  std::string title(value.substr(0, kSelMenuTitleBytes));
-  title.resize(kSelMenuTitleBytes, ' ');
-  return title;
-}
+// The first 27 bytes, padded with spaces; like every fixed-width field of the system it never
+// ends in half a double-byte character (the top line would show a broken one).
+std::string PaddedTitle(std::string_view value) { return pf::SjisFit(value, kSelMenuTitleBytes); }
 
 void AddKeyLine(SelSettings& settings, std::string_view line) {
   const std::string quoted = "'" + std::string(line) + "'\n";

@@ -7,7 +7,8 @@
 //   '%'  frame colour of the boxes, a decimal colour number
 //   '&'  title colour of a box in colour mode, a decimal colour number
 //   ';'  comment
-//   '?'  menu title: the first 27 bytes, padded with spaces to 27
+//   '?'  menu title: the first 27 bytes (never half a double-byte character), padded with
+//        spaces to 27
 //   any other byte: a key line, kept whole as a command template (first byte = the key)
 // Later lines override earlier ones; key lines accumulate in file order, at most 10 of at most
 // 80 bytes each. At least one key line is required.

@@ -85,6 +85,9 @@ TEST(SelConfig, NumbersAndTitleLength) {
 
   SelSettings s = Apply({"? " + std::string(30, 'T')});
   EXPECT_EQ(s.menuTitle, std::string(27, 'T'));
+  // A double-byte character that would be cut at the 27th byte is left out, a space instead.
+  SelSettings cut = Apply({"? " + std::string(26, 'T') + "語"});
+  EXPECT_EQ(cut.menuTitle, std::string(26, 'T') + " ");
 }
 
 TEST(SelConfig, KeyLineLimitsAreRefusedWithAMessage) {
