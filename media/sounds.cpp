@@ -5,6 +5,8 @@
 
 namespace media {
 
+// The beeper is given its frequency every time it is switched on, so nothing is left set
+// afterwards that a later tone could inherit: no resting frequency is put back after the tone.
 void Snd_Beep(int frequency, int milliseconds) {
   beeper::Sound(frequency);
   pf::DelayMs(milliseconds);

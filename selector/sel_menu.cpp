@@ -12,6 +12,8 @@ enum class MenuLevel { Top, BelowGroup };
 
 int EntryCount(const Selector& s) { return s.CurrentCard().count; }
 
+// The highlight only where there is an entry: a box without any (no file loaded in that slot)
+// would otherwise show a highlighted " 1." with no name, which Return could not run.
 void Redraw(Selector& s) {
   Sel_DrawScreen(s);
   Sel_DrawBoxes(s, s.Box());
