@@ -5,7 +5,7 @@
 namespace cai {
 namespace {
 
-std::string_view WithoutTrailingSpaces(std::string_view line) {
+std::string_view WithoutTrailingSpacesKeepingFirstByte(std::string_view line) {
   while (line.size() > 1 && line.back() == ' ') line.remove_suffix(1);
   return line;
 }
@@ -22,7 +22,7 @@ void AnswerSet::Clear() {
 AnswerSet::AddResult AnswerSet::AddLine(std::string_view line) {
   const int alternative = alternatives_ - 1;
   if (lineCounts_[alternative] == kMaxLines) return AddResult::TooManyLines;
-  std::string_view trimmed = WithoutTrailingSpaces(line);
+  std::string_view trimmed = WithoutTrailingSpacesKeepingFirstByte(line);
   if (trimmed.size() > static_cast<size_t>(kMaxLineBytes)) return AddResult::LineTooLong;
   lines_[alternative][lineCounts_[alternative]++] = std::string(trimmed);
   return AddResult::Added;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "lesson/trailing_spaces.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
@@ -49,11 +50,6 @@ int Latest(const CourseScores& s) { return s.count > 0 ? s.scores[static_cast<si
 
 bool Tried(const ChartCourse& course) { return course.scores.mark != CourseScores::kNotTried; }
 
-std::string Trimmed(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
-
 void WaitKey() { con::Getch(); }
 
 // The next up to six tried courses from entry `next` on; next moves past the entries passed.
@@ -77,7 +73,7 @@ void PageFrame1(const GradeChartInput& input) {
   con::ClearWindow();
   gfx::SetColor(kTextColour);
   char title[128];
-  std::string name = Trimmed(input.studentName);
+  std::string name = WithoutTrailingSpaces(input.studentName);
   std::snprintf(title, sizeof title, pf::Sjis("%s さんの成績").c_str(), name.c_str());
   int length = static_cast<int>(std::char_traits<char>::length(title));
   Text((40 - length / 2 - 1) * 8, 32, title);

@@ -4,6 +4,7 @@
 
 #include "lesson/grade_table.h"
 #include "lesson/message_window.h"
+#include "lesson/ruled_header.h"
 #include "platform/sjis.h"
 
 namespace cai {
@@ -11,11 +12,10 @@ namespace {
 
 constexpr int kHistoryWindowColour = 2;
 constexpr size_t kResultsPerLine = 50;
-constexpr const char* kVerticalRule = "\x86\xA4";
 
 std::string FirstResultLine(int i, const GradeRecord& record) {
   std::string date = record.Date().substr(2);  // the year in two digits
-  return std::to_string(i) + kVerticalRule + date + " " + record.StartTime() + " " +
+  return std::to_string(i) + kVerticalRuleCharacter + date + " " + record.StartTime() + " " +
          record.Results().substr(0, kResultsPerLine);
 }
 

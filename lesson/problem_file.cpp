@@ -5,6 +5,7 @@
 
 #include "drill/scramble.h"
 #include "lesson/line_kind.h"
+#include "lesson/trailing_spaces.h"
 #include "platform/dos.h"
 #include "platform/sjis.h"
 
@@ -43,11 +44,6 @@ bool HoldsOnlySpaces(std::string_view text) {
 void CloseStream(std::FILE*& stream) {
   if (stream) std::fclose(stream);
   stream = nullptr;
-}
-
-std::string WithoutTrailingSpaces(std::string name) {
-  while (!name.empty() && name.back() == ' ') name.pop_back();
-  return name;
 }
 
 }  // namespace

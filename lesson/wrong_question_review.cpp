@@ -5,6 +5,7 @@
 
 #include "lesson/line_kind.h"
 #include "lesson/ruled_header.h"
+#include "lesson/trailing_spaces.h"
 #include "platform/sjis.h"
 #include "uilib/crt.h"
 #include "uilib/mwindow.h"
@@ -19,16 +20,10 @@ constexpr int kViewVisible = 20;
 constexpr int kViewCapacity = 100;
 constexpr int kViewColumn = 3, kViewRow = 3;
 constexpr int kViewHeaderRules = 30;
-constexpr const char* kVerticalRule = "\x86\xA4";
 
 bool IsCommand(const std::string& line) {
   LineKind kind = KindOfLine(line);
   return kind == LineKind::Picture || kind == LineKind::Music;
-}
-
-std::string TrimmedRight(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
 }
 
 void ShowQuestion(ProblemFile& file, int q, LessonContext& context) {
@@ -55,7 +50,7 @@ void ShowQuestion(ProblemFile& file, int q, LessonContext& context) {
 std::string MissedQuestionLine(ProblemFile& file, int q) {
   char number[8];
   std::snprintf(number, sizeof number, "%3d", q);
-  std::string text = std::string(number) + kVerticalRule;
+  std::string text = std::string(number) + kVerticalRuleCharacter;
   if (!file.SeekQuestion(q)) return text;
   while (file.ReadLine()) {
     std::string line = file.CurrentLine();
@@ -71,7 +66,7 @@ std::string MissedQuestionLine(ProblemFile& file, int q) {
       text = pf::SjisCut(text, kListLineBytes);
       break;
     }
-    text = TrimmedRight(text);
+    text = WithoutTrailingSpaces(text);
   }
   return text;
 }

@@ -96,13 +96,9 @@ TEST(LectureViewer, AskingForPageFiftyEndsWithTheMessage) {
   EXPECT_EQ(read49.session.Row(24), "49 page");
 
   Viewer past(script + "RET\n", dir);
-  try {
-    past.Run();
-    FAIL() << "page 50 was shown";
-  } catch (const LessonStopped& stop) {
-    EXPECT_STREQ(stop.what(), "５０ページを越えました");
-    EXPECT_FALSE(stop.withLine);
-  }
+  LessonStopped stop = lesson_test::ReportOf([&] { past.Run(); });  // page 50 is never shown
+  EXPECT_STREQ(stop.what(), "５０ページを越えました");
+  EXPECT_FALSE(stop.withLine);
 }
 
 TEST(LectureViewer, MissingLectureFileReturnsSilently) {

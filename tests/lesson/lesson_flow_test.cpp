@@ -16,6 +16,7 @@
 using cai::LessonEnd;
 using lesson_test::LessonSession;
 using lesson_test::LessonStopped;
+using lesson_test::ReportOf;
 using testing_support::ScriptEnded;
 
 namespace {
@@ -183,15 +184,11 @@ TEST(Lesson, TwentyTextLinesFitDownToRow24) {
 
 TEST(Lesson, TheTwentyFirstTextLineStopsTheProgram) {
   CourseRun run(cai::TypedAnswer, TallQuestion(21), "");
-  try {
-    run.lesson.Run();
-    FAIL() << "no error report";
-  } catch (const LessonStopped& e) {
-    EXPECT_STREQ(e.what(), "問題の表示行が２４を越えています\n");
-    EXPECT_TRUE(e.withLine);
-    EXPECT_EQ(e.lineNumber, 22);  // the version line, then 21 text lines
-    EXPECT_EQ(e.line, "text line 21");
-  }
+  LessonStopped e = ReportOf([&] { run.lesson.Run(); });
+  EXPECT_STREQ(e.what(), "問題の表示行が２４を越えています\n");
+  EXPECT_TRUE(e.withLine);
+  EXPECT_EQ(e.lineNumber, 22);  // the version line, then 21 text lines
+  EXPECT_EQ(e.line, "text line 21");
 }
 
 TEST(Lesson, AfterTheReviewOfMissedQuestionsErrorsNameTheTrueLine) {
@@ -209,13 +206,9 @@ TEST(Lesson, AfterTheReviewOfMissedQuestionsErrorsNameTheTrueLine) {
   context.recording = true;
   context.grades = grades;
   context.studentName = "Taro";
-  try {
-    run.lesson.Run();
-    ADD_FAILURE() << "no error report";
-  } catch (const LessonStopped& e) {
-    EXPECT_EQ(e.lineNumber, 22);  // the version line, then 21 text lines
-    EXPECT_EQ(e.line, "text line 21");
-  }
+  LessonStopped e = ReportOf([&] { run.lesson.Run(); });
+  EXPECT_EQ(e.lineNumber, 22);  // the version line, then 21 text lines
+  EXPECT_EQ(e.line, "text line 21");
   Db_Close(grades);
 }
 
@@ -232,14 +225,10 @@ TEST(Lesson, CommandLinesAreNotPrinted) {
 
 TEST(Lesson, BadMusicCommandIsReportedWithItsLine) {
   CourseRun run(cai::TypedAnswer, {"4.00", "text", "%m C D", "@", "a", "#"}, "");
-  try {
-    run.lesson.Run();
-    FAIL() << "no error report";
-  } catch (const LessonStopped& e) {
-    EXPECT_STREQ(e.what(), "パラメーターの数が違います\n");
-    EXPECT_EQ(e.lineNumber, 3);
-    EXPECT_EQ(e.line, "%m C D");
-  }
+  LessonStopped e = ReportOf([&] { run.lesson.Run(); });
+  EXPECT_STREQ(e.what(), "パラメーターの数が違います\n");
+  EXPECT_EQ(e.lineNumber, 3);
+  EXPECT_EQ(e.line, "%m C D");
 }
 
 std::vector<std::string> TranslationCourse() {

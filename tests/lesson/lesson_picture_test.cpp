@@ -96,14 +96,10 @@ TEST(LessonPicture, KeptPictureStays) {
 
 TEST(LessonPicture, BadCommandIsReportedWithItsLine) {
   PictureRun run(" keep extra", "");
-  try {
-    run.lesson.Run();
-    FAIL() << "no error report";
-  } catch (const lesson_test::LessonStopped& e) {
-    EXPECT_STREQ(e.what(), "パラメータの数は３または４です\n");
-    EXPECT_EQ(e.lineNumber, 2);
-    EXPECT_NE(e.line.find("pic.krc keep extra"), std::string::npos);
-  }
+  lesson_test::LessonStopped e = lesson_test::ReportOf([&] { run.lesson.Run(); });
+  EXPECT_STREQ(e.what(), "パラメータの数は３または４です\n");
+  EXPECT_EQ(e.lineNumber, 2);
+  EXPECT_NE(e.line.find("pic.krc keep extra"), std::string::npos);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // it, the program's sixteen windows configured as start-up configures them, and a LessonContext whose error
 // report throws LessonStopped instead of ending the test program.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <array>
 #include <stdexcept>
 #include <string>
@@ -30,6 +32,19 @@ struct LessonStopped : std::runtime_error {
   int lineNumber;
   std::string line;  // UTF-8
 };
+
+// Runs what must end through the error report and returns what the report was given; when it
+// returns instead, the test fails and the result is an empty report.
+template <class Run>
+LessonStopped ReportOf(Run&& run) {
+  try {
+    run();
+  } catch (const LessonStopped& stop) {
+    return stop;
+  }
+  ADD_FAILURE() << "no error report";
+  return LessonStopped("", false, 0, "");
+}
 
 inline pf::HeadlessOptions ClockAt(const std::string& start) {
   pf::HeadlessOptions options;
