@@ -106,25 +106,26 @@ TEST(SelConfig, KeyLineLimitsAreRefusedWithAMessage) {
   EXPECT_THROW(Apply({"# " + std::string(81, 'p')}), SelFailure);
 }
 
+// The refusal of reading the configuration file at the path, "" when it was read.
+std::string ReadConfigFailure(const std::string& path) {
+  SelSettings s;
+  s.configPath = path;
+  try {
+    Sel_ReadConfig(s);
+  } catch (const SelFailure& f) {
+    return f.message;
+  }
+  return "";
+}
+
 TEST(SelConfig, FileMissingEmptyOrWithoutLastCrLf) {
   KluselRun dir;
-  SelSettings s;
-  s.configPath = dir.Dir() + "/none.cfg";
-  try {
-    Sel_ReadConfig(s);
-    ADD_FAILURE() << "a missing file was read";
-  } catch (const SelFailure& f) {
-    EXPECT_EQ(f.message, s.configPath + S(" がありません\n"));
-  }
+  const std::string missing = dir.Dir() + "/none.cfg";
+  EXPECT_EQ(ReadConfigFailure(missing), missing + S(" がありません\n"));
 
   dir.WriteText("comments.cfg", "; only\n; comments\n");
-  s.configPath = dir.Dir() + "/comments.cfg";
-  try {
-    Sel_ReadConfig(s);
-    ADD_FAILURE() << "a file without key lines was taken";
-  } catch (const SelFailure& f) {
-    EXPECT_EQ(f.message, s.configPath + S(" にデータが入っていません"));
-  }
+  const std::string comments = dir.Dir() + "/comments.cfg";
+  EXPECT_EQ(ReadConfigFailure(comments), comments + S(" にデータが入っていません"));
 
   dir.WriteBytes("k.cfg", "D one\r\nE lost");
   SelSettings k;
