@@ -248,7 +248,10 @@ bool Kbhit() { return AwaitKey(kPollMs); }
 
 bool MoreBytesWaiting() { return M().KeyQueued(); }
 
-void FlushKeys() { M().FlushKeys(); }
+void FlushKeys() {
+  pf::frontend().DiscardTypedAhead(M());
+  M().FlushKeys();
+}
 
 bool ShiftHeld() { return g.shift; }
 

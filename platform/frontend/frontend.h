@@ -23,6 +23,10 @@ class Frontend {
   // start. The headless front end sets it from PAVO_CLOCK.
   virtual long long WallClockStart() { return -1; }
 
+  // Discards every key the user has typed that the machine has not received yet (what waits in
+  // the terminal or the window system). The headless script is never typed ahead.
+  virtual void DiscardTypedAhead(Machine&) {}
+
   // Milliseconds since start: real time, or the headless virtual clock.
   virtual uint64_t NowMs(Machine& m) = 0;
   // A delay of the run-time library: sleeps, or only advances the virtual clock.

@@ -61,6 +61,7 @@ class TtyFrontend : public Frontend {
   void Delay(Machine&, int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
   void BellRang(Machine&) override { beep(); }
   void Suspend(Machine&) override;
+  void DiscardTypedAhead(Machine&) override;
   void Resume(Machine& m) override;
   void Shutdown(Machine&) override { Close(); }
 
@@ -235,6 +236,14 @@ bool TtyFrontend::WaitInput(Machine& m, int timeoutMs) {
       Decode(m);
     }
   }
+}
+
+void TtyFrontend::DiscardTypedAhead(Machine&) {
+  char buf[4096];
+  pollfd pfd{STDIN_FILENO, POLLIN, 0};
+  while (poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN) && read(STDIN_FILENO, buf, sizeof buf) > 0) {
+  }
+  decoder_.Clear();
 }
 
 void TtyFrontend::Suspend(Machine&) {

@@ -45,6 +45,7 @@ class WindowFrontend final : public Frontend {
 
   void Present(Machine& m) override;
   bool WaitInput(Machine& m, int timeoutMs) override;
+  void DiscardTypedAhead(Machine&) override;
   uint64_t NowMs(Machine&) override { return ElapsedMs(); }
   void Delay(Machine& m, int ms) override;
   void ToneChanged(Machine& m) override { frequency_ = m.ToneFrequency(); }
@@ -327,6 +328,11 @@ void WindowFrontend::HandleText(Machine& m, std::string_view utf8) {
     }
     i += len;
   }
+}
+
+void WindowFrontend::DiscardTypedAhead(Machine&) {
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
 }
 
 void WindowFrontend::Suspend(Machine&) {

@@ -130,6 +130,40 @@ TEST(TtyFrontend, DrawsReadsKeysAndHandsTheTerminalBack) {
   EXPECT_EQ(ExitStatus(c), 0);
 }
 
+// Keys typed while the program is busy, then discarded: only a key typed afterwards arrives.
+int DiscardProgram() {
+  std::string error;
+  auto tty = MakeTty(error);
+  if (!tty) return 2;
+  Machine m;
+  WriteAscii(m, 0, 0, "busy");
+  tty->Present(m);
+  usleep(400 * 1000);  // the test types ahead meanwhile
+  tty->DiscardTypedAhead(m);
+  WriteAscii(m, 0, 1, "flushed");
+  tty->Present(m);
+  if (!tty->WaitInput(m, 10000)) return 3;
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "key:%02X", m.PopKey().byte);
+  WriteAscii(m, 0, 2, hex);
+  tty->Present(m);
+  tty->Shutdown(m);
+  return 0;
+}
+
+TEST(TtyFrontend, KeysTypedAheadAreDiscarded) {
+  PtyChild c = RunInPty(80, 25, DiscardProgram);
+  ASSERT_GT(c.pid, 0);
+  EXPECT_NE(ReadUntilQuiet(c.master, 100).find("busy"), std::string::npos);
+  Send(c.master, "ab\x1b[B");
+  std::string flushed = ReadUntilQuiet(c.master, 1000);
+  ASSERT_NE(flushed.find("flushed"), std::string::npos);
+  Send(c.master, "x");
+  std::string end = ReadUntilQuiet(c.master);
+  EXPECT_NE(end.find("key:78"), std::string::npos);
+  EXPECT_EQ(ExitStatus(c), 0);
+}
+
 TEST(TtyFrontend, ResizeBelow80x25ShowsAMessageThenRedraws) {
   PtyChild c = RunInPty(80, 25, KeyEchoProgram);
   ASSERT_GT(c.pid, 0);
