@@ -14,21 +14,26 @@
 #include <ctime>
 
 #include "platform/platform.h"
+#include "platform/sjis.h"
 
 extern char** environ;
 
 namespace dos {
 namespace {
 
-void SplitPath(const std::string& path, std::string& dir, std::string& name) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    dir = ".";
-    name = path;
-  } else {
-    dir = slash == 0 ? "/" : path.substr(0, slash);
-    name = path.substr(slash + 1);
+// The entry of dir whose name equals name without regard to case; empty when none does.
+std::string EntryIgnoringCase(const std::string& dir, const std::string& name) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return "";
+  std::string found;
+  while (dirent* e = ::readdir(d)) {
+    if (::strcasecmp(e->d_name, name.c_str()) == 0) {
+      found = e->d_name;
+      break;
+    }
   }
+  ::closedir(d);
+  return found;
 }
 
 bool IsRegularFile(const std::string& path) {
@@ -41,7 +46,8 @@ bool IsExecutableFile(const std::string& path) {
 }
 
 // The program a name without a slash runs: the current directory first, then PATH.
-std::string ResolveProgram(const std::string& name) {
+std::string ResolveProgram(const std::string& original) {
+  const std::string name = HostPath(original);
   if (name.find('/') != std::string::npos) return name;
   std::string local = FindExisting("./" + name);
   if (!local.empty()) return local;
@@ -61,27 +67,45 @@ std::string ResolveProgram(const std::string& name) {
 
 }  // namespace
 
-std::string JoinPath(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  if (dir.back() == '/') return dir + name;
-  return dir + "/" + name;
+std::string HostPath(const std::string& path) {
+  std::string host = path;
+  for (size_t i = 0; i < host.size(); ++i) {
+    if (pf::SjisIsLead(static_cast<uint8_t>(host[i])))
+      ++i;  // its second byte may be 0x5C and stays
+    else if (host[i] == '\\')
+      host[i] = '/';
+  }
+  return host;
 }
 
-std::string FindExisting(const std::string& path) {
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  std::string d = HostPath(dir), n = HostPath(name);
+  if (d.empty()) return n;
+  if (d.back() == '/') return d + n;
+  return d + "/" + n;
+}
+
+std::string FindExisting(const std::string& original) {
+  const std::string path = HostPath(original);
   if (::access(path.c_str(), F_OK) == 0) return path;
-  std::string dir, name;
-  SplitPath(path, dir, name);
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return "";
-  std::string found;
-  while (dirent* e = ::readdir(d)) {
-    if (::strcasecmp(e->d_name, name.c_str()) == 0) {
-      found = path.find('/') == std::string::npos ? std::string(e->d_name) : JoinPath(dir, e->d_name);
-      break;
+  // Component by component, each looked up without regard to case where it is not found.
+  std::string resolved = path[0] == '/' ? "/" : "";
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(start, end - start);
+    start = end + 1;
+    if (part.empty()) continue;
+    std::string candidate = resolved.empty() ? part : JoinPath(resolved, part);
+    if (::access(candidate.c_str(), F_OK) != 0) {
+      std::string entry = EntryIgnoringCase(resolved, part);
+      if (entry.empty()) return "";
+      candidate = resolved.empty() ? entry : JoinPath(resolved, entry);
     }
+    resolved = candidate;
   }
-  ::closedir(d);
-  return found;
+  return resolved;
 }
 
 std::FILE* Open(const std::string& path, const char* mode) {
@@ -92,7 +116,7 @@ std::FILE* Open(const std::string& path, const char* mode) {
     if (existing.empty()) return nullptr;
     return std::fopen(existing.c_str(), m.c_str());
   }
-  return std::fopen(path.c_str(), m.c_str());
+  return std::fopen(HostPath(path).c_str(), m.c_str());
 }
 
 bool Exists(const std::string& path) { return !FindExisting(path).empty(); }
@@ -104,14 +128,15 @@ long long FileSize(const std::string& path) {
   return st.st_size;
 }
 
-bool Remove(const std::string& path) { return std::remove(path.c_str()) == 0; }
+bool Remove(const std::string& path) { return std::remove(HostPath(path).c_str()) == 0; }
 bool Rename(const std::string& from, const std::string& to) {
-  return std::rename(from.c_str(), to.c_str()) == 0;
+  return std::rename(HostPath(from).c_str(), HostPath(to).c_str()) == 0;
 }
 
 std::vector<std::string> FindFiles(const std::string& dir, const std::string& pattern) {
   std::vector<std::string> names;
-  std::string base = dir.empty() ? "." : dir;
+  std::string base = dir.empty() ? "." : FindExisting(dir);
+  if (base.empty()) return names;
   DIR* d = ::opendir(base.c_str());
   if (!d) return names;
   while (dirent* e = ::readdir(d)) {

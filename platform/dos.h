@@ -8,11 +8,17 @@
 
 namespace dos {
 
+// A path as data files written under MS-DOS give it, with the host's separator: every backslash
+// that is not the second byte of a Shift-JIS character becomes '/'. Every service below takes
+// paths through it, so "pict\cat.mag" in a problem file names pict/cat.mag.
+std::string HostPath(const std::string& path);
+
 // Joins a directory and a file name with the platform's separator ("" directory: the name).
 std::string JoinPath(const std::string& dir, const std::string& name);
 
-// The path under which an existing file is found: the exact name, or else a name in the same
-// directory that differs only in case. Empty when there is none.
+// The path under which an existing file is found: the exact name, or else the path whose
+// components differ from it only in case (data copied from MS-DOS disks often changes case).
+// Empty when there is none.
 std::string FindExisting(const std::string& path);
 
 // Opens a file in binary mode. For reading ("r..." modes) a file missing under its exact name is

@@ -32,9 +32,10 @@ std::string WithNumber(const char* utf8, int number) {
   return text;
 }
 
-// Splits "dir/pattern" into the directory part (joined to dir) and the file pattern.
-void SplitPattern(const std::string& dir, const std::string& pattern, std::string& searchDir,
+// Splits "dir/pattern" (or "dir\\pattern") into the directory part (joined to dir) and the file pattern.
+void SplitPattern(const std::string& dir, const std::string& dosPattern, std::string& searchDir,
                   std::string& filePattern) {
+  const std::string pattern = dos::HostPath(dosPattern);
   const size_t slash = pattern.rfind('/');
   if (slash == std::string::npos) {
     searchDir = dir;

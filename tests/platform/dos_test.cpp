@@ -49,6 +49,20 @@ TEST_F(DosFiles, OpensForReadingWithoutRegardToCaseAndCreatesExactNames) {
   EXPECT_EQ(dos::FindExisting(dos::JoinPath(dir_, "NEW.DBF")), dos::JoinPath(dir_, "NEW.DBF"));
 }
 
+TEST_F(DosFiles, BackslashesAndCaseOfEveryComponentFollowTheDataFiles) {
+  ::mkdir(dos::JoinPath(dir_, "Pict").c_str(), 0755);
+  Touch("Pict/Cat.MAG", "mag");
+  EXPECT_EQ(dos::HostPath("pict\\cat.mag"), "pict/cat.mag");
+  // The second byte of a Shift-JIS character may be 0x5C: it stays.
+  EXPECT_EQ(dos::HostPath("\x95\x5C\\a"), "\x95\x5C/a");
+  std::FILE* f = dos::Open(dir_ + "\\PICT\\cat.mag", "rb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  EXPECT_EQ(dos::FindExisting(dir_ + "/pict/CAT.mag"), dir_ + "/Pict/Cat.MAG");
+  EXPECT_EQ(dos::FindFiles(dir_ + "\\PICT", "*.mag"), (std::vector<std::string>{"Cat.MAG"}));
+  EXPECT_EQ(dos::FindExisting(dir_ + "/none/cat.mag"), "");
+}
+
 TEST_F(DosFiles, FindsMatchingOrdinaryFilesInNameOrder) {
   Touch("b.set");
   Touch("A.SET");
