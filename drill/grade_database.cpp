@@ -6,9 +6,21 @@
 #include "drill/startup.h"
 #include "lesson/grade_table.h"
 #include "platform/console.h"
+#include "platform/dos.h"
 #include "platform/platform.h"
 
 namespace cai {
+namespace {
+
+// The grade files of the problem directory under the names they already have there (a table
+// copied from an MS-DOS disk may be called seitodb.dbf), or under the standard names.
+std::string GradeFilePath(const std::string& name) {
+  std::string path = Cai_DataPath(name);
+  std::string existing = dos::FindExisting(path);
+  return existing.empty() ? path : existing;
+}
+
+}  // namespace
 
 void Cai_OpenGradeDatabase() {
   Cai_DbErrorActions actions;
@@ -21,7 +33,7 @@ void Cai_OpenGradeDatabase() {
   };
   Cai_InstallDbErrorHandler(std::move(actions));
   ProgramState& s = State();
-  s.grades = Grade_OpenTable(Cai_DataPath("SEITODB.DBF"), Cai_DataPath("SEITODB.NDX"));
+  s.grades = Grade_OpenTable(GradeFilePath("SEITODB.DBF"), GradeFilePath("SEITODB.NDX"));
 }
 
 void Cai_CloseGradeDatabase() {

@@ -238,6 +238,15 @@ TEST_F(GradeRun, MissingIndexIsBuiltAgainFromTheTable) {
   EXPECT_TRUE(fs::exists(dir_ / "SEITODB.NDX"));
 }
 
+TEST_F(GradeRun, GradeFilesNamedInLowerCaseAreTheOnesUsed) {
+  AddRecord(Padded("Taro"), "01", "2026.05.01", "10:00:00", "ooo");
+  fs::rename(dir_ / "SEITODB.DBF", dir_ / "seitodb.dbf");
+  fs::rename(dir_ / "SEITODB.NDX", dir_ / "seitodb.ndx");
+  auto r = Run("2026-05-06 07:08:09", kCloseDescription + "DOWN\nDOWN\nRET\ndump menu\n");
+  EXPECT_GE(FindRow(r.Dump("menu"), "  1｜(◎) テスト：三つの単語"), 0) << Joined(r.Dump("menu"));
+  EXPECT_FALSE(fs::exists(dir_ / "SEITODB.DBF")) << "no second, empty table beside it";
+}
+
 TEST_F(GradeRun, DamagedTableEndsWithTheDatabaseErrorReport) {
   drill_test::WriteBytes(dir_ / "SEITODB.DBF", std::string("\x03\x7e\x05\x06garbage", 11));
   auto r = Run("2026-05-06 07:08:09", "dump error\nRET\n");
