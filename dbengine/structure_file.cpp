@@ -26,7 +26,7 @@ bool findStructureFields(const DbTable* structure, StructureFields& out)
     return out.name && out.type && out.length && out.decimals;
 }
 
-// Reads the structure record in the buffer into a field fieldSpec. A field length outside 1-255
+// Reads the structure record in the buffer into a field description. A length outside 1-255
 // or an empty name cannot make a usable table, so such a record is refused.
 bool readFieldSpec(const DbTable* structure, const StructureFields& f, DbFieldSpec& fieldSpec)
 {
