@@ -4,17 +4,9 @@
 #include <array>
 #include <string>
 
-namespace cai {
+#include "lesson/question_type.h"
 
-// The kinds of course; the type number of a title line.
-enum QuestionType : int {
-  TypedAnswer = 1,
-  MultipleChoice = 2,
-  Translation = 3,
-  Lecture = 4,
-  Spelling = 5,
-  MissingLetter = 6,
-};
+namespace cai {
 
 inline constexpr int kMaxCourses = 20;
 inline constexpr int kMaxScores = 5;

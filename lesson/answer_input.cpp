@@ -38,12 +38,12 @@ bool FieldIsBlank(const char* buffer, int width) {
 }  // namespace
 
 bool AnswerInput::ConfirmQuit() {
-  Mwindow& window = context_.window(kLessonWinQuitConfirm);
+  Mwindow& window = context_.window(kWinQuitConfirm);
   return ChooseOverScreen(window, *context_.crt, context_.colourFlag) == kQuitConfirmed;
 }
 
 void AnswerInput::ShowHints(const QuestionAnswers& question) {
-  cai::ShowHints(question.hintWindow, context_.window(kLessonWinHint), *context_.crt,
+  cai::ShowHints(question.hintWindow, context_.window(kWinHint), *context_.crt,
                  context_.colourFlag);
 }
 
@@ -60,15 +60,15 @@ void AnswerInput::Sound(bool correct) {
 }
 
 void AnswerInput::ShowCorrect() {
-  ShowOverScreen(context_.window(kLessonWinCorrect), *context_.crt, context_.colourFlag);
+  ShowOverScreen(context_.window(kWinCorrect), *context_.crt, context_.colourFlag);
 }
 
 void AnswerInput::ShowWrong() {
-  ShowOverScreen(context_.window(kLessonWinWrong), *context_.crt, context_.colourFlag);
+  ShowOverScreen(context_.window(kWinWrong), *context_.crt, context_.colourFlag);
 }
 
 void AnswerInput::ShowAnswers(const QuestionAnswers& question) {
-  ShowLinesCentred(question.answerWindow, kAnswerWindowColour, context_.window(kLessonWinAnswer),
+  ShowLinesCentred(question.answerWindow, kAnswerWindowColour, context_.window(kWinAnswer),
                    *context_.crt, context_.colourFlag);
 }
 

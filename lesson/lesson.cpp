@@ -74,7 +74,7 @@ void Lesson::BeginRecord() {
   history_ = GradeHistory::Load(context_.grades, context_.studentName, context_.courseNumber);
   if (history_.exists)
     input_.SetGradeHistory([this] {
-      ShowGradeHistory(history_, context_.window(kLessonWinGradeHistory), *context_.crt,
+      ShowGradeHistory(history_, context_.window(kWinGradeHistory), *context_.crt,
                        context_.colourFlag);
     });
   record_ = GradeRecord{};
@@ -96,7 +96,7 @@ bool Lesson::ChoosePassMark() {
     return true;
   }
   int line = 1;
-  Mwindow& menu = context_.window(kLessonWinDifficulty);
+  Mwindow& menu = context_.window(kWinDifficulty);
   if (menu.Run(line, context_.colourFlag, Mwindow::kSelect) != Mwindow::kResultPicked)
     return false;
   state_.passMark = PassMarkOfDifficulty(line);
@@ -107,7 +107,7 @@ bool Lesson::ChoosePassMark() {
 bool Lesson::ChooseMode() {
   if (!Recording() || history_.wrongList.empty()) return true;
   int line = 1;
-  Mwindow& menu = context_.window(kLessonWinModeMenu);
+  Mwindow& menu = context_.window(kWinModeMenu);
   if (menu.Run(line, context_.colourFlag, Mwindow::kSelect) != Mwindow::kResultPicked)
     return false;
   state_.wrongOnly = line == 2;  // " 間違った問題をする"
@@ -311,7 +311,7 @@ void Lesson::ShowScore() {
   CourseScores unused;
   CourseScores& scores = context_.scores ? *context_.scores : unused;
   ScoreResult result = ScoreLesson(outcome, scores);
-  ShowResultBox(result, context_.window(kLessonWinResultBox), *context_.crt, context_.colourFlag);
+  ShowResultBox(result, context_.window(kWinMessageBox), *context_.crt, context_.colourFlag);
 }
 
 void Lesson::Report(const std::string& sjisMessage, bool withLine) {

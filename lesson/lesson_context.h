@@ -9,6 +9,7 @@
 
 #include "drill/fread.h"
 #include "lesson/question_type.h"
+#include "lesson/window_numbers.h"
 
 class Crt;
 class Mwindow;
@@ -27,22 +28,6 @@ struct LessonSettings {
   bool answerUnderline = true;
   bool music = true;
   int frameStyle = 1;        // frame of input fields ("枠"): 1 reverse band, 2 ruled lines
-};
-
-// The numbers of the sixteen windows the lesson uses (the drill program's window set).
-enum LessonWindow : int {
-  kLessonWinHint = 4,
-  kLessonWinCorrect = 5,
-  kLessonWinWrong = 6,
-  kLessonWinAnswer = 7,
-  kLessonWinQuitConfirm = 8,
-  kLessonWinResultBox = 3,
-  kLessonWinGradeHistory = 11,
-  kLessonWinStudentList = 12,
-  kLessonWinMissedList = 13,
-  kLessonWinQuestionView = 14,
-  kLessonWinDifficulty = 15,
-  kLessonWinModeMenu = 16,
 };
 
 // The course's recent percentages and its pass or fail mark, kept in the course table.

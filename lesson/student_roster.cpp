@@ -48,7 +48,7 @@ std::vector<std::string> RosterStudentLines(DbArea* grades) {
 }
 
 void StudentRoster::FillWindow(const std::vector<std::string>& students) {
-  Mwindow& w = context_.window(kLessonWinStudentList);
+  Mwindow& w = context_.window(kWinStudentList);
   w.SetItem(kRegisterLine, pf::Sjis("新しく登録する").c_str());
   w.SetItem(kDeleteLine, pf::Sjis("削除する").c_str());
   // A table written by other means may name more students than the window holds.
@@ -83,7 +83,7 @@ bool StudentRoster::EditName(const char* utf8Prompt, std::string& name) {
 
 void StudentRoster::Message(const char* utf8Text) {
   ShowLinesCentred({" ", pf::Sjis(utf8Text), " "}, kMessageColour,
-                   context_.window(kLessonWinResultBox), *context_.crt, context_.colourFlag);
+                   context_.window(kWinMessageBox), *context_.crt, context_.colourFlag);
 }
 
 bool StudentRoster::Delete() {
@@ -101,7 +101,7 @@ std::string StudentRoster::Choose() {
   FillWindow(students);
   for (;;) {
     int line = kRegisterLine;
-    Mwindow& w = context_.window(kLessonWinStudentList);
+    Mwindow& w = context_.window(kWinStudentList);
     if (w.Run(line, context_.colourFlag, Mwindow::kSelect) != Mwindow::kResultPicked) continue;
     if (line > kCommandLines)
       return students[static_cast<size_t>(line - kCommandLines - 1)].substr(0, kStudentNameBytes);

@@ -29,7 +29,7 @@ bool IsCommand(const std::string& line) {
 void ShowQuestion(ProblemFile& file, int q, LessonContext& context) {
   std::vector<std::string> lines = QuestionViewLines(file, q);
   int count = static_cast<int>(lines.size());
-  Mwindow& w = context.window(kLessonWinQuestionView);
+  Mwindow& w = context.window(kWinQuestionView);
   char title[128];
   const char* format = count <= kViewVisible ? "問題は全部で%d行あります"
                                              : "問題は全部で%d行あります　[↓を押せば画面がｽｸﾛｰﾙします]";
@@ -92,7 +92,7 @@ std::vector<std::string> QuestionViewLines(ProblemFile& file, int q) {
 
 void ReviewWrongQuestions(ProblemFile& file, const std::vector<int>& wrongList,
                           LessonContext& context) {
-  Mwindow& list = context.window(kLessonWinMissedList);
+  Mwindow& list = context.window(kWinMissedList);
   int count = static_cast<int>(wrongList.size());
   for (int k = 0; k < count; ++k)
     list.SetItem(k + 1, MissedQuestionLine(file, wrongList[static_cast<size_t>(k)] + 1).c_str());
