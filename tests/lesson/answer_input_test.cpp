@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -40,6 +42,7 @@ struct JudgeCase {
   std::vector<std::string> typed;  // one submission per answer line
   AnswerOutcome expected;
 };
+void PrintTo(const JudgeCase& c, std::ostream* os) { *os << c.name; }
 
 class AnswerJudging : public testing::TestWithParam<JudgeCase> {};
 
@@ -86,6 +89,7 @@ struct GradeCase {
   const char* typed;
   AnswerOutcome expected;
 };
+void PrintTo(const GradeCase& c, std::ostream* os) { *os << c.name; }
 
 class SelfGrading : public testing::TestWithParam<GradeCase> {};
 

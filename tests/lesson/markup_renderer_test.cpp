@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -30,6 +32,7 @@ struct MarkupCase {
   std::string line;
   std::vector<CellRun> cells;  // from column 1; every cell after them is untouched
 };
+void PrintTo(const MarkupCase& c, std::ostream* os) { *os << c.name; }
 
 class Markup : public testing::TestWithParam<MarkupCase> {};
 

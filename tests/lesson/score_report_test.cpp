@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@ struct ScoreCase {
   const char* scoreLine;
   cai::CourseScores after;
 };
+void PrintTo(const ScoreCase& c, std::ostream* os) { *os << c.name; }
 
 cai::CourseScores Scores(int mark, std::vector<int> list) {
   cai::CourseScores s;
@@ -83,6 +86,7 @@ struct SummaryCase {
   int passMark;
   const char* sentence;
 };
+void PrintTo(const SummaryCase& c, std::ostream* os) { *os << c.name; }
 
 // A course that records grades, is prepared, and has this mark and latest score.
 cai::CourseSummary Recorded(int mark, int latest) { return {true, true, mark, latest}; }
