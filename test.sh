@@ -7,10 +7,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 jobs=$(nproc)
 for variant in plain sanitize; do
   dir="$here/build-test-$variant"
-  flag=OFF
-  [ "$variant" = sanitize ] && flag=ON
+  flag=OFF bench=ON   # the plain build also compiles the benchmarks (they are not run)
+  [ "$variant" = sanitize ] && flag=ON bench=OFF
   echo "== $variant build"
-  cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DPAVO_SANITIZE=$flag -DPAVO_BENCH=OFF >/dev/null
+  cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DPAVO_SANITIZE=$flag -DPAVO_BENCH=$bench >/dev/null
   cmake --build "$dir" -j"$jobs"
   echo "== $variant tests"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
