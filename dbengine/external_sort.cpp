@@ -14,24 +14,30 @@ DbSortReport g_lastSort;
 // Reads, merges and writes in chunks of whole items, one area each.
 struct MergeArea {
     uint8_t* data;
-    uint32_t held = 0;   // items in the area
-    uint32_t next = 0;   // next item to take
-    uint32_t unread;     // items of the run still in the file
-    uint64_t position;   // where they start
+    IoChunkReader& file;  // the run's items still in the file, read in order
+    uint32_t unread;      // how many of them
+    uint32_t held = 0;    // items in the area
+    uint32_t next = 0;    // next item to take
 
     bool empty() const { return next == held; }
     const uint8_t* item(size_t itemSize) const { return data + next * itemSize; }
 };
 
-bool refill(std::FILE* source, MergeArea& area, uint32_t chunk, size_t itemSize)
+MergeArea startArea(uint8_t* data, IoChunkReader& reader, std::FILE* source, const DbRun& run,
+                    size_t itemSize)
+{
+    reader.start(source, run.offset, uint64_t{run.count} * itemSize);
+    return MergeArea{data, reader, run.count};
+}
+
+bool refill(MergeArea& area, uint32_t chunk, size_t itemSize)
 {
     if (!area.empty() || area.unread == 0) return true;
     uint32_t n = std::min(chunk, area.unread);
-    if (!Io_ReadAt(source, area.position, area.data, n * itemSize)) {
+    if (!area.file.read(area.data, n * itemSize)) {
         Db_RaiseError(DBE_READ);
         return false;
     }
-    area.position += uint64_t{n} * itemSize;
     area.unread -= n;
     area.held = n;
     area.next = 0;
@@ -62,17 +68,18 @@ bool rewindWithPreamble(std::FILE* file, const DbSortPreamble& preamble)
 DbSortReport Db_LastSortReport() { return g_lastSort; }
 
 bool Ndx_Merge(std::FILE* source, std::FILE* target, const DbRun& a, const DbRun& b,
-               uint8_t* work, size_t itemSize, const DbItemCompare& compare)
+               uint8_t* work, size_t itemSize, const DbItemCompare& compare,
+               DbMergeReaders& readers)
 {
     size_t areaSize = areaSizeFor(itemSize);
     uint32_t chunk = static_cast<uint32_t>(areaSize / itemSize);
-    MergeArea runA{work, 0, 0, a.count, a.offset};
-    MergeArea runB{work + areaSize, 0, 0, b.count, b.offset};
+    MergeArea runA = startArea(work, readers.a, source, a, itemSize);
+    MergeArea runB = startArea(work + areaSize, readers.b, source, b, itemSize);
     uint8_t* output = work + 2 * areaSize;
     uint32_t outputHeld = 0;
     uint64_t total = uint64_t{a.count} + b.count;
     for (uint64_t t = 0; t < total; ++t) {
-        if (!refill(source, runA, chunk, itemSize) || !refill(source, runB, chunk, itemSize))
+        if (!refill(runA, chunk, itemSize) || !refill(runB, chunk, itemSize))
             return true;
         bool takeB = runA.empty() ||
                      (!runB.empty() && compare(runA.item(itemSize), runB.item(itemSize)) > 0);
@@ -95,6 +102,7 @@ DbExternalSort::DbExternalSort(size_t itemSize, uint64_t start, DbItemCompare co
     itemsPerRun_ = static_cast<uint32_t>(bufferSize / itemSize_);
     try {
         work_.assign(bufferSize, 0);
+        readers_ = std::make_unique<DbMergeReaders>();
     } catch (const std::bad_alloc&) {
         Db_RaiseError(DBE_NOMEM);
     }
@@ -134,15 +142,15 @@ bool DbExternalSort::writeRuns(DbSortFiles& files, uint32_t itemCount, const DbI
 
 bool DbExternalSort::copyRun(std::FILE* source, std::FILE* target, const DbRun& run)
 {
-    uint64_t position = run.offset;
+    IoChunkReader& reader = readers_->a;
+    reader.start(source, run.offset, uint64_t{run.count} * itemSize_);
     for (uint32_t left = run.count; left > 0;) {
         uint32_t n = std::min(itemsPerRun_, left);
-        if (!Io_ReadAt(source, position, work_.data(), n * itemSize_)) {
+        if (!reader.read(work_.data(), n * itemSize_)) {
             Db_RaiseError(DBE_READ);
             return false;
         }
         if (!writeItems(target, work_.data(), n * itemSize_)) return false;
-        position += uint64_t{n} * itemSize_;
         left -= n;
     }
     return true;
@@ -154,7 +162,8 @@ bool DbExternalSort::mergePass(std::FILE* source, std::FILE* target)
     for (size_t j = 0; j < runCount / 2; ++j) {
         const DbRun& a = runs_[2 * j];
         const DbRun& b = runs_[2 * j + 1];
-        if (Ndx_Merge(source, target, a, b, work_.data(), itemSize_, compare_)) return false;
+        if (Ndx_Merge(source, target, a, b, work_.data(), itemSize_, compare_, *readers_))
+            return false;
         runs_[j] = DbRun{a.count + b.count, a.offset};
     }
     if (runCount % 2 == 1) {

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
+#include "dbengine/file_io.h"
 #include "dbengine/temp_files.h"
 
 constexpr size_t kDbSortBufferSize = 24576;
@@ -34,18 +36,26 @@ struct DbSortReport {
 };
 DbSortReport Db_LastSortReport();
 
+// The two runs of a merge are read through these, a large piece of the file at a time, and
+// handed to their areas from there. A sort keeps one pair for all its merges.
+struct DbMergeReaders {
+    IoChunkReader a;
+    IoChunkReader b;
+};
+
 // Merges runs a and b of the source into the target at its current position. Returns true
 // when it FAILED (a short read raises 11, a short write 12).
 bool Ndx_Merge(std::FILE* source, std::FILE* target, const DbRun& a, const DbRun& b,
-               uint8_t* work, size_t itemSize, const DbItemCompare& compare);
+               uint8_t* work, size_t itemSize, const DbItemCompare& compare,
+               DbMergeReaders& readers);
 
 // One sort of itemCount items of itemSize bytes, laid out from byte `start` of the files.
 class DbExternalSort {
 public:
     DbExternalSort(size_t itemSize, uint64_t start, DbItemCompare compare);
 
-    // The work buffer could not be had (code 1 raised).
-    bool ready() const { return !work_.empty(); }
+    // False when the work memory could not be had (code 1 raised).
+    bool ready() const { return !work_.empty() && readers_; }
     // The first phase: reads every item and writes the sorted runs to the first file.
     bool writeRuns(DbSortFiles& files, uint32_t itemCount, const DbItemSource& next,
                    const DbSortPreamble& preamble);
@@ -64,5 +74,6 @@ private:
     uint64_t start_;
     DbItemCompare compare_;
     std::vector<uint8_t> work_;
+    std::unique_ptr<DbMergeReaders> readers_;
     std::vector<DbRun> runs_;
 };

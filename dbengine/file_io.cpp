@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
 // Positioned transfers go straight to the file descriptor (one system call each, the file
 // offset untouched); buffered data of the stream is handed over first so that both views
@@ -24,18 +25,22 @@ bool Io_Write(std::FILE* stream, const void* buffer, size_t length)
     return stream && std::fwrite(buffer, 1, length, stream) == length;
 }
 
+size_t Io_ReadUpTo(std::FILE* stream, uint64_t offset, void* buffer, size_t length)
+{
+    if (!stream || std::fflush(stream) != 0) return 0;
+    auto* at = static_cast<char*>(buffer);
+    size_t done = 0;
+    while (done < length) {
+        ssize_t n = pread(fileno(stream), at + done, length - done, static_cast<off_t>(offset + done));
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
 bool Io_ReadAt(std::FILE* stream, uint64_t offset, void* buffer, size_t length)
 {
-    if (!stream || std::fflush(stream) != 0) return false;
-    auto* at = static_cast<char*>(buffer);
-    while (length > 0) {
-        ssize_t n = pread(fileno(stream), at, length, static_cast<off_t>(offset));
-        if (n <= 0) return false;
-        at += n;
-        offset += static_cast<uint64_t>(n);
-        length -= static_cast<size_t>(n);
-    }
-    return true;
+    return stream && Io_ReadUpTo(stream, offset, buffer, length) == length;
 }
 
 bool Io_WriteAt(std::FILE* stream, uint64_t offset, const void* buffer, size_t length)
@@ -70,25 +75,39 @@ bool Io_Commit(std::FILE* stream)
     return stream && std::fflush(stream) == 0 && fsync(fileno(stream)) == 0;
 }
 
-IoChunkReader::IoChunkReader(std::FILE* stream, uint64_t offset, size_t chunkSize)
-    : stream_(stream), next_(offset), chunk_(chunkSize)
+IoChunkReader::IoChunkReader(std::FILE* stream, uint64_t offset, uint64_t limit, size_t chunkSize)
+    : chunk_(chunkSize)
 {
+    start(stream, offset, limit);
+}
+
+void IoChunkReader::start(std::FILE* stream, uint64_t offset, uint64_t limit)
+{
+    stream_ = stream;
+    next_ = offset;
+    left_ = limit;
+    held_ = used_ = 0;
+}
+
+// One read of up to a chunk; the file may end before it is full.
+bool IoChunkReader::fill()
+{
+    size_t wanted = static_cast<size_t>(std::min<uint64_t>(chunk_.size(), left_));
+    size_t n = wanted == 0 ? 0 : Io_ReadUpTo(stream_, next_, chunk_.data(), wanted);
+    next_ += n;
+    left_ -= n;
+    held_ = n;
+    used_ = 0;
+    return n > 0;
 }
 
 bool IoChunkReader::read(void* buffer, size_t length)
 {
     auto* out = static_cast<uint8_t*>(buffer);
     while (length > 0) {
-        if (held_ == used_) {
-            uint64_t size = Io_FileSize(stream_);
-            size_t n = next_ >= size ? 0 : static_cast<size_t>(std::min<uint64_t>(chunk_.size(), size - next_));
-            if (n == 0 || !Io_ReadAt(stream_, next_, chunk_.data(), n)) return false;
-            next_ += n;
-            held_ = n;
-            used_ = 0;
-        }
+        if (held_ == used_ && !fill()) return false;
         size_t take = std::min(length, held_ - used_);
-        std::copy(chunk_.begin() + static_cast<long>(used_), chunk_.begin() + static_cast<long>(used_ + take), out);
+        std::memcpy(out, chunk_.data() + used_, take);
         used_ += take;
         out += take;
         length -= take;

@@ -1,6 +1,7 @@
 // Reads and writes on the engine's binary streams. Positioned transfers reach the file at
-// once (the engine is write-through); sequential ones, for the sort files, are buffered. Every function returns false
-// for a null stream or a short transfer; the caller raises the matching engine error.
+// once (the engine is write-through); sequential ones, for the sort files, are buffered. Every
+// function returns false for a null stream or a short transfer; the caller raises the matching
+// engine error.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,9 @@
 #include <vector>
 
 bool Io_ReadAt(std::FILE* stream, uint64_t offset, void* buffer, size_t length);
+// Reads as much of length as the file holds from offset on; returns the bytes read (0 also
+// for a null stream or a failure).
+size_t Io_ReadUpTo(std::FILE* stream, uint64_t offset, void* buffer, size_t length);
 bool Io_WriteAt(std::FILE* stream, uint64_t offset, const void* buffer, size_t length);
 bool Io_Read(std::FILE* stream, void* buffer, size_t length);    // at the current position
 bool Io_Write(std::FILE* stream, const void* buffer, size_t length);
@@ -19,15 +23,27 @@ bool Io_Truncate(std::FILE* stream, uint64_t size);
 // Hands buffered data to the system and asks it to put the file on disk.
 bool Io_Commit(std::FILE* stream);
 
-// Reads a file front to back from an offset, a chunk at a time (for whole-table passes).
+// How much a chunk reader takes from the file at a time: large pieces keep the system calls
+// few on whole-file passes.
+constexpr size_t kIoChunkSize = 262144;
+
+// Reads a stretch of a file front to back, a chunk at a time (for whole-table passes and the
+// runs of a merge). A reader can be started again on another stretch, keeping its chunk.
 class IoChunkReader {
 public:
-    IoChunkReader(std::FILE* stream, uint64_t offset, size_t chunkSize = 32768);
+    explicit IoChunkReader(size_t chunkSize = kIoChunkSize) : chunk_(chunkSize) {}
+    // Reads from offset on, at most limit bytes in all.
+    IoChunkReader(std::FILE* stream, uint64_t offset, uint64_t limit = UINT64_MAX,
+                  size_t chunkSize = kIoChunkSize);
+    void start(std::FILE* stream, uint64_t offset, uint64_t limit = UINT64_MAX);
     bool read(void* buffer, size_t length);  // false at a short read
 
 private:
-    std::FILE* stream_;
-    uint64_t next_;
+    bool fill();
+
+    std::FILE* stream_ = nullptr;
+    uint64_t next_ = 0;   // file offset of the byte after the chunk
+    uint64_t left_ = 0;   // bytes of the stretch not in a chunk yet
     std::vector<uint8_t> chunk_;
     size_t held_ = 0;
     size_t used_ = 0;

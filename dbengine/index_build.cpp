@@ -12,7 +12,8 @@
 namespace {
 
 // The state of one bottom-up load. Blocks are numbered in the order they are finished:
-// children before parents, the root last.
+// children before parents, the root last. So the finished blocks follow each other in the
+// file, and they are gathered and written many at a time.
 struct BulkLoad {
     DbIndex* index;
     std::FILE* input;
@@ -23,7 +24,31 @@ struct BulkLoad {
     uint8_t lastKey[kNdxMaxKeyLength] = {};
     bool anyKept = false;
     bool failed = false;
+    std::vector<uint8_t> unwritten = {};  // finished blocks not in the file yet, in block order
+    uint32_t firstUnwritten = 1;          // the block number of the first of them
 };
+
+constexpr size_t kBlocksPerWrite = kIoChunkSize / kNdxBlockSize;
+
+void writeFinishedBlocks(BulkLoad& load)
+{
+    if (load.unwritten.empty()) return;
+    if (!Io_WriteAt(load.index->stream, uint64_t{load.firstUnwritten} * kNdxBlockSize,
+                    load.unwritten.data(), load.unwritten.size())) {
+        Db_RaiseError(DBE_WRITE);
+        load.failed = true;
+    }
+    load.firstUnwritten += static_cast<uint32_t>(load.unwritten.size() / kNdxBlockSize);
+    load.unwritten.clear();
+}
+
+void finishBlock(BulkLoad& load, DbNode* node)
+{
+    node->block = load.nextBlock++;
+    load.unwritten.insert(load.unwritten.end(), node->image, node->image + kNdxBlockSize);
+    if (load.unwritten.size() == kBlocksPerWrite * kNdxBlockSize) writeFinishedBlocks(load);
+    load.previous = node->block;
+}
 
 bool readItem(BulkLoad& load)
 {
@@ -88,9 +113,7 @@ void buildSubtree(BulkLoad& load, int depth)
     std::memset(node->image, 0, sizeof node->image);
     int count = depth == 0 ? fillLeaf(load, node) : fillInterior(load, node, depth);
     Ndx_SetEntryCount(node, static_cast<uint16_t>(count));
-    node->block = load.nextBlock++;
-    Ndx_WriteNode(index, node);
-    load.previous = node->block;
+    finishBlock(load, node);
     index->current = node->upper;
 }
 
@@ -112,11 +135,13 @@ void Ndx_Bulkload(DbIndex* index, std::FILE* sorted, uint32_t count, size_t item
         return;
     }
     BulkLoad load{index, sorted, count, std::vector<uint8_t>(itemSize)};
+    load.unwritten.reserve(kBlocksPerWrite * kNdxBlockSize);
     for (int depth = 0; depth < kNdxMaxDepth; ++depth) {
         index->current = nullptr;
         buildSubtree(load, depth);
         if (load.left == 0 || load.failed) break;
     }
+    writeFinishedBlocks(load);
     Ndx_SetRoot(index, load.previous);
     Ndx_SetNextFree(index, load.nextBlock);
     index->headerDirty = true;
@@ -142,7 +167,8 @@ void Ndx_Build(DbTable* table, DbIndex* index)
     uint32_t recno = 0;
     uint8_t key[kNdxMaxKeyLength];
     table->cachedRecord = 0;
-    IoChunkReader records(table->stream, Dbf_HeaderLength(table));
+    IoChunkReader records(table->stream, Dbf_HeaderLength(table),
+                          uint64_t{count} * table->record.size());
     auto nextItem = [&](uint8_t* item) {
         if (!records.read(table->record.data(), table->record.size())) {
             Db_RaiseError(DBE_READ);

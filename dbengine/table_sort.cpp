@@ -60,7 +60,8 @@ void Db_Sort(DbTable* table, const std::string& targetPath, const char* fieldNam
     if (!sort.ready()) return;
     auto preamble = [table](std::FILE* file) { return writeTableHead(table, file); };
 
-    IoChunkReader records(table->stream, Dbf_HeaderLength(table));
+    IoChunkReader records(table->stream, Dbf_HeaderLength(table),
+                          uint64_t{Dbf_RecCount(table)} * recordLength);
     auto nextRecord = [&](uint8_t* item) {
         if (records.read(item, recordLength)) return true;
         Db_RaiseError(DBE_READ);

@@ -1,5 +1,7 @@
 #include "dbengine/temp_files.h"
 
+#include <new>
+
 #include "dbengine/error_codes.h"
 
 std::string Db_TempName(const std::string& target, int number)
@@ -31,6 +33,8 @@ bool DbSortFiles::create(const std::string& target)
             Db_RaiseError(DBE_TEMPFILE);
             return false;
         }
+        buffers[i].reset(new (std::nothrow) char[kDbSortFileBuffer]);
+        if (buffers[i]) std::setvbuf(files[i], buffers[i].get(), _IOFBF, kDbSortFileBuffer);
     }
     return true;
 }
