@@ -123,6 +123,22 @@ int compareRecordNumbers(const uint8_t* a, const uint8_t* b)
     return (x > y) - (x < y);
 }
 
+// The order of two sort items: by key, then by record number, so that no two items tie. A
+// character key is compared byte-wise right here, as it is the common case and the sort's
+// inner loop; a numeric one the index's own way.
+DbItemCompare itemOrder(const DbIndex* index, uint16_t keyType, uint16_t keyLength)
+{
+    if (keyType == kNdxNumericKey)
+        return [index, keyLength](const uint8_t* a, const uint8_t* b) {
+            int order = Ndx_CompareKeys(index, a + 4, b + 4, keyLength);
+            return order != 0 ? order : compareRecordNumbers(a, b);
+        };
+    return [keyLength](const uint8_t* a, const uint8_t* b) {
+        int order = std::memcmp(a + 4, b + 4, keyLength);
+        return order != 0 ? order : compareRecordNumbers(a, b);
+    };
+}
+
 }  // namespace
 
 void Ndx_Bulkload(DbIndex* index, std::FILE* sorted, uint32_t count, size_t itemSize)
@@ -154,13 +170,9 @@ void Ndx_Build(DbTable* table, DbIndex* index)
     if (!Db_ParseKeyExpression(table, Ndx_Expression(index), expression)) return;
     Ndx_SetKey(index, expression.keyType, expression.keyLength);
     uint16_t keyLength = expression.keyLength;
-    auto compare = [index, keyLength](const uint8_t* a, const uint8_t* b) {
-        int order = Ndx_CompareKeys(index, a + 4, b + 4, keyLength);
-        return order != 0 ? order : compareRecordNumbers(a, b);
-    };
     DbSortFiles files;
     if (!files.create(index->name)) return;
-    DbExternalSort sort(keyLength + 4u, 0, compare);
+    DbExternalSort sort(keyLength + 4u, 0, itemOrder(index, expression.keyType, keyLength));
     if (!sort.ready()) return;
 
     uint32_t count = Dbf_RecCount(table);
