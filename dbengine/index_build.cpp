@@ -1,5 +1,6 @@
 #include "dbengine/index_build.h"
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -123,6 +124,28 @@ int compareRecordNumbers(const uint8_t* a, const uint8_t* b)
     return (x > y) - (x < y);
 }
 
+// Byte-wise order of two keys, eight bytes at a time: cheaper than a call to memcmp for the
+// short keys of an index, which the sort compares millions of times.
+int compareKeyBytes(const uint8_t* a, const uint8_t* b, size_t length)
+{
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) {
+            if constexpr (std::endian::native == std::endian::little) {
+                x = __builtin_bswap64(x);
+                y = __builtin_bswap64(y);
+            }
+            return x < y ? -1 : 1;
+        }
+    }
+    for (; i < length; ++i)
+        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    return 0;
+}
+
 // The order of two sort items: by key, then by record number, so that no two items tie. A
 // character key is compared byte-wise right here, as it is the common case and the sort's
 // inner loop; a numeric one the index's own way.
@@ -134,7 +157,7 @@ DbItemCompare itemOrder(const DbIndex* index, uint16_t keyType, uint16_t keyLeng
             return order != 0 ? order : compareRecordNumbers(a, b);
         };
     return [keyLength](const uint8_t* a, const uint8_t* b) {
-        int order = std::memcmp(a + 4, b + 4, keyLength);
+        int order = compareKeyBytes(a + 4, b + 4, keyLength);
         return order != 0 ? order : compareRecordNumbers(a, b);
     };
 }
