@@ -92,9 +92,17 @@ bool Db_BuildKey(const DbTable* table, const DbIndex* index, uint8_t* key)
     bool numeric = Ndx_KeyType(index) == kNdxNumericKey;
     double sum = 0.0;
     size_t length = 0;
-    std::vector<std::string> names = Db_ExpressionNames(Ndx_Expression(index).substr(0, kNdxMaxExpression));
-    for (const std::string& name : names) {
-        const DbField* field = Dbf_Field(table, name.c_str());
+    bool anyName = false;
+    // The stored expression (at most 98 characters) is split in a local copy: this runs for
+    // every record an append, replace or removal touches, so it allocates nothing.
+    char text[kNdxMaxExpression + 1];
+    const char* stored = reinterpret_cast<const char*>(index->header + 24);
+    size_t textLength = strnlen(stored, kNdxMaxExpression);
+    std::memcpy(text, stored, textLength);
+    text[textLength] = '\0';
+    char* rest = nullptr;
+    for (char* name = strtok_r(text, "+ ", &rest); name; name = strtok_r(nullptr, "+ ", &rest)) {
+        const DbField* field = Dbf_Field(table, name);
         if (!field) return false;
         const uint8_t* data = table->record.data() + field->offset;
         if (numeric) {
@@ -104,7 +112,8 @@ bool Db_BuildKey(const DbTable* table, const DbIndex* index, uint8_t* key)
             std::memcpy(key + length, data, field->length);
             length += field->length;
         }
+        anyName = true;
     }
     if (numeric) std::memcpy(key, &sum, sizeof sum);
-    return !names.empty();
+    return anyName;
 }
