@@ -58,9 +58,10 @@ protected:
 TEST_F(IndexBuildTest, RunsAndMergePassesFollowTheWorkBuffer)
 {
     struct Case { int records; uint32_t runs; int passes; };
-    // 24,576 / (54 + 4) = 423 items per run.
+    // 24,576 / (54 + 4) = 423 items per run. 30,000 records cross the sizes in which the merge
+    // reads its runs and the bulk load writes its blocks.
     for (const Case& c : {Case{0, 1, 0}, Case{1, 1, 0}, Case{423, 1, 0}, Case{424, 2, 1},
-                          Case{2000, 5, 3}}) {
+                          Case{2000, 5, 3}, Case{30000, 71, 7}}) {
         DbArea* area = GradeTable(c.records);
         ASSERT_EQ(Db_MakeIndex(area, path("g.ndx"), "name+id+date+stime", false), 1);
         DbSortReport report = Db_LastSortReport();
