@@ -18,9 +18,6 @@ ErrorRecorder::~ErrorRecorder() { Db_SetErrorHandler(nullptr); }
 
 void DbTest::SetUp()
 {
-    char pattern[] = "/tmp/dbengine-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     errors_.clear();
 }
 
@@ -28,7 +25,6 @@ void DbTest::TearDown()
 {
     Db_CloseAll();
     Db_SetDeleted(false);
-    std::filesystem::remove_all(dir_);
 }
 
 std::vector<std::string> DbTest::filesInDir() const

@@ -1,6 +1,7 @@
 // Helpers shared by the engine's tests: a private directory per test, an error recorder,
 // the grade schema and its record images, and whole-file reads.
 #pragma once
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,8 @@ protected:
     // Copies a file of the reference fixtures into the test's directory, writable.
     std::string CopyFixture(const std::string& name) const;
 
-    std::string dir_;
+    testing_support::TempDir tempDir_;
+    const std::string dir_ = tempDir_.path();
     ErrorRecorder errors_;
 };
 

@@ -10,21 +10,17 @@
 
 #include "platform/console.h"
 #include "tests/support/headless_session.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 class DosFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pavo-dos-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
   void Touch(const std::string& name, const std::string& content = "x") {
     std::ofstream(dos::JoinPath(dir_, name)) << content;
   }
-  std::string dir_;
+  testing_support::TempDir temp_;
+  const std::string dir_ = temp_.path();
 };
 
 TEST_F(DosFiles, JoinsPaths) {

@@ -16,20 +16,14 @@ namespace sel_test {
 namespace fs = std::filesystem;
 
 KluselRun::KluselRun() {
-  std::string pattern = (fs::temp_directory_path() / "klusel-test-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  dir_ = pattern;
-  dumps_ = dir_ + "/.dumps";
+  dumps_ = dir_ / ".dumps";
   fs::create_directory(dumps_);
 }
 
-KluselRun::~KluselRun() {
-  std::error_code ignored;
-  fs::remove_all(dir_, ignored);
-}
+KluselRun::~KluselRun() = default;
 
 void KluselRun::WriteBytes(const std::string& relativePath, const std::string& bytes) {
-  fs::path path = fs::path(dir_) / relativePath;
+  fs::path path = fs::path(dir_.path()) / relativePath;
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -51,7 +45,7 @@ int KluselRun::Run(const std::string& script, const std::vector<std::string>& ar
   if (pid == 0) {
     int in = ::open(scriptPath.c_str(), O_RDONLY);
     int out = ::open((dumps_ + "/output.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || ::chdir(dir_.c_str()) != 0) ::_exit(120);
+    if (in < 0 || out < 0 || ::chdir(dir_.path().c_str()) != 0) ::_exit(120);
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(out, 2);

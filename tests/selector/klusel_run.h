@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace sel_test {
 
 class KluselRun {
@@ -14,7 +16,7 @@ class KluselRun {
   KluselRun(const KluselRun&) = delete;
   KluselRun& operator=(const KluselRun&) = delete;
 
-  const std::string& Dir() const { return dir_; }
+  const std::string& Dir() const { return dir_.path(); }
   // Writes a file below the working directory: the UTF-8 text converted to Shift-JIS, "\n"
   // turned into CR LF.
   void WriteText(const std::string& relativePath, const std::string& utf8);
@@ -39,7 +41,7 @@ class KluselRun {
   bool HasDump(const std::string& name) const;
 
  private:
-  std::string dir_;
+  testing_support::TempDir dir_;
   std::string dumps_;
 };
 
