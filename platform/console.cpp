@@ -255,18 +255,19 @@ void FlushKeys() {
 
 bool ShiftHeld() { return g.shift; }
 
+namespace {
+
 // A press already latched is answered at once; otherwise input is looked at first.
-bool RollUpPressed() {
-  if (M().TakeRollUp()) return true;
+bool RollPressed(bool (pf::Machine::*take)()) {
+  if ((M().*take)()) return true;
   AwaitKey(0);
-  return M().TakeRollUp();
+  return (M().*take)();
 }
 
-bool RollDownPressed() {
-  if (M().TakeRollDown()) return true;
-  AwaitKey(0);
-  return M().TakeRollDown();
-}
+}  // namespace
+
+bool RollUpPressed() { return RollPressed(&pf::Machine::TakeRollUp); }
+bool RollDownPressed() { return RollPressed(&pf::Machine::TakeRollDown); }
 
 }  // namespace con
 
