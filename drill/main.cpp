@@ -3,13 +3,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "drill/fread.h"
 #include "drill/main_menu.h"
 #include "drill/startup.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
 #include "platform/sjis.h"
+#include "textfile/fread.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "drill/cai_config.h"
 #include "drill/course_table.h"
-#include "drill/fread.h"
 #include "drill/menu_window_set.h"
+#include "textfile/fread.h"
 #include "uilib/crt.h"
 #include "uilib/function_keys.h"
 #include "uilib/screen_primitives.h"

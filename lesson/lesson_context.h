@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
-#include "drill/fread.h"
 #include "lesson/question_type.h"
 #include "lesson/window_numbers.h"
+#include "textfile/fread.h"
 
 class Crt;
 class Mwindow;

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "drill/scramble.h"
 #include "lesson/line_kind.h"
 #include "lesson/trailing_spaces.h"
 #include "platform/dos.h"
 #include "platform/sjis.h"
+#include "textfile/scramble.h"
 
 namespace cai {
 namespace {

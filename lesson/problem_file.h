@@ -1,7 +1,7 @@
 // ProblemFile: the reader of a course's problem file (BASE.PV2) and question index (BASE.PT2),
 // and of the lecture file (lecture.pv2), which has the same line format.
 //
-// Problem file: Shift-JIS lines ended by CR LF, every byte stored scrambled (drill/scramble.h);
+// Problem file: Shift-JIS lines ended by CR LF, every byte stored scrambled (textfile/scramble.h);
 // lines are read descrambled through the shared line reader, at most 1000 bytes each.
 //
 //   line 1            version line "4.00" (checked when the course table is built, skipped here)
@@ -38,9 +38,9 @@
 #include <string_view>
 #include <vector>
 
-#include "drill/fread.h"
 #include "lesson/answer_set.h"
 #include "lesson/question_type.h"
+#include "textfile/fread.h"
 
 namespace cai {
 

@@ -7,7 +7,7 @@
 #pragma once
 #include <string>
 
-#include "drill/fread.h"
+#include "textfile/fread.h"
 
 namespace media {
 

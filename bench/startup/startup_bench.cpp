@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "drill/scramble.h"
 #include "platform/sjis.h"
+#include "textfile/scramble.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
-#include "drill/scramble.h"
 #include "platform/sjis.h"
 #include "tests/drill/drill_run.h"
+#include "textfile/scramble.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "drill/scramble.h"
 #include "platform/sjis.h"
+#include "textfile/scramble.h"
 
 namespace drill_test {
 namespace fs = std::filesystem;

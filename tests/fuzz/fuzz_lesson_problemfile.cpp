@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "drill/fread.h"
 #include "lesson/problem_file.h"
+#include "textfile/fread.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <string>
 
 #include "drill/cai_config.h"
-#include "drill/fread.h"
 #include "drill/menu_window_set.h"
 #include "drill/palette.h"
 #include "lesson/lesson_context.h"
 #include "platform/console.h"
 #include "platform/sjis.h"
 #include "tests/support/headless_session.h"
+#include "textfile/fread.h"
 #include "uilib/crt.h"
 #include "uilib/function_keys.h"
 

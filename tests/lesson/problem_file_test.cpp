@@ -10,9 +10,9 @@
 
 #include <unistd.h>
 
-#include "drill/scramble.h"
 #include "lesson/line_kind.h"
 #include "platform/sjis.h"
+#include "textfile/scramble.h"
 
 namespace {
 

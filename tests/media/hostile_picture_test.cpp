@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <functional>
 
-#include "drill/fread.h"
 #include "media/picture_command.h"
 #include "media/picture_loaders.h"
 #include "platform/graphics.h"
 #include "tests/media/picture_files.h"
 #include "tests/support/headless_session.h"
+#include "textfile/fread.h"
 #include "tools/pictool/mag_encoder.h"
 #include "tools/pictool/planar_encoders.h"
 

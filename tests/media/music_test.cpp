@@ -3,11 +3,11 @@
 
 #include <vector>
 
-#include "drill/fread.h"
 #include "media/mml_player.h"
 #include "media/music_command.h"
 #include "platform/platform.h"
 #include "tests/support/headless_session.h"
+#include "textfile/fread.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <fstream>
 #include <iterator>
 
-#include "drill/fread.h"
 #include "media/picture_command.h"
 #include "media/picture_loaders.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
 #include "tests/media/picture_files.h"
 #include "tests/support/headless_session.h"
+#include "textfile/fread.h"
 #include "tools/pictool/planar_encoders.h"
 #include "tools/pictool/png_io.h"
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "drill/scramble.h"
 #include "lesson/problem_file.h"
 #include "platform/sjis.h"
+#include "textfile/scramble.h"
 #include "tools/pavocourse/course_build.h"
 #include "tools/pavocourse/source_text.h"
 

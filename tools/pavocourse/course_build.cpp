@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "drill/scramble.h"
 #include "lesson/problem_file.h"
 #include "platform/sjis.h"
+#include "textfile/scramble.h"
 
 namespace course_tool {
 namespace {

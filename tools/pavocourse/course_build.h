@@ -4,7 +4,7 @@
 // identification line "NO=...", then the question records of the course's type. Building checks
 // it with the problem file reader of the lessons (the same rules the drill program applies when
 // it runs the course), then writes
-//   BASE.PV2  every byte of the Shift-JIS CR LF text scrambled (drill/scramble.h)
+//   BASE.PV2  every byte of the Shift-JIS CR LF text scrambled (textfile/scramble.h)
 //   BASE.PT2  one 32-bit little-endian offset per question: where its first line starts in
 //             BASE.PV2 (for question 1 the line after the identification line)
 // A lecture source is a version line "4.00" and the pages' text; it becomes one scrambled file.

@@ -1,7 +1,7 @@
 #include "tools/pavocourse/source_text.h"
 
-#include "drill/fread.h"
 #include "platform/sjis.h"
+#include "textfile/fread.h"
 
 namespace course_tool {
 namespace {

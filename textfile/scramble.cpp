@@ -1,4 +1,4 @@
-#include "drill/scramble.h"
+#include "textfile/scramble.h"
 
 #include <array>
 

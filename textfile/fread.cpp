@@ -1,10 +1,10 @@
-#include "drill/fread.h"
+#include "textfile/fread.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "drill/scramble.h"
 #include "platform/sjis.h"
+#include "textfile/scramble.h"
 
 namespace cai {
 namespace {

@@ -1,4 +1,4 @@
-#include "drill/fread.h"
+#include "textfile/fread.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "drill/scramble.h"
 #include "platform/sjis.h"
+#include "textfile/scramble.h"
 
 namespace {
 
