@@ -1,14 +1,14 @@
 #include "selector/sel_line_reader.h"
 
 #include "selector/sel_failure.h"
+#include "textfile/line_end.h"
 
 int Sel_ReadLine(std::FILE* file, std::string& line) {
   std::string bytes;
   for (;;) {
     int c = std::fgetc(file);
     if (c == EOF) return -1;
-    if (c == '\r') {
-      std::fgetc(file);  // the LF
+    if (cai::EndsLine(static_cast<uint8_t>(c), file, cai::LineEnds::kCrOrLf)) {
       line = bytes;
       return static_cast<int>(line.size());
     }

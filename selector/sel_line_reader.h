@@ -1,8 +1,9 @@
 // The line reader of all the selector's text files (configuration, group and set files).
 //
-// A line is the bytes up to a CR; the byte after the CR (the LF) is read and dropped. Bytes of a
-// last line that has no CR are lost. A line holds at most 255 bytes: a 256th byte without a CR
-// is refused with the message and the 256 bytes read.
+// A line is the bytes up to a CR, whose next byte (the LF) is read and dropped, or up to an LF
+// alone (textfile/line_end.h). Bytes of a last line that has no line end are lost. A line holds
+// at most 255 bytes: a 256th byte without a line end is refused with the message and the 256
+// bytes read.
 #pragma once
 #include <cstdio>
 #include <string>

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/sjis.h"
+#include "textfile/line_end.h"
 #include "textfile/scramble.h"
 
 namespace cai {
@@ -41,10 +42,7 @@ int Fread::ReadLine(std::FILE* stream, char* destination, bool descramble, int& 
     if (c == EOF) return -1;
     uint8_t b = static_cast<uint8_t>(c);
     if (descramble) b = DescrambleByte(b);
-    if (b == '\r') {
-      std::fgetc(stream);  // the LF, whatever it is
-      break;
-    }
+    if (EndsLine(b, stream, descramble ? LineEnds::kCr : LineEnds::kCrOrLf)) break;
     line_[i] = static_cast<char>(b);
   }
   line_[i] = '\0';

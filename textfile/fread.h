@@ -1,6 +1,7 @@
 // Fread: the line reader of every text file of the drill program (configuration, titles,
-// course data, problem and lecture files). It reads one line at a time (bytes up to CR; the byte
-// after the CR is taken as the LF), descrambles problem and lecture files on the way, keeps the
+// course data, problem and lecture files). It reads one line at a time (bytes up to CR, the byte
+// after the CR taken as the LF; in plain text files an LF alone ends a line too, see
+// textfile/line_end.h), descrambles problem and lecture files on the way, keeps the
 // line for error reports and splits it into at most ten tokens at a set of separator characters,
 // which may be double-byte Shift-JIS characters and match only as whole characters.
 #pragma once
@@ -23,8 +24,8 @@ class Fread {
   // Reads the next line into the line buffer and copies it, terminated, to destination (at least
   // kMaxLineBytes + 1 bytes). Adds 1 to lineCounter first, also at the end of the file. Returns 0
   // when a line was read (length := its bytes), -1 at the end of the file (the bytes of a last
-  // line without CR are dropped; destination and length stay as they were). A line of more than
-  // 1000 bytes ends the program through the fatal handler.
+  // line without line end are dropped; destination and length stay as they were). A line of
+  // more than 1000 bytes ends the program through the fatal handler.
   int ReadLine(std::FILE* stream, char* destination, bool descramble, int& lineCounter,
                int& length);
 

@@ -91,18 +91,29 @@ TEST(DrillConfigFile, EveryErrorShowsTheLineAndItsMessage) {
 }
 
 // A UTF-8 file where Shift-JIS is expected: its first line is unknown, and the report says how
-// to convert it.
-TEST(DrillConfigFile, Utf8FileGetsTheConverterHint) {
-  TempDir dir;
-  drill_test::WriteBytes(dir / "PAVOCAI1.CFG", "選択＝3\r\n");
-  WriteSjisLines(dir / "pavo.dat", {"コース一覧"});
-  auto run = RunDrill(dir.path(), {}, "dump error\nRET\n");
-  EXPECT_EQ(run.exitStatus, 1);
-  auto screen = run.Dump("error");
-  EXPECT_TRUE(HasRow(screen, "エラー内容 ==> 識別出来ない行があります"));
-  int hint = FindRow(screen, "UTF-8");
-  ASSERT_NE(hint, -1);
-  EXPECT_NE(FindRow(screen, "pavocourse text"), -1);
+// to convert it, whatever the file's line ends.
+TEST(DrillConfigFile, Utf8FileGetsTheConverterHintWithEitherLineEnd) {
+  struct Case {
+    std::string file, utf8Line, message;
+  } cases[] = {
+      {"PAVOCAI1.CFG", "選択＝3", "識別出来ない行があります"},
+      {"PAVO.TIT", "タイトル＝英語,1,EIGO,記録しない", "PAVO.TITに識別出来ない行があります"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string lineEnd : {"\r\n", "\n"}) {
+      SCOPED_TRACE(c.file + (lineEnd == "\n" ? " with LF" : " with CR LF"));
+      TempDir dir;
+      drill_test::WriteBytes(dir / c.file, c.utf8Line + lineEnd + c.utf8Line + lineEnd);
+      WriteSjisLines(dir / "pavo.dat", {"コース一覧"});
+      auto run = RunDrill(dir.path(), {}, "dump error\nRET\n");
+      EXPECT_EQ(run.exitStatus, 1);
+      auto screen = run.Dump("error");
+      EXPECT_TRUE(HasRow(screen, "エラー内容 ==> " + c.message));
+      EXPECT_NE(FindRow(screen, "000001 "), -1);
+      EXPECT_NE(FindRow(screen, "UTF-8"), -1);
+      EXPECT_NE(FindRow(screen, "pavocourse text"), -1);
+    }
+  }
 }
 
 TEST(DrillConfigFile, ShiftJisFileGetsNoConverterHint) {

@@ -48,8 +48,9 @@ std::vector<std::string> RunResult::Dump(const std::string& name) const {
   return rows;
 }
 
-RunResult RunDrill(const std::string& dir, const std::vector<std::string>& args,
-                   const std::string& script) {
+// Runs the program; clockStart "" leaves the clock at the real time.
+static RunResult Run(const std::string& dir, const std::vector<std::string>& args,
+                     const std::string& script, const char* clockStart) {
   RunResult result;
   result.dumpDir = dir + "/dumps";
   fs::create_directories(result.dumpDir);
@@ -66,6 +67,7 @@ RunResult RunDrill(const std::string& dir, const std::vector<std::string>& args,
     dup2(null, STDERR_FILENO);
     setenv("PAVO_DISPLAY", "headless", 1);
     setenv("PAVO_DUMP_DIR", result.dumpDir.c_str(), 1);
+    if (*clockStart) setenv("PAVO_CLOCK", clockStart, 1);
     std::vector<char*> argv{const_cast<char*>(PAVOCAI_BINARY)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -76,6 +78,16 @@ RunResult RunDrill(const std::string& dir, const std::vector<std::string>& args,
   waitpid(pid, &status, 0);
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+RunResult RunDrill(const std::string& dir, const std::vector<std::string>& args,
+                   const std::string& script) {
+  return Run(dir, args, script, "");
+}
+
+RunResult RunDrillAtFixedClock(const std::string& dir, const std::vector<std::string>& args,
+                               const std::string& script) {
+  return Run(dir, args, script, "2024-04-01 09:00:00");
 }
 
 bool HasRow(const std::vector<std::string>& rows, const std::string& text) {

@@ -28,6 +28,10 @@ struct RunResult {
 // to its standard input. Dumps are written to dir/dumps.
 RunResult RunDrill(const std::string& dir, const std::vector<std::string>& args,
                    const std::string& script);
+// The same with the virtual clock started at a fixed moment, so that two runs show the same
+// dates and times.
+RunResult RunDrillAtFixedClock(const std::string& dir, const std::vector<std::string>& args,
+                               const std::string& script);
 
 // True when some row of the dump equals the text (trailing spaces ignored).
 bool HasRow(const std::vector<std::string>& rows, const std::string& text);

@@ -4,9 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/sjis.h"
 #include "tests/drill/drill_run.h"
+#include "tests/support/screen_dumps.h"
 #include "textfile/scramble.h"
 
 #ifdef PAVO_EXAMPLE_COURSES
@@ -15,19 +18,25 @@ namespace {
 
 using drill_test::FindRow;
 using drill_test::RunDrill;
+using drill_test::RunDrillAtFixedClock;
 using drill_test::TempDir;
+using testing_support::DumpFiles;
+using testing_support::ExpectSameDumps;
+using testing_support::UseLfLineEnds;
 
 // The example configuration records grades: after the course description a student registers in
 // the roster, then the main menu comes.
 const std::string kRegister = "RET\n\"Hanako\"\nRET\n";
 
+void CopyExamples(const TempDir& dir) {
+  std::filesystem::copy(PAVO_EXAMPLE_COURSES, dir.path(),
+                        std::filesystem::copy_options::recursive |
+                            std::filesystem::copy_options::overwrite_existing);
+}
+
 class ExampleDirectory : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::filesystem::copy(PAVO_EXAMPLE_COURSES, dir_.path(),
-                          std::filesystem::copy_options::recursive |
-                              std::filesystem::copy_options::overwrite_existing);
-  }
+  void SetUp() override { CopyExamples(dir_); }
   void AppendToConfig(const std::string& utf8Line) {
     std::ofstream(dir_ / "PAVOCAI1.CFG", std::ios::app | std::ios::binary)
         << pf::Sjis(utf8Line) << "\r\n";
@@ -90,6 +99,30 @@ TEST_F(ExampleDirectory, CorrectMessageRowMovesWindowFive) {
   // The window's first line on row 6 (its frame on row 5), the message on its second line.
   EXPECT_NE(screen[4].find("┏━ 何かキーを押して下さい"), std::string::npos);
   EXPECT_EQ(text, 6);
+}
+
+// The configuration, the title file and the course data saved with LF line ends alone read as
+// their CR LF originals: every screen from the start-up through the main menu, its windows and
+// the first question of a lesson is the same, text and attributes.
+TEST_F(ExampleDirectory, TextFilesWithLfLineEndsGiveTheSameScreens) {
+  const std::string script = "dump description\nRET\n" + kRegister +
+                             "dump menu\nF9\ndump f9\nRET\nF10\ndump instructions\nRET\n"
+                             "RET\ndump difficulty\nRET\ndump question\n";
+  const auto original = DumpFiles(RunDrillAtFixedClock(dir_.path(), {}, script).dumpDir);
+  ASSERT_TRUE(original.contains("question.txt"));
+  const std::vector<std::vector<std::string>> variants = {
+      {"PAVOCAI1.CFG"}, {"PAVO.TIT"}, {"pavo.dat"}, {"PAVOCAI1.CFG", "PAVO.TIT", "pavo.dat"}};
+  for (const auto& lfFiles : variants) {
+    TempDir lf;
+    CopyExamples(lf);
+    std::string names;
+    for (const std::string& file : lfFiles) {
+      UseLfLineEnds(lf / file);
+      names += file + " ";
+    }
+    SCOPED_TRACE("LF line ends in " + names);
+    ExpectSameDumps(original, DumpFiles(RunDrillAtFixedClock(lf.path(), {}, script).dumpDir));
+  }
 }
 
 }  // namespace

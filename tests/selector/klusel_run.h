@@ -17,6 +17,8 @@ class KluselRun {
   KluselRun& operator=(const KluselRun&) = delete;
 
   const std::string& Dir() const { return dir_.path(); }
+  // Where the runs write their screen dumps.
+  const std::string& DumpDir() const { return dumps_; }
   // Writes a file below the working directory: the UTF-8 text converted to Shift-JIS, "\n"
   // turned into CR LF.
   void WriteText(const std::string& relativePath, const std::string& utf8);

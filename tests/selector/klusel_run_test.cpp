@@ -6,9 +6,13 @@
 #include <filesystem>
 
 #include "tests/selector/klusel_run.h"
+#include "tests/support/screen_dumps.h"
 
 using sel_test::Contains;
 using sel_test::KluselRun;
+using testing_support::DumpFiles;
+using testing_support::ExpectSameDumps;
+using testing_support::UseLfLineEnds;
 
 namespace {
 
@@ -90,6 +94,24 @@ TEST(KluselExample, GroupsSetsAndTheDrillProgramsPath) {
   EXPECT_TRUE(Contains(run.Row("more", 12), "もう一つのドリル"));
   EXPECT_TRUE(Contains(run.Row("more", 14), "例題コース（別の組）"));
   EXPECT_EQ(run.Row("run", 1), "エラーが発生しました（パスまたはファイル名が見つからない）");
+}
+
+// The example set-up saved with LF line ends alone shows the same screens as its CR LF original.
+TEST(KluselExample, FilesWithLfLineEndsGiveTheSameScreens) {
+  const std::string script =
+      "dump groups\nRET\ndump sets\nRIGHT\ndump review\nESC\nDOWN\nRET\ndump more\nESC\nESC\n"
+      "dump quit\n";
+  KluselRun original, lf;
+  for (KluselRun* run : {&original, &lf})
+    std::filesystem::copy(EXAMPLE_SELECTOR_DIR, run->Dir(),
+                          std::filesystem::copy_options::recursive);
+  for (const char* file : {"KLUSEL.CFG", "KLUSEL.GRP", "basic.set", "review.set", "more/extra.set"})
+    UseLfLineEnds(lf.Dir() + "/" + file);
+  const int status = original.Run(script);
+  EXPECT_EQ(lf.Run(script), status);
+  const auto dumps = DumpFiles(original.DumpDir());
+  ASSERT_TRUE(dumps.contains("more.txt"));
+  ExpectSameDumps(dumps, DumpFiles(lf.DumpDir()));
 }
 
 }  // namespace

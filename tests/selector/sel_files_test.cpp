@@ -34,17 +34,27 @@ std::vector<std::string> ReadAll(const std::string& bytes, std::string* failure 
   return lines;
 }
 
-TEST(SelReadLine, LinesEndAtCrTheNextByteIsDropped) {
-  EXPECT_EQ(ReadAll("one\r\ntwo\r\n"), (std::vector<std::string>{"one", "two"}));
-  EXPECT_EQ(ReadAll("\r\nx\r\n"), (std::vector<std::string>{"", "x"}));
-  // A last line without CR is lost; a bare LF is an ordinary byte.
-  EXPECT_EQ(ReadAll("one\r\nlast"), (std::vector<std::string>{"one"}));
-  EXPECT_EQ(ReadAll("a\nb\r\n"), (std::vector<std::string>{"a\nb"}));
+TEST(SelReadLine, LinesEndAtCrWhoseNextByteIsDroppedOrAtAnLfAlone) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"one\r\ntwo\r\n", {"one", "two"}},
+      {"\r\nx\r\n", {"", "x"}},
+      {"one\r\nlast", {"one"}},  // a last line without line end is lost
+      {"one\ntwo\n", {"one", "two"}},
+      {"\nx\n\n", {"", "x", ""}},
+      {"one\nlast", {"one"}},
+      {"a\nb\r\nc\n", {"a", "b", "c"}},
+      {"a\rXb\n", {"a", "b"}},  // whatever follows a CR is its LF
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadAll(c.bytes), c.lines) << c.bytes;
 }
 
 TEST(SelReadLine, TwoHundredFiftyFiveBytesFitOneMoreIsRefusedWithTheLine) {
   const std::string longest(255, 'a');
   EXPECT_EQ(ReadAll(longest + "\r\n"), (std::vector<std::string>{longest}));
+  EXPECT_EQ(ReadAll(longest + "\n"), (std::vector<std::string>{longest}));
   std::string failure;
   EXPECT_TRUE(ReadAll("ok\r\n" + longest + "bc\r\n", &failure).size() == 1);
   EXPECT_EQ(failure, S("１行の文字数が２５５文字を越しています\n") + longest + "b\n");

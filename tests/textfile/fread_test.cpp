@@ -117,6 +117,43 @@ TEST_F(FreadFile, ReadsLinesCountsThemAndDropsALastLineWithoutCr) {
   EXPECT_EQ(counter, 4);
 }
 
+// Every line that ReadLine gives for the bytes until the end of the file.
+std::vector<std::string> ReadAll(std::FILE* f, bool descramble) {
+  Fread r;
+  char line[Fread::kMaxLineBytes + 1];
+  int counter = 0, length = 0;
+  std::vector<std::string> lines;
+  while (r.ReadLine(f, line, descramble, counter, length) == 0) {
+    EXPECT_EQ(length, static_cast<int>(std::strlen(line)));
+    lines.emplace_back(line);
+  }
+  return lines;
+}
+
+TEST_F(FreadFile, PlainTextLinesEndAtCrOrAtAnLfAloneScrambledOnlyAtCr) {
+  const std::string longest(Fread::kMaxLineBytes, 'x');
+  struct Case {
+    std::string bytes;
+    bool scrambled;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"one\r\ntwo\r\n", false, {"one", "two"}},
+      {"one\ntwo\n", false, {"one", "two"}},
+      {"\n\nx\n", false, {"", "", "x"}},
+      {"a\r\nb\nc\r\n", false, {"a", "b", "c"}},
+      {"a\r\n\n", false, {"a", ""}},
+      {"a\rXb\n", false, {"a", "b"}},  // the byte after a CR is its LF
+      {"one\nlast", false, {"one"}},
+      {longest + "\n", false, {longest}},
+      {"a\nb\r\n", true, {"a\nb"}},  // an LF is text in a scrambled file
+      {"a\r\nb\r\n", true, {"a", "b"}},
+  };
+  for (const Case& c : cases) {
+    std::FILE* f = FileOf(c.scrambled ? cai::Scramble(c.bytes) : c.bytes);
+    EXPECT_EQ(ReadAll(f, c.scrambled), c.lines) << c.bytes;
+  }
+}
+
 TEST_F(FreadFile, DescramblesEveryByte) {
   Fread r;
   std::FILE* f = FileOf(cai::Scramble("4.00\r\n"));
