@@ -53,7 +53,8 @@ bool parseNames(const DbTable* table, const std::string& expression, DbKeyExpres
         const DbField* field = Dbf_Field(table, name.c_str());
         if (!field || !addField(out, field)) return false;
     }
-    return !out.fields.empty() && out.keyLength <= kNdxMaxKeyLength;
+    // A key of no bytes (fields of length 0) would order nothing.
+    return !out.fields.empty() && out.keyLength > 0 && out.keyLength <= kNdxMaxKeyLength;
 }
 
 }  // namespace

@@ -165,10 +165,10 @@ TEST_F(IndexBuildTest, NumericKeysAddTheirFieldsAndSortByValue)
 TEST_F(IndexBuildTest, BadExpressionsRaiseThirteenAndTouchNothing)
 {
     const DbFieldSpec fieldSpecs[] = {{"name", 'C', 60, 0}, {"more", 'C', 50, 0}, {"n", 'N', 5, 0},
-                                 {"when", 'D', 8, 0}, {"flag", 'L', 1, 0}};
-    DbArea* area = Db_Create(path("t.dbf"), fieldSpecs, 5);
+                                 {"when", 'D', 8, 0}, {"flag", 'L', 1, 0}, {"empty", 'C', 0, 0}};
+    DbArea* area = Db_Create(path("t.dbf"), fieldSpecs, 6);
     for (const char* expression : {"nope", "name+n", "n+name", "n+when", "when+n", "flag", "",
-                                   " + ", "name+more", "NAME"}) {
+                                   " + ", "name+more", "NAME", "empty"}) {
         errors_.clear();
         DbIndex* index = Ndx_Create(path("x.ndx"), expression, false);
         ASSERT_NE(index, nullptr);
