@@ -9,6 +9,8 @@ if ! command -v clang++ >/dev/null; then echo "clang++ missing: fuzzers not run"
 cmake -S "$src" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAVO_FUZZ=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
+# An undefined-behaviour report stops a fuzzer like a crash does.
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 status=0
 for bin in "$build"/tests/fuzz/fuzz_*; do
   [ -x "$bin" ] || continue
