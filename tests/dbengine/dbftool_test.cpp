@@ -64,7 +64,7 @@ TEST_F(DbfToolTest, DumpShowsShiftJisAsUtf8InRecordOrIndexOrder)
     EXPECT_EQ(ordered.rfind("     3 ", 0), 0u) << ordered;
     EXPECT_NE(ordered.find("\n     1 "), std::string::npos);
     EXPECT_EQ(std::count(records.begin(), records.end(), '\n'), 8);
-    EXPECT_EQ(csv.rfind("name,id,date,stime,etime,kekka\n", 0), 0u) << csv;
+    EXPECT_EQ(csv.rfind("name,id,date,stime,etime,kekka,_deleted\n", 0), 0u) << csv;
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 9);
 }
 
@@ -159,6 +159,88 @@ TEST_F(DbfToolTest, PackDropsDeletedRecordsAndRebuildsTheIndexes)
     EXPECT_TRUE(Consistent(table, index));
     ASSERT_EQ(Tool("dump " + table, &output), 0);
     EXPECT_EQ(output.find(" * "), std::string::npos);
+}
+
+TEST_F(DbfToolTest, ABadExpressionTouchesNoFile)
+{
+    std::string table = CopyFixture("grade8.dbf"), index = CopyFixture("grade8.ndx");
+    std::vector<uint8_t> before = ReadFileBytes(index);
+    std::string output;
+    for (const char* expression : {"nosuchfield", "name+nope", "kekka+id"}) {
+        EXPECT_EQ(Tool("reindex " + table + " " + index + " --expr " + expression, &output), 1) << expression;
+        EXPECT_NE(output.find("is unchanged"), std::string::npos) << output;
+        EXPECT_EQ(ReadFileBytes(index), before) << expression;
+        EXPECT_EQ(Tool("reindex " + table + " " + path("new.ndx") + " --expr " + expression, &output), 1);
+        EXPECT_FALSE(std::filesystem::exists(path("new.ndx"))) << expression;
+    }
+    EXPECT_TRUE(Consistent(table, index));
+}
+
+TEST_F(DbfToolTest, CsvDumpMarksDeletedRecordsInItsLastColumn)
+{
+    std::string table = CopyFixture("del200.dbf");
+    std::string csv;
+    ASSERT_EQ(Tool("dump " + table + " --csv", &csv), 0);
+    EXPECT_EQ(csv.rfind("name,id,date,stime,etime,kekka,_deleted\n", 0), 0u) << csv.substr(0, 80);
+    // The fixture has 40 of its 200 records marked deleted; a file scan says which.
+    std::vector<uint8_t> bytes = ReadFileBytes(table);
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = csv.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(csv.substr(start, end - start));
+    ASSERT_EQ(lines.size(), 201u);
+    int marked = 0;
+    for (size_t r = 0; r < 200; ++r) {
+        bool deleted = bytes[225 + r * 165] == '*';
+        marked += deleted;
+        const std::string& line = lines[r + 1];
+        EXPECT_EQ(deleted ? line.substr(line.size() - 2) : line.substr(line.size() - 1), deleted ? ",*" : ",")
+            << "record " << r + 1 << ": " << line;
+    }
+    EXPECT_EQ(marked, 40);
+}
+
+TEST_F(DbfToolTest, RemoveByStudentTakesExactlyThatNameAndKeepsEveryIndex)
+{
+    std::string table = CopyFixture("grade8.dbf"), index = CopyFixture("grade8.ndx");
+    std::string output;
+    ASSERT_EQ(Tool("reindex " + table + " " + path("t.ndx") + " --expr stime", &output), 0) << output;
+    std::string csv = "山田,01,2026.01.05,09:15:00,09:40:00,o\n"
+                      "山田　花子,02,2026.01.05,10:15:00,10:40:00,x\n"
+                      "山田,03,2026.01.06,11:15:00,11:40:00,oo\n";
+    std::string both = " --index " + index + " --index " + path("t.ndx");
+    ASSERT_EQ(Tool("append " + table + both + " --zero-end", &output, csv), 0) << output;
+
+    std::vector<uint8_t> before = ReadFileBytes(table);
+    ASSERT_EQ(Tool("remove " + table + " --student 山田" + both + " --dry-run", &output), 0) << output;
+    EXPECT_NE(output.find("would remove 2 records, 9 left"), std::string::npos) << output;
+    EXPECT_NE(output.find("     9   山田 | 01 |"), std::string::npos) << output;
+    EXPECT_NE(output.find("    11   山田 | 03 |"), std::string::npos) << output;
+    EXPECT_EQ(output.find("花子"), std::string::npos) << output;
+    EXPECT_EQ(ReadFileBytes(table), before);
+
+    ASSERT_EQ(Tool("remove " + table + " --student 山田" + both, &output), 0) << output;
+    EXPECT_NE(output.find("removed 2 records, 9 left"), std::string::npos) << output;
+    EXPECT_TRUE(Consistent(table, index));
+    EXPECT_TRUE(Consistent(table, path("t.ndx")));
+    ASSERT_EQ(Tool("dump " + table, &output), 0);
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 9) << output;
+    EXPECT_NE(output.find("山田　花子 | 02"), std::string::npos) << output;
+    EXPECT_EQ(output.find("山田 |"), std::string::npos) << output;
+    EXPECT_EQ(Tool("remove " + table + " --student 山田" + both, &output), 0);
+    EXPECT_NE(output.find("removed 0 records, 9 left"), std::string::npos) << output;
+}
+
+TEST_F(DbfToolTest, AFailedAppendPrintsNoSummaryAndExitsOne)
+{
+    std::string table = CopyFixture("grade8.dbf");
+    std::string output;
+    ASSERT_EQ(Tool("reindex " + table + " " + path("names.ndx") + " --expr name --unique", &output), 0) << output;
+    // Record 1's student is already in the unique index.
+    std::string csv = "新人,01,2026.01.05,09:15:00,09:40:00,o\n"
+                      "中村　大輔,01,2026.01.05,09:15:00,09:40:00,o\n";
+    EXPECT_EQ(Tool("append " + table + " --index " + path("names.ndx") + " --zero-end", &output, csv), 1);
+    EXPECT_NE(output.find("DBE_DUPKEY"), std::string::npos) << output;
+    EXPECT_EQ(output.find("appended"), std::string::npos) << output;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "dbengine/work_area.h"
 #include "tools/dbftool/options.h"
@@ -19,5 +20,11 @@ std::string Tool_FieldText(const DbTable* table, const DbField& field);
 // Opens a table as a work area with the given indexes (the first one controlling).
 // None, after a message, when any of them cannot be opened.
 DbArea* Tool_OpenArea(const std::string& table, const std::vector<std::string>& indexes);
-// Closes everything and turns any engine error seen on the way into exit status 1.
-int Tool_Finish(DbArea* area, int status);
+// Closes everything and turns any engine error seen on the way into exit status 1. The
+// summary line is printed only when everything was written (status 0, no engine error).
+int Tool_Finish(DbArea* area, int status, const std::string& summary = "");
+// A field by name, found without regard to case (dBASE writes names in upper case).
+const DbField* Tool_FindField(const DbTable* table, const std::string& name);
+// One record as dump shows it: "recno * | field | ..." or a CSV row ending in the deletion
+// mark column.
+void Tool_PrintRecord(DbTable* table, uint32_t recno, bool csv);

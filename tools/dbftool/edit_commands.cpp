@@ -1,5 +1,6 @@
 // dbftool append, remove and pack: changes made through the engine's own work-area
 // operations, so that every index named is kept up to date.
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <iterator>
@@ -72,32 +73,102 @@ int Cmd_Append(const ToolArgs& args)
             return Tool_Finish(area, 1);
         }
     }
-    for (const std::vector<uint8_t>& record : records) Db_Append(area, record.data());
-    std::printf("appended %zu records, %u in the table\n", records.size(), Db_RecCount(area));
-    return Tool_Finish(area, 0);
+    for (const std::vector<uint8_t>& record : records) {
+        Db_Append(area, record.data());
+        if (Db_LastError() != 0) return Tool_Finish(area, 1);  // the first failure stops the batch
+    }
+    std::string summary = "appended " + std::to_string(records.size()) + " records, " +
+                          std::to_string(Db_RecCount(area)) + " in the table";
+    return Tool_Finish(area, 0, summary);
 }
+
+namespace {
+
+// The records whose controlling key starts with the prefix, in key order.
+std::vector<uint32_t> recordsWithPrefix(DbArea* area, const std::string& prefix)
+{
+    const auto* key = reinterpret_cast<const uint8_t*>(prefix.data());
+    uint32_t count = Db_Count(area, key, prefix.size());
+    std::vector<uint32_t> found;
+    Db_Seek(area, key, prefix.size());
+    for (uint32_t i = 0; i < count && !Db_Eof(area); ++i, Db_Skip(area, 1)) found.push_back(Db_RecNo(area));
+    return found;
+}
+
+// The records whose name field holds exactly the student's name, in record order.
+std::vector<uint32_t> recordsOfStudent(DbArea* area, const DbField& nameField, const std::string& student)
+{
+    DbTable* table = Db_Table(area);
+    std::vector<uint32_t> found;
+    for (uint32_t r = 1; r <= Db_RecCount(area); ++r) {
+        Dbf_Read(table, r);
+        if (table->cachedRecord != r) break;  // a read error was reported
+        if (Tool_FieldText(table, nameField) == student) found.push_back(r);
+    }
+    return found;
+}
+
+// Chooses the records to remove by the command's arguments; false after a message.
+bool chooseRecords(DbArea* area, const ToolArgs& args, std::vector<uint32_t>& chosen)
+{
+    if (args.positional.size() == 3) {
+        std::optional<std::string> prefix = Sjis_FromUtf8(args.positional[2]);
+        const char* problem = !prefix || prefix->empty() ? "the prefix cannot be written in Shift-JIS"
+                              : prefix->size() > Ndx_KeyLength(Db_Index(area, 1)) ? "the prefix is longer than the index key"
+                                                                                 : nullptr;
+        if (problem) {
+            Tool_Fail(problem);
+            return false;
+        }
+        chosen = recordsWithPrefix(area, *prefix);
+        return true;
+    }
+    const DbField* nameField = Tool_FindField(Db_Table(area), "name");
+    if (!nameField) {
+        Tool_Fail("the table has no name field");
+        return false;
+    }
+    chosen = recordsOfStudent(area, *nameField, args.value("--student"));
+    return true;
+}
+
+// Removes the records, the highest number first: a removal moves the last record into the
+// removed one's place, and the last record is then never one still to be removed.
+void removeRecords(DbArea* area, std::vector<uint32_t> records)
+{
+    std::sort(records.rbegin(), records.rend());
+    Db_SetOrder(area, 0);
+    for (uint32_t r : records) {
+        Db_GoTop(area);
+        Db_Skip(area, static_cast<int32_t>(r - 1));
+        if (Db_LastError() != 0) return;
+        Db_Remove(area);
+    }
+}
+
+}  // namespace
 
 int Cmd_Remove(const ToolArgs& args)
 {
-    if (args.positional.size() != 3) return Tool_Fail("usage: dbftool remove TABLE INDEX PREFIX");
-    std::optional<std::string> prefix = Sjis_FromUtf8(args.positional[2]);
-    if (!prefix || prefix->empty()) return Tool_Fail("the prefix cannot be written in Shift-JIS");
-    DbArea* area = Tool_OpenArea(args.positional[0], {args.positional[1]});
+    bool byStudent = !args.all("--student").empty();
+    if (args.positional.size() != (byStudent ? 1u : 3u))
+        return Tool_Fail("usage: dbftool remove TABLE INDEX PREFIX [--index INDEX]... [--dry-run]\n"
+                         "       dbftool remove TABLE --student NAME [--index INDEX]... [--dry-run]");
+    std::vector<std::string> indexes = args.all("--index");
+    if (!byStudent) indexes.insert(indexes.begin(), args.positional[1]);
+    DbArea* area = Tool_OpenArea(args.positional[0], indexes);
     if (!area) return 1;
-    if (prefix->size() > Ndx_KeyLength(Db_Index(area, 1))) {
-        Tool_Fail("the prefix is longer than the index key");
-        return Tool_Finish(area, 1);
+    std::vector<uint32_t> chosen;
+    if (!chooseRecords(area, args, chosen)) return Tool_Finish(area, 1);
+    uint32_t left = Db_RecCount(area) - static_cast<uint32_t>(chosen.size());
+    if (args.has("--dry-run")) {
+        for (uint32_t r : chosen) Tool_PrintRecord(Db_Table(area), r, false);
+        return Tool_Finish(area, 0, "would remove " + std::to_string(chosen.size()) + " records, " +
+                                        std::to_string(left) + " left");
     }
-    const auto* key = reinterpret_cast<const uint8_t*>(prefix->data());
-    uint32_t removed = 0;
-    for (uint32_t limit = Db_RecCount(area); limit > 0; --limit) {
-        Db_Seek(area, key, prefix->size());
-        if (Db_Eof(area) || Db_LastError() != 0) break;
-        Db_Remove(area);
-        ++removed;
-    }
-    std::printf("removed %u records, %u left\n", removed, Db_RecCount(area));
-    return Tool_Finish(area, 0);
+    removeRecords(area, chosen);
+    return Tool_Finish(area, 0, "removed " + std::to_string(chosen.size()) + " records, " +
+                                    std::to_string(Db_RecCount(area)) + " left");
 }
 
 int Cmd_Pack(const ToolArgs& args)
@@ -107,6 +178,6 @@ int Cmd_Pack(const ToolArgs& args)
     if (!area) return 1;
     uint32_t before = Db_RecCount(area);
     Db_Pack(area);
-    std::printf("packed: %u records kept, %u removed\n", Db_RecCount(area), before - Db_RecCount(area));
-    return Tool_Finish(area, 0);
+    return Tool_Finish(area, 0, "packed: " + std::to_string(Db_RecCount(area)) + " records kept, " +
+                                    std::to_string(before - Db_RecCount(area)) + " removed");
 }

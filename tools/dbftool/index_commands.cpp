@@ -51,11 +51,18 @@ int Cmd_Reindex(const ToolArgs& args)
     }
     DbArea* area = Tool_OpenArea(args.positional[0], {});
     if (!area) return 1;
+    // A bad expression is refused before the index file is touched.
+    DbKeyExpression parsed;
+    if (!Db_ParseKeyExpression(Db_Table(area), expression, parsed)) {
+        Tool_Fail("\"" + expression + "\" makes no key of this table; " + indexPath + " is unchanged");
+        return Tool_Finish(area, 1);
+    }
     Db_MakeIndex(area, indexPath, expression, unique);
     if (Db_LastError() != 0) return Tool_Finish(area, 1);
     DbSortReport report = Db_LastSortReport();
-    std::printf("%s: %u keys on \"%s\"%s, %u runs, %d merge passes\n", indexPath.c_str(),
-                report.items, expression.c_str(), unique ? " (unique)" : "", report.runs,
-                report.passes);
-    return Tool_Finish(area, 0);
+    char summary[512];
+    std::snprintf(summary, sizeof summary, "%s: %u keys on \"%s\"%s, %u runs, %d merge passes",
+                  indexPath.c_str(), report.items, expression.c_str(), unique ? " (unique)" : "",
+                  report.runs, report.passes);
+    return Tool_Finish(area, 0, summary);
 }

@@ -16,18 +16,28 @@ const char kHelp[] =
     "\n"
     "  info TABLE [--index INDEX]...       header, fields (and index headers)\n"
     "  dump TABLE [--index INDEX] [--csv]  records in record or index order, text as UTF-8;\n"
-    "                                      --csv writes a header row and one row per record\n"
+    "                                      --csv writes a header row and one row per record,\n"
+    "                                      the last column _deleted holding * for a record\n"
+    "                                      marked deleted\n"
     "  check TABLE INDEX                   every record's key found once, in key order, with\n"
     "                                      the right record number, and the tree sound\n"
     "  reindex TABLE INDEX [--expr EXPR] [--unique]\n"
-    "                                      rebuild the index (expression: the index's own)\n"
+    "                                      rebuild the index (expression: the index's own);\n"
+    "                                      an expression that makes no key is refused before\n"
+    "                                      any file is touched\n"
     "  append TABLE [--index INDEX]... [--header] [--zero-end] < CSV\n"
     "                                      append UTF-8 CSV rows (fields in table order),\n"
     "                                      keeping every named index up to date; --header\n"
     "                                      skips a first row of names; --zero-end ends each\n"
     "                                      character field with a zero byte, as the drill\n"
     "                                      program stores text\n"
-    "  remove TABLE INDEX PREFIX           remove every record whose key starts with PREFIX\n"
+    "  remove TABLE INDEX PREFIX [--index INDEX]... [--dry-run]\n"
+    "                                      remove every record whose key in INDEX starts\n"
+    "                                      with PREFIX, keeping every named index up to date\n"
+    "  remove TABLE --student NAME [--index INDEX]... [--dry-run]\n"
+    "                                      remove exactly the records whose name field is\n"
+    "                                      NAME; give every index of the table with --index;\n"
+    "                                      --dry-run lists what would go and changes nothing\n"
     "  pack TABLE [--index INDEX]...       drop records marked deleted, rebuild the indexes\n"
     "\n"
     "Text in the tables is Shift-JIS; the tool reads and writes UTF-8.\n";
@@ -47,7 +57,7 @@ const std::vector<Command>& commands()
         {"check", {}, {}, Cmd_Check},
         {"reindex", {"--expr"}, {"--unique"}, Cmd_Reindex},
         {"append", {"--index"}, {"--header", "--zero-end"}, Cmd_Append},
-        {"remove", {}, {}, Cmd_Remove},
+        {"remove", {"--index", "--student"}, {"--dry-run"}, Cmd_Remove},
         {"pack", {"--index"}, {}, Cmd_Pack},
     };
     return list;

@@ -1,4 +1,6 @@
 // dbftool info and dump.
+#include <strings.h>
+
 #include <cstdio>
 #include <string>
 
@@ -33,13 +35,43 @@ DbArea* Tool_OpenArea(const std::string& table, const std::vector<std::string>& 
     return area;
 }
 
-int Tool_Finish(DbArea* area, int status)
+int Tool_Finish(DbArea* area, int status, const std::string& summary)
 {
     if (area) Db_Close(area);
-    return Db_LastError() != 0 ? 1 : status;
+    if (Db_LastError() != 0 || status != 0) return 1;
+    if (!summary.empty()) std::printf("%s\n", summary.c_str());
+    return 0;
+}
+
+const DbField* Tool_FindField(const DbTable* table, const std::string& name)
+{
+    for (const DbField& field : table->fields)
+        if (strcasecmp(field.name, name.c_str()) == 0) return &field;
+    return nullptr;
+}
+
+void Tool_PrintRecord(DbTable* table, uint32_t recno, bool csv)
+{
+    Dbf_Read(table, recno);
+    if (table->cachedRecord != recno) return;
+    CsvRow row;
+    for (const DbField& field : table->fields) row.push_back(Tool_FieldText(table, field));
+    bool deleted = table->record[0] == kDbfDeleted;
+    if (csv) {
+        row.push_back(deleted ? "*" : "");
+        std::fputs(Csv_FormatRow(row).c_str(), stdout);
+        return;
+    }
+    std::printf("%6u %c", recno, deleted ? '*' : ' ');
+    for (size_t i = 0; i < row.size(); ++i) std::printf("%s%s", i ? " | " : " ", row[i].c_str());
+    std::printf("\n");
 }
 
 namespace {
+
+// The last CSV column: "*" for a record marked deleted. The underscore keeps it apart from
+// every field, since dBASE field names begin with a letter.
+const char kDeletedColumn[] = "_deleted";
 
 void printIndexInfo(const std::string& path)
 {
@@ -52,21 +84,6 @@ void printIndexInfo(const std::string& path)
     std::printf("  root block   %u\n  next free    %u\n  keys/block   %u\n", Ndx_Root(index),
                 Ndx_NextFree(index), Ndx_KeysPerBlock(index));
     Ndx_Close(index);
-}
-
-void printRecord(DbTable* table, uint32_t recno, bool csv)
-{
-    Dbf_Read(table, recno);
-    if (table->cachedRecord != recno) return;
-    CsvRow row;
-    for (const DbField& field : table->fields) row.push_back(Tool_FieldText(table, field));
-    if (csv) {
-        std::fputs(Csv_FormatRow(row).c_str(), stdout);
-        return;
-    }
-    std::printf("%6u %c", recno, table->record[0] == '*' ? '*' : ' ');
-    for (size_t i = 0; i < row.size(); ++i) std::printf("%s%s", i ? " | " : " ", row[i].c_str());
-    std::printf("\n");
 }
 
 }  // namespace
@@ -102,11 +119,12 @@ int Cmd_Dump(const ToolArgs& args)
     if (csv) {
         CsvRow names;
         for (const DbField& field : table->fields) names.push_back(field.name);
+        names.push_back(kDeletedColumn);
         std::fputs(Csv_FormatRow(names).c_str(), stdout);
     }
     // A walk can never meet more records than the table holds, even in a damaged index.
     uint64_t limit = Db_RecCount(area);
     for (Db_GoTop(area); !Db_Eof(area) && limit > 0; Db_Skip(area, 1), --limit)
-        printRecord(table, Db_RecNo(area), csv);
+        Tool_PrintRecord(table, Db_RecNo(area), csv);
     return Tool_Finish(area, 0);
 }
