@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "lesson/markup_renderer.h"
 #include "lesson/problem_file.h"
 #include "platform/console.h"
 #include "platform/sjis.h"
@@ -16,6 +15,12 @@ constexpr int kLastTextRow = 23;
 constexpr int kPageNumberRow = 24;
 
 }  // namespace
+
+bool PrintLectureLine(MarkupRenderer& renderer, std::string_view line) {
+  con::Puts("\r\n");
+  renderer.PrintLine(line);
+  return con::WhereY() >= kLastTextRow;
+}
 
 void LectureViewer::StartPage() {
   context_.titleLine();
@@ -58,10 +63,8 @@ void LectureViewer::Run() {
       pageKnown[page] = true;
     }
     if (!file.ReadLine()) break;
-    con::Puts("\r\n");
-    renderer.PrintLine(file.CurrentLine());
     ++linesOnPage;
-    if (con::WhereY() < kLastTextRow) continue;
+    if (!PrintLectureLine(renderer, file.CurrentLine())) continue;
 
     con::GotoXY(1, kPageNumberRow);
     con::Printf("%d page", page);

@@ -8,12 +8,10 @@
 #include "lesson/choice_layout.h"
 #include "lesson/grade_table.h"
 #include "lesson/hint_window.h"
-#include "lesson/line_kind.h"
+#include "lesson/question_text.h"
 #include "lesson/ruled_header.h"
 #include "lesson/score_report.h"
 #include "lesson/wrong_question_review.h"
-#include "media/music_command.h"
-#include "media/picture_command.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/sjis.h"
@@ -25,10 +23,6 @@
 namespace cai {
 namespace {
 
-constexpr int kHeaderRow = 3;
-constexpr int kTextRow = 5;
-constexpr int kLastTextRow = 24;
-constexpr int kQuestionHeaderRules = 32;
 constexpr int kModelAnswerRules = 35;
 constexpr size_t kLabelTextBytes = 50;
 
@@ -139,19 +133,13 @@ void Lesson::ShowRunningScore() {
   Cai_KeyLabels(RunningScoreLabels(history_.wins[j], history_.losses[j]).c_str());
 }
 
-void Lesson::PrintQuestionHeader() {
-  char label[32];
-  std::snprintf(label, sizeof label, pf::Sjis("【問 題 No.%3d】").c_str(), state_.questionNumber);
-  con::Puts(RuledHeader(label, kQuestionHeaderRules));
-}
-
 Lesson::QuestionEnd Lesson::AskQuestion() {
   context_.titleLine();
   if (state_.pictureToClear) {
     context_.setPalette();
     gfx::ClearDevice();
   }
-  con::GotoXY(1, kHeaderRow);
+  con::GotoXY(1, kQuestionHeaderRow);
   con::SetAttr(15);
   ++state_.questionNumber;
   if (SkipsQuestion()) {
@@ -165,8 +153,7 @@ Lesson::QuestionEnd Lesson::AskQuestion() {
   if (file_.ReadQuestion(state_.questionNumber, context_.type, question) ==
       ProblemFile::Result::Error)
     ReportProblemError();
-  PrintQuestionHeader();
-  con::GotoXY(1, kTextRow);
+  BeginQuestionText(state_.questionNumber);
 
   QuestionAnswers answers;
   answers.answers = &question.answers;
@@ -191,22 +178,10 @@ Lesson::QuestionEnd Lesson::AskQuestion() {
 }
 
 void Lesson::PresentText(const Question& question) {
-  int row = con::WhereY();
-  for (const NumberedLine& line : question.text) {
-    LineKind kind = KindOfLine(line.text);
-    if (kind == LineKind::Picture) {
-      RunPictureCommand(line);
-      continue;
-    }
-    if (kind == LineKind::Music) {
-      RunMusicCommand(line);
-      continue;
-    }
-    if (row > kLastTextRow) ReportAtLine(line, pf::Sjis("問題の表示行が２４を越えています\n"));
-    markup_.PrintLine(line.text);
-    row = con::WhereY() + 1;
-    PrintLineEnd();
-  }
+  const QuestionTextSettings settings{context_.settings.music, ""};
+  if (auto stop = PresentQuestionText(question.text, markup_, *context_.reader, settings,
+                                      state_.pictureToClear))
+    ReportAtLine({stop->lineNumber, stop->lineText}, stop->message);
 }
 
 void Lesson::PrintPrompt(const char* utf8Prompt, const std::string& line1) {
@@ -263,19 +238,6 @@ void Lesson::SetSingleAnswer(Question& question, const std::string& text, Questi
   question.answers.SetSingle(text);
   answers.lineCount = 1;
   answers.answerWindow = {question.answers.Line(0, 0)};
-}
-
-void Lesson::RunPictureCommand(const NumberedLine& line) {
-  context_.reader->SetLine(line.text);
-  media::PicResult result = media::Pic_Show(*context_.reader);
-  if (!result.ok) ReportAtLine(line, result.error);
-  state_.pictureToClear = result.temporary;
-}
-
-void Lesson::RunMusicCommand(const NumberedLine& line) {
-  context_.reader->SetLine(line.text);
-  media::MusicResult result = media::Mml_Command(*context_.reader, context_.settings.music);
-  if (!result.ok) ReportAtLine(line, result.error);
 }
 
 AnswerOutcome Lesson::TranslationStep(const Question& question, const QuestionAnswers& answers) {

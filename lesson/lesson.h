@@ -52,7 +52,6 @@ class Lesson {
   bool SkipsQuestion() const;
   void ShowRunningScore();
   void WriteRecord();
-  void PrintQuestionHeader();
 
   // Presentation by type; each fills the answers the input is judged against.
   void PresentText(const Question& question);
@@ -62,8 +61,6 @@ class Lesson {
   void SetSingleAnswer(Question& question, const std::string& text, QuestionAnswers& answers);
   void PrintPrompt(const char* utf8Prompt, const std::string& line1);
   void PrintLabelled(const char* utf8Label, const std::string& text);
-  void RunPictureCommand(const NumberedLine& line);
-  void RunMusicCommand(const NumberedLine& line);
   AnswerOutcome TranslationStep(const Question& question, const QuestionAnswers& answers);
 
   void ShowScore();

@@ -27,35 +27,38 @@ unsigned ColourOfLetter(char letter) {
 
 }  // namespace
 
+MarkupCode MarkupCodeAt(std::string_view text) {
+  using Effect = MarkupCode::Effect;
+  if (text.size() < 3 || text[0] != '/') return {};
+  if (text[1] == '#') {
+    if (text[2] == 'B') return {3, Effect::Blink};
+    if (text[2] == 'U') return {3, Effect::Underline};
+    return {};
+  }
+  if (text[1] != '@') return {};
+  if (text[2] == 'N') return {3, Effect::Normal};
+  if (unsigned colour = ColourOfLetter(text[2])) return {3, Effect::Colour, colour};
+  if (text[2] == '_' && text.size() >= 4) {
+    if (unsigned colour = ColourOfLetter(text[3])) return {4, Effect::Colour, colour | kReverse};
+  }
+  return {};
+}
+
 unsigned MarkupRenderer::Attribute() const {
   return colour_ | (blink_ ? kBlink : 0) | (underline_ ? kUnderline : 0);
 }
 
-int MarkupRenderer::ApplyCodeAt(std::string_view text) {
-  if (text.size() < 3 || text[0] != '/') return 0;
-  if (text[1] == '#') {
-    if (text[2] == 'B') blink_ = true;
-    else if (text[2] == 'U') underline_ = true;
-    else return 0;
-    return 3;
+void MarkupRenderer::Apply(const MarkupCode& code) {
+  switch (code.effect) {
+    case MarkupCode::Effect::Blink: blink_ = true; break;
+    case MarkupCode::Effect::Underline: underline_ = true; break;
+    case MarkupCode::Effect::Normal:
+      colour_ = static_cast<unsigned>(questionColour_);
+      blink_ = underline_ = false;
+      break;
+    case MarkupCode::Effect::Colour: colour_ = code.colour; break;
+    case MarkupCode::Effect::None: break;
   }
-  if (text[1] != '@') return 0;
-  if (text[2] == 'N') {
-    colour_ = static_cast<unsigned>(questionColour_);
-    blink_ = underline_ = false;
-    return 3;
-  }
-  if (unsigned colour = ColourOfLetter(text[2])) {
-    colour_ = colour;
-    return 3;
-  }
-  if (text[2] == '_' && text.size() >= 4) {
-    if (unsigned colour = ColourOfLetter(text[3])) {
-      colour_ = colour | kReverse;
-      return 4;
-    }
-  }
-  return 0;
 }
 
 void MarkupRenderer::PrintLine(std::string_view sjis) {
@@ -66,16 +69,17 @@ void MarkupRenderer::PrintLine(std::string_view sjis) {
   int codeBytes = 0;
   size_t i = 0;
   while (i < sjis.size()) {
-    int length = ApplyCodeAt(sjis.substr(i));
-    if (length == 0) {
+    const MarkupCode code = MarkupCodeAt(sjis.substr(i));
+    if (code.length == 0) {
       pending += sjis[i++];
       continue;
     }
     // The console still holds the old attribute: the pending text goes out in it.
     if (!pending.empty()) con::Write(pending.data(), pending.size());
     pending.clear();
-    codeBytes += length;
-    i += static_cast<size_t>(length);
+    Apply(code);
+    codeBytes += code.length;
+    i += static_cast<size_t>(code.length);
     con::SetAttr(static_cast<uint16_t>(Attribute()));
   }
   if (!pending.empty()) con::Write(pending.data(), pending.size());

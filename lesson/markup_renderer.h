@@ -16,6 +16,17 @@
 
 namespace cai {
 
+// What a code at the start of a text does to the attribute state.
+struct MarkupCode {
+  enum class Effect { None, Blink, Underline, Normal, Colour };
+  int length = 0;  // 3 or 4 bytes; 0 when the text does not start with a code
+  Effect effect = Effect::None;
+  unsigned colour = 0;  // Effect::Colour: colour number, with the reverse flag for "/@_X"
+};
+
+// The code at the start of text, if any (the rule the renderer prints by; tools check with it).
+MarkupCode MarkupCodeAt(std::string_view text);
+
 class MarkupRenderer {
  public:
   explicit MarkupRenderer(int questionColour) : questionColour_(questionColour) {}
@@ -23,8 +34,7 @@ class MarkupRenderer {
   void PrintLine(std::string_view sjis);
 
  private:
-  // Length of the code at the start of text (3 or 4), 0 when it is no code; updates the state.
-  int ApplyCodeAt(std::string_view text);
+  void Apply(const MarkupCode& code);
   unsigned Attribute() const;
 
   int questionColour_;

@@ -186,9 +186,10 @@ bool ProblemFile::ReadQuestionStart() {
   return ReadLine();
 }
 
-void ProblemFile::SkipPastRecordEnd() {
+void ProblemFile::SkipPastRecordEnd(std::vector<NumberedLine>* skipped) {
   while (ReadLine()) {
     if (KindOfLine(line_) == LineKind::End) return;
+    if (skipped) skipped->push_back({lineNumber_, line_});
   }
 }
 
@@ -208,6 +209,7 @@ ProblemFile::Result ProblemFile::ReadTextRecord(Question& question) {
     const LineKind kind = KindOfLine(line_);
     if (kind == LineKind::AnswerStart) break;
     if (kind == LineKind::HintStart) {
+      question.hintLine = lineNumber_;
       if (ReadHints(question) == Result::Error) return Result::Error;
       break;
     }
@@ -228,6 +230,7 @@ ProblemFile::Result ProblemFile::ReadHints(Question& question) {
 
 // Answer lines after the "@" line up to the "#" line or the end of the file.
 ProblemFile::Result ProblemFile::ReadAnswers(Question& question) {
+  question.answerLine = lineNumber_;
   while (ReadLine()) {
     const LineKind kind = KindOfLine(line_);
     if (kind == LineKind::End) break;
@@ -264,7 +267,12 @@ ProblemFile::Result ProblemFile::ReadThreeLineRecord(int number, QuestionType ty
   if (type == QuestionType::Spelling && question.answers.AddLine(line_) != AnswerSet::AddResult::Added)
     return Fail(kAnswerLineTooLong);
   SeekQuestion(number);
-  SkipPastRecordEnd();
+  std::vector<NumberedLine> record;
+  SkipPastRecordEnd(&record);  // from line 1 up to the "#" line
+  for (NumberedLine& line : record) {
+    if (line.number != question.text.front().number && line.number != question.answerText.number)
+      question.unread.push_back(std::move(line));
+  }
   return Result::Ok;
 }
 
@@ -280,9 +288,12 @@ ProblemFile::Result ProblemFile::ReadRecordLine(int n, int lineInRecord, std::st
 // --- the whole file ---
 
 std::vector<int32_t> ProblemFile::ScanQuestions(QuestionType type,
-                                                std::vector<ProblemError>& errors) {
+                                                std::vector<ProblemError>& errors,
+                                                const QuestionVisitor& visit,
+                                                IndexSource source) {
   errors.clear();
-  questionCount_ = 0;
+  const bool recordIndex = source == IndexSource::FromScan;
+  if (recordIndex) questionCount_ = 0;
   Seek({0, 1});
   if (!ReadLine()) {  // the version line
     FailTruncated();
@@ -290,13 +301,16 @@ std::vector<int32_t> ProblemFile::ScanQuestions(QuestionType type,
     return {};
   }
   for (int number = 1; ReadQuestionStart(); ++number) {
-    if (number <= kMaxQuestions) {
+    if (recordIndex && number <= kMaxQuestions) {
       indexEntries_[number - 1] = static_cast<int32_t>(questionStart_.offset);
       indexLines_[number - 1] = questionStart_.lineNumber;
       questionCount_ = number;
     }
     Question question;
-    if (ReadQuestion(number, type, question) == Result::Ok) continue;
+    if (ReadQuestion(number, type, question) == Result::Ok) {
+      if (visit) visit(number, question);
+      continue;
+    }
     errors.push_back(error_);
     if (number > kMaxQuestions) break;
     if (HasThreeLineRecord(type)) SeekQuestion(number);

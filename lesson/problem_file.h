@@ -34,6 +34,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +77,13 @@ struct Question {
   AnswerSet answers;
   // TypedAnswer, Translation: every answer line, separators included, each cut at 70 bytes.
   std::vector<std::string> answerWindow;
+  // TypedAnswer, Translation: the numbers of the "?" line (0 when there is none) and of the "@"
+  // line (0 when the file ended first); hint and answer lines follow them line by line.
+  int hintLine = 0;
+  int answerLine = 0;
+  // The three-line types: the lines that the lesson reads past without using them: line 2 and
+  // the lines after line 3 up to the "#" line (for the course tools' checks).
+  std::vector<NumberedLine> unread;
 };
 
 // A place in the problem file together with the number of the line that starts there.
@@ -144,13 +152,24 @@ class ProblemFile {
   // multiple choice come from line 3 of other questions). The file position moves.
   Result ReadRecordLine(int n, int lineInRecord, std::string& text);
 
-  // Reads lines up to and including the next line that begins with "#" (or the end of the file).
-  void SkipPastRecordEnd();
+  // Reads lines up to and including the next line that begins with "#" (or the end of the file);
+  // the lines before it are added to `skipped` when one is given.
+  void SkipPastRecordEnd(std::vector<NumberedLine>* skipped = nullptr);
+
+  // Where ScanQuestions takes the index from.
+  enum class IndexSource {
+    FromScan,  // records where each question starts: the index that belongs to the file
+    FromFile,  // uses the index loaded by LoadIndex, as a lesson does
+  };
+  // Called with every question that was read whole and its number.
+  using QuestionVisitor = std::function<void(int number, const Question& question)>;
 
   // Reads the whole file the way a lesson does (version line, then every question from its first
-  // line) and records where each question starts: the index that belongs to the file. Every
-  // faulty record adds an error; reading goes on after the next "#" line. Returns the entries.
-  std::vector<int32_t> ScanQuestions(QuestionType type, std::vector<ProblemError>& errors);
+  // line). Every faulty record adds an error; reading goes on after the next "#" line. Returns
+  // the index entries.
+  std::vector<int32_t> ScanQuestions(QuestionType type, std::vector<ProblemError>& errors,
+                                     const QuestionVisitor& visit = {},
+                                     IndexSource source = IndexSource::FromScan);
 
   const ProblemError& Error() const { return error_; }
 

@@ -6,6 +6,7 @@
 
 #include "media/command_line.h"
 #include "media/picture_loaders.h"
+#include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/platform.h"
 #include "platform/sjis.h"
@@ -31,9 +32,15 @@ PicResult Refused(const char* utf8Message, bool temporary) {
   return PicResult{false, pf::Sjis(utf8Message), temporary};
 }
 
+// The file a relative name stands for when the current directory is pictureDirectory.
+std::string PicturePath(const std::string& name, const std::string& pictureDirectory) {
+  if (pictureDirectory.empty() || dos::HostPath(name).starts_with('/')) return name;
+  return dos::JoinPath(pictureDirectory, name);
+}
+
 }  // namespace
 
-PicResult Pic_Show(cai::Fread& reader) {
+PicResult Pic_Show(cai::Fread& reader, const std::string& pictureDirectory) {
   const int count = reader.Split(kCommandSeparators);
   const bool temporary = count == 4;
   if (count != 4 && count != 5) return Refused("パラメータの数は３または４です\n", temporary);
@@ -49,7 +56,7 @@ PicResult Pic_Show(cai::Fread& reader) {
     return Refused("ファイル名に拡張子が指定されていません\n", temporary);
   const Loader loader = LoaderFor(fileName.c_str() + dot);
   if (!loader) return Refused("無効な拡張子です\n", temporary);
-  if (loader(fileName, static_cast<int>(x), static_cast<int>(y)) != 0)
+  if (loader(PicturePath(fileName, pictureDirectory), static_cast<int>(x), static_cast<int>(y)) != 0)
     return Refused("ファイルがありません\n", temporary);
 
   pf::machine().graphics.shown = true;

@@ -3,7 +3,9 @@
 // The lesson hands over its line reader holding the command line (as ReadLine or SetLine left
 // it); Pic_Show splits it at blanks, checks the parameters, loads the picture by its extension
 // (.pck, .krc, .mag, any letter case) and shows the graphics plane. Media knows no lesson: the
-// result says what the lesson must report and remember.
+// result says what the lesson must report and remember. The file name is taken as written (from
+// the current directory when relative, as the drill program finds it); the course tools pass the
+// directory in which the drill program will be started instead.
 #pragma once
 #include <string>
 
@@ -17,6 +19,6 @@ struct PicResult {
   bool temporary = false;  // three parameters: clear the plane before the next question
 };
 
-PicResult Pic_Show(cai::Fread& reader);
+PicResult Pic_Show(cai::Fread& reader, const std::string& pictureDirectory = "");
 
 }  // namespace media
