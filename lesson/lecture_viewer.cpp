@@ -75,7 +75,7 @@ void LectureViewer::Run() {
       file.Seek(pages[page]);
     } else if (++page == kPageLimit) {
       file.Close();
-      context_.error(pf::Sjis("５０ページを越えました"), false);
+      context_.error(pf::Sjis(kPastLastPageMessage), false);
       return;
     }
     StartPage();

@@ -20,6 +20,7 @@ class LectureViewer {
   static constexpr int kPageTableSize = 100;
   static constexpr int kPageLimit = 50;  // asking for this page ends the program
   static constexpr int kLastPage = kPageLimit - 1;  // turning past its end stops the program
+  static constexpr const char* kPastLastPageMessage = "５０ページを越えました";  // UTF-8
 
   // Uses the context's reader and current line, problem directory, question colour, title line,
   // labels (the lecture's guide text) and error report.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "lesson/problem_file.h"
 #include "platform/sjis.h"
 #include "textfile/scramble.h"
 
@@ -26,49 +25,48 @@ std::string IndexBytes(const std::vector<int32_t>& entries) {
   return bytes;
 }
 
-// The reader's message (Shift-JIS, ending in a line end) as UTF-8 without the line end.
-std::string ReaderMessage(const cai::ProblemError& error) {
-  std::string text = pf::SjisToUtf8(error.message);
-  while (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
+// Runs check on a stream over the built file held in memory and adds the issues it returns.
+template <typename Check>
+void CheckInMemory(std::string bytes, std::vector<Issue>& issues, Check check) {
+  std::FILE* stream = fmemopen(bytes.data(), bytes.size(), "rb");
+  if (!stream) {
+    issues.push_back({0, "out of memory while checking the file"});
+    return;
+  }
+  const std::vector<Issue> found = check(stream);  // the check closes the stream
+  issues.insert(issues.end(), found.begin(), found.end());
 }
 
-// Reads the scrambled file the way a lesson does and returns where its questions start.
-std::vector<int32_t> ScanWithProblemReader(std::string& scrambled, cai::QuestionType type,
-                                           std::vector<Issue>& issues) {
-  std::FILE* stream = fmemopen(scrambled.data(), scrambled.size(), "rb");
-  if (!stream) {
-    issues.push_back({0, "out of memory while checking the course"});
-    return {};
-  }
-  cai::Fread reader;
-  char line[cai::Fread::kMaxLineBytes + 1] = {};
-  int lineNumber = 0;
-  int lineLength = 0;
-  cai::ProblemFile file(reader, line, lineNumber, lineLength);
-  file.Attach(stream, nullptr);
-  std::vector<cai::ProblemError> errors;
-  std::vector<int32_t> entries = file.ScanQuestions(type, errors);
-  for (const auto& error : errors) issues.push_back({error.lineNumber, ReaderMessage(error)});
-  return entries;
+void SortByLine(std::vector<Issue>& issues) {
+  std::stable_sort(issues.begin(), issues.end(),
+                   [](const Issue& a, const Issue& b) { return a.line < b.line; });
 }
 
 }  // namespace
 
-BuiltCourse BuildCourse(const SourceText& source, cai::QuestionType type) {
+bool HasErrors(const std::vector<Issue>& issues, bool strict) {
+  return std::any_of(issues.begin(), issues.end(),
+                     [strict](const Issue& issue) { return strict || !issue.warning; });
+}
+
+BuiltCourse BuildCourse(const SourceText& source, cai::QuestionType type,
+                        const CourseSettings& settings) {
   BuiltCourse built;
   built.issues = source.issues;
   CheckVersionLine(source, built.issues);
   if (!built.issues.empty()) return built;
 
   built.problemFile = cai::Scramble(JoinWithCrLf(source.lines));
-  const std::vector<int32_t> entries = ScanWithProblemReader(built.problemFile, type, built.issues);
-  if (entries.empty() && built.issues.empty())
+  QuestionScan scan;
+  CheckInMemory(built.problemFile, built.issues, [&](std::FILE* stream) {
+    scan = CheckProblemFile(stream, nullptr, type, settings);
+    return scan.issues;
+  });
+  if (scan.entries.empty() && !HasErrors(built.issues, false))
     built.issues.push_back({static_cast<int>(source.lines.size()), "the course has no question"});
-  std::stable_sort(built.issues.begin(), built.issues.end(),
-                   [](const Issue& a, const Issue& b) { return a.line < b.line; });
-  built.indexFile = IndexBytes(entries);
-  built.questions = static_cast<int>(entries.size());
+  SortByLine(built.issues);
+  built.indexFile = IndexBytes(scan.entries);
+  built.questions = static_cast<int>(scan.entries.size());
   return built;
 }
 
@@ -76,7 +74,10 @@ BuiltLecture BuildLecture(const SourceText& source) {
   BuiltLecture built;
   built.issues = source.issues;
   CheckVersionLine(source, built.issues);
-  if (built.issues.empty()) built.lectureFile = cai::Scramble(JoinWithCrLf(source.lines));
+  if (!built.issues.empty()) return built;
+  built.lectureFile = cai::Scramble(JoinWithCrLf(source.lines));
+  CheckInMemory(built.lectureFile, built.issues, CheckLectureFile);
+  SortByLine(built.issues);
   return built;
 }
 

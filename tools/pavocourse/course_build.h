@@ -2,8 +2,8 @@
 //
 // A course source is the plain text of a problem file: the version line "4.00", an optional
 // identification line "NO=...", then the question records of the course's type. Building checks
-// it with the problem file reader of the lessons (the same rules the drill program applies when
-// it runs the course), then writes
+// it as the drill program will run it (tools/pavocourse/course_check.h: the lessons' reader,
+// screen rows, pictures, melodies), then writes
 //   BASE.PV2  every byte of the Shift-JIS CR LF text scrambled (textfile/scramble.h)
 //   BASE.PT2  one 32-bit little-endian offset per question: where its first line starts in
 //             BASE.PV2 (for question 1 the line after the identification line)
@@ -13,7 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "drill/course_table.h"
+#include "lesson/question_type.h"
+#include "tools/pavocourse/course_check.h"
 #include "tools/pavocourse/source_text.h"
 
 namespace course_tool {
@@ -22,11 +23,15 @@ struct BuiltCourse {
   std::string problemFile;  // scrambled
   std::string indexFile;
   int questions = 0;
-  std::vector<Issue> issues;  // nothing is to be written when any is present
+  std::vector<Issue> issues;  // nothing is to be written when any of them is an error
 };
 
+// True when some issue is an error (with strict, also when some is a warning).
+bool HasErrors(const std::vector<Issue>& issues, bool strict);
+
 // Checks and builds a course of one of the drill types 1, 2, 3, 5 and 6.
-BuiltCourse BuildCourse(const SourceText& source, cai::QuestionType type);
+BuiltCourse BuildCourse(const SourceText& source, cai::QuestionType type,
+                        const CourseSettings& settings = {});
 
 struct BuiltLecture {
   std::string lectureFile;  // scrambled

@@ -2,6 +2,7 @@
 // scrambled problem, index and lecture files of the drill program, prints such files as text
 // again, and converts the plain text files (configuration, title file, course data) to the
 // drill program's Shift-JIS with CR LF.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,12 +22,14 @@ namespace fs = std::filesystem;
 using course_tool::Issue;
 
 constexpr const char* kHelp = R"(Usage:
-  pavocourse build SOURCE [--type N] [-o OUTBASE]
+  pavocourse build SOURCE [--type N] [-o OUTBASE] [--pictures DIR] [--strict]
       Checks a course source and writes OUTBASE.PV2 (the scrambled problem file) and
       OUTBASE.PT2 (its question index). N is the course's question type: 1 typed answer
       (the default), 2 multiple choice, 3 translation, 5 spelling, 6 missing letter.
-      OUTBASE defaults to SOURCE without its extension.
-  pavocourse lecture SOURCE [-o FILE]
+      OUTBASE defaults to SOURCE without its extension. Pictures named by "%g" lines are
+      looked for where the drill program will look: relative to the directory the course is
+      written to (where the drill program is started), or to DIR.
+  pavocourse lecture SOURCE [-o FILE] [--strict]
       Checks a lecture source and writes the scrambled lecture file FILE
       (default: lecture.pv2 beside SOURCE).
   pavocourse unpack FILE
@@ -38,25 +41,37 @@ constexpr const char* kHelp = R"(Usage:
       Shows this text.
 
 Sources may be UTF-8 or Shift-JIS, with LF or CR LF line ends. A course source is the problem
-file's text: the version line "4.00", an optional line "NO=...", then the questions. Every
-problem is reported as FILE:LINE: message; when there is any, nothing is written and the
-exit status is 1.
+file's text: the version line "4.00", an optional line "NO=...", then the questions. A course
+is checked as the drill program will run it. Every problem that would stop the drill program is
+reported as FILE:LINE: message; when there is any, nothing is written and the exit status is 1.
+What is allowed but almost surely a mistake is reported as FILE:LINE: warning: message, and the
+files are written all the same (with --strict, warnings count as problems).
 )";
 
 struct CommandLine {
   std::vector<std::string> positional;
-  std::optional<std::string> output;  // -o
-  std::optional<std::string> type;    // --type
+  std::optional<std::string> output;    // -o
+  std::optional<std::string> type;      // --type
+  std::optional<std::string> pictures;  // --pictures
+  bool strict = false;                  // --strict
 };
 
 bool ParseArguments(const std::vector<std::string>& args, CommandLine& command) {
+  const std::pair<const char*, std::optional<std::string>*> valued[] = {
+      {"-o", &command.output}, {"--type", &command.type}, {"--pictures", &command.pictures}};
   for (size_t i = 0; i < args.size(); ++i) {
-    const bool takesValue = args[i] == "-o" || args[i] == "--type";
-    if (takesValue && i + 1 == args.size()) return false;
-    if (args[i] == "-o") command.output = args[++i];
-    else if (args[i] == "--type") command.type = args[++i];
-    else if (args[i].starts_with("-") && args[i] != "-") return false;
-    else command.positional.push_back(args[i]);
+    const auto option = std::find_if(std::begin(valued), std::end(valued),
+                                     [&](const auto& v) { return args[i] == v.first; });
+    if (option != std::end(valued)) {
+      if (i + 1 == args.size()) return false;
+      *option->second = args[++i];
+    } else if (args[i] == "--strict") {
+      command.strict = true;
+    } else if (args[i].starts_with("-") && args[i] != "-") {
+      return false;
+    } else {
+      command.positional.push_back(args[i]);
+    }
   }
   return true;
 }
@@ -99,16 +114,23 @@ bool WriteFilesTogether(const std::vector<std::pair<std::string, std::string>>& 
   return ok;
 }
 
-// Prints the issues as FILE:LINE: message; true when there were none.
-bool ReportIssues(const std::string& file, const std::vector<Issue>& issues) {
+std::string Counted(size_t count, const char* what) {
+  return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
+// Prints the issues as FILE:LINE: message (FILE:LINE: warning: message); true when the files may
+// be written: no error, and with strict no warning either.
+bool ReportIssues(const std::string& file, const std::vector<Issue>& issues, bool strict) {
   for (const auto& issue : issues) {
     std::cerr << file << ":";
     if (issue.line > 0) std::cerr << issue.line << ":";
-    std::cerr << " " << issue.message << "\n";
+    std::cerr << (issue.warning ? " warning: " : " ") << issue.message << "\n";
   }
-  if (issues.empty()) return true;
-  std::cerr << "pavocourse: " << issues.size() << (issues.size() == 1 ? " problem" : " problems")
-            << " in " << file << "; nothing written\n";
+  if (!course_tool::HasErrors(issues, strict)) return true;
+  const size_t warnings = std::count_if(issues.begin(), issues.end(), [](const Issue& i) { return i.warning; });
+  std::cerr << "pavocourse: " << Counted(issues.size() - warnings, "problem");
+  if (warnings > 0) std::cerr << " and " << Counted(warnings, "warning");
+  std::cerr << " in " << file << "; nothing written\n";
   return false;
 }
 
@@ -137,10 +159,14 @@ int Build(const CommandLine& command) {
   const std::string& sourcePath = command.positional[0];
   course_tool::SourceText source;
   if (!LoadSource(sourcePath, source)) return 1;
-  const course_tool::BuiltCourse built = course_tool::BuildCourse(source, *type);
-  if (!ReportIssues(sourcePath, built.issues)) return 1;
   const std::string base =
       command.output.value_or((fs::path(sourcePath).parent_path() / fs::path(sourcePath).stem()).string());
+  course_tool::CourseSettings settings;
+  // The drill program is normally started in the course directory, where the course goes.
+  settings.pictureDirectory = command.pictures.value_or(fs::path(base).parent_path().string());
+  if (settings.pictureDirectory.empty()) settings.pictureDirectory = ".";
+  const course_tool::BuiltCourse built = course_tool::BuildCourse(source, *type, settings);
+  if (!ReportIssues(sourcePath, built.issues, command.strict)) return 1;
   if (!WriteFilesTogether({{base + ".PV2", built.problemFile}, {base + ".PT2", built.indexFile}}))
     return 1;
   std::cout << base << ".PV2, " << base << ".PT2: " << built.questions << " questions\n";
@@ -149,12 +175,12 @@ int Build(const CommandLine& command) {
 
 int Lecture(const CommandLine& command) {
   if (command.positional.size() != 1) return UsageError("lecture needs exactly one SOURCE");
-  if (command.type) return UsageError("lecture takes no --type");
+  if (command.type || command.pictures) return UsageError("lecture takes no --type or --pictures");
   const std::string& sourcePath = command.positional[0];
   course_tool::SourceText source;
   if (!LoadSource(sourcePath, source)) return 1;
   const course_tool::BuiltLecture built = course_tool::BuildLecture(source);
-  if (!ReportIssues(sourcePath, built.issues)) return 1;
+  if (!ReportIssues(sourcePath, built.issues, command.strict)) return 1;
   const std::string out =
       command.output.value_or((fs::path(sourcePath).parent_path() / "lecture.pv2").string());
   if (!WriteFilesTogether({{out, built.lectureFile}})) return 1;
@@ -179,7 +205,7 @@ int Text(const CommandLine& command) {
     return UsageError("text needs IN and OUT");
   course_tool::SourceText source;
   if (!LoadSource(command.positional[0], source)) return 1;
-  if (!ReportIssues(command.positional[0], source.issues)) return 1;
+  if (!ReportIssues(command.positional[0], source.issues, false)) return 1;
   return WriteFilesTogether({{command.positional[1], course_tool::JoinWithCrLf(source.lines)}}) ? 0 : 1;
 }
 

@@ -9,11 +9,16 @@
 
 namespace course_tool {
 
-// A problem found in a source, with its 1-based line number (0: the file as a whole).
+// A problem found in a source, with its 1-based line number (0: the file as a whole). An error
+// is what the format forbids or what would stop the drill program; a warning what the format
+// allows but is almost surely a mistake.
 struct Issue {
   int line = 0;
   std::string message;  // UTF-8
+  bool warning = false;
 };
+
+inline Issue Warning(int line, std::string message) { return Issue{line, std::move(message), true}; }
 
 struct SourceText {
   std::vector<std::string> lines;  // Shift-JIS, without line ends

@@ -1,0 +1,243 @@
+#include "tools/pavocourse/course_check.h"
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <stdexcept>
+
+#include "lesson/answer_match.h"
+#include "lesson/lecture_viewer.h"
+#include "lesson/line_kind.h"
+#include "lesson/markup_renderer.h"
+#include "lesson/problem_file.h"
+#include "lesson/question_text.h"
+#include "media/music_command.h"
+#include "platform/sjis.h"
+#include "textfile/fread.h"
+#include "tools/pavocourse/lesson_screen.h"
+
+namespace course_tool {
+namespace {
+
+using cai::LineKind;
+using cai::NumberedLine;
+using cai::ProblemFile;
+using cai::Question;
+
+// The drill program's message (Shift-JIS, perhaps ending in a line end) as UTF-8 without it.
+std::string ProgramMessage(const std::string& sjis) {
+  std::string text = pf::SjisToUtf8(sjis);
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+Issue Stop(const cai::ProblemError& error) {
+  return Issue{error.withLine ? error.lineNumber : 0, ProgramMessage(error.message)};
+}
+
+// The line reader ends the program on a line of more than 1000 bytes; in the course tools that
+// becomes an exception, reported as the stop it is.
+struct LineTooLong {
+  std::string message;
+};
+
+// The reader of one file with the line buffer and counters that the drill program keeps.
+struct FileReading {
+  cai::Fread reader;
+  char line[cai::Fread::kMaxLineBytes + 1] = {};
+  int lineNumber = 0;
+  int lineLength = 0;
+  ProblemFile file{reader, line, lineNumber, lineLength};
+};
+
+// Runs a reading step; a line too long for the reader becomes an error at that line.
+bool ReadsWithoutOverlongLine(FileReading& reading, std::vector<Issue>& issues,
+                              const std::function<void()>& step) {
+  cai::Fread::SetFatalHandler([](const std::string& message) { throw LineTooLong{message}; });
+  try {
+    step();
+    return true;
+  } catch (const LineTooLong& tooLong) {
+    issues.push_back({reading.lineNumber, ProgramMessage(tooLong.message)});
+    return false;
+  }
+}
+
+bool StartsWithAny(const std::string& line, const char* firstBytes) {
+  return !line.empty() && std::string_view(firstBytes).find(line[0]) != std::string_view::npos;
+}
+
+// --- warnings ---
+
+void CheckMarkup(const NumberedLine& line, std::vector<Issue>& issues) {
+  const std::string& text = line.text;
+  for (size_t at = text.find("/@"); at != std::string::npos; at = text.find("/@", at + 2)) {
+    const size_t letter = at + 2 + (at + 2 < text.size() && text[at + 2] == '_');
+    if (letter >= text.size() || !std::isalpha(static_cast<unsigned char>(text[letter]))) continue;
+    if (cai::MarkupCodeAt(std::string_view(text).substr(at)).length > 0) continue;
+    issues.push_back(Warning(line.number, "\"" + text.substr(at, letter - at + 1) +
+                                              "\" is no markup code; it is shown as text"));
+  }
+}
+
+// where: "in the question text" or "among the hints".
+void CheckMarkerInText(const NumberedLine& line, const char* where, std::vector<Issue>& issues) {
+  if (!StartsWithAny(line.text, "#^")) return;
+  issues.push_back(Warning(line.number, std::string("a \"") + line.text[0] + "\" line " + where +
+                                            ": the \"@\" line before it seems to be missing, so the"
+                                            " question runs on into the next"));
+}
+
+// The line of the separator that starts alternative `alternative` (1-based count of "^").
+int SeparatorLine(const Question& question, int alternative) {
+  int seen = 0;
+  for (size_t i = 0; i < question.answerWindow.size(); ++i) {
+    if (cai::KindOfLine(question.answerWindow[i]) == LineKind::Separator && ++seen == alternative)
+      return question.answerLine + 1 + static_cast<int>(i);
+  }
+  return question.answerLine;
+}
+
+void CheckTextRecord(cai::QuestionType type, const Question& question,
+                     std::vector<Issue>& issues) {
+  for (const NumberedLine& line : question.text) {
+    const LineKind kind = cai::KindOfLine(line.text);
+    if (kind == LineKind::Picture || kind == LineKind::Music) continue;
+    CheckMarkup(line, issues);
+    CheckMarkerInText(line, "in the question text", issues);
+  }
+  for (size_t i = 0; i < question.hints.size(); ++i)
+    CheckMarkerInText({question.hintLine + 1 + static_cast<int>(i), question.hints[i]}, "among the hints",
+                      issues);
+  const int accepted = type == cai::Translation ? 1 : cai::kComparedAlternatives;
+  if (question.answers.AlternativeCount() > accepted) {
+    issues.push_back(Warning(
+        SeparatorLine(question, accepted),
+        type == cai::Translation
+            ? "a translation shows only the first alternative as its model answer; the alternatives from here on are never used"
+            : "only the first three alternatives are ever accepted; the alternatives from here on are never accepted"));
+  }
+  if (type == cai::Translation) {
+    for (int i = 0; i < question.answers.LinesOf(0); ++i)
+      CheckMarkup({question.answerLine + 1 + i, question.answers.Line(0, i)}, issues);
+  }
+}
+
+void CheckThreeLineRecord(cai::QuestionType type, const Question& question,
+                          std::vector<Issue>& issues) {
+  const NumberedLine& first = question.text.front();
+  CheckMarkup(first, issues);
+  CheckMarkup(question.answerText, issues);
+  CheckMarkerInText(first, "in the question text", issues);
+  if (question.answerText.number == first.number + 2)
+    CheckMarkerInText(question.answerText, "in the question text", issues);
+  for (const NumberedLine& line : question.unread) {
+    if (cai::KindOfLine(line.text) == LineKind::HintStart) {
+      issues.push_back(Warning(line.number, "a course of type " + std::to_string(type) +
+                                                " never shows hints; this \"?\" line and its hints are not used"));
+    } else if (line.number == first.number + 1 && cai::KindOfLine(line.text) != LineKind::AnswerStart) {
+      issues.push_back(Warning(line.number,
+                               "line 2 of a question is not read and should be the \"@\" line; is it missing?"));
+    }
+  }
+}
+
+// With music off the melodies are not played; one that would stop the program is still worth
+// a word, since the configuration may turn music on.
+void CheckSilentMelodies(const Question& question, std::vector<Issue>& issues) {
+  cai::Fread reader;
+  for (const NumberedLine& line : question.text) {
+    if (cai::KindOfLine(line.text) != LineKind::Music) continue;
+    reader.SetLine(line.text);
+    const media::MusicResult played = media::Mml_Command(reader, true);
+    if (!played.ok)
+      issues.push_back(Warning(line.number, ProgramMessage(played.error) +
+                                                " (music is off; with it on, this stops the lesson)"));
+  }
+}
+
+// The question text on the lesson's screen. After a refused command the remaining lines are
+// presented too, so that every command is judged; a line below the last row ends the question.
+void PresentText(int number, const Question& question, const CourseSettings& settings,
+                 LessonScreen& screen, std::vector<Issue>& issues) {
+  screen.Clear();
+  cai::BeginQuestionText(number);
+  cai::MarkupRenderer markup(15);
+  cai::Fread commandReader;
+  const cai::QuestionTextSettings textSettings{settings.music, settings.pictureDirectory};
+  bool pictureToClear = false;
+  std::vector<NumberedLine> rest = question.text;
+  while (auto stop = cai::PresentQuestionText(rest, markup, commandReader, textSettings, pictureToClear)) {
+    issues.push_back(Stop(*stop));
+    if (cai::KindOfLine(stop->lineText) == LineKind::Text) break;
+    auto after = std::find_if(rest.begin(), rest.end(),
+                              [&](const NumberedLine& l) { return l.number == stop->lineNumber; });
+    rest.erase(rest.begin(), after + 1);
+  }
+  if (!settings.music) CheckSilentMelodies(question, issues);
+}
+
+}  // namespace
+
+QuestionScan CheckProblemFile(std::FILE* problem, std::FILE* index, cai::QuestionType type,
+                              const CourseSettings& settings) {
+  QuestionScan scan;
+  FileReading reading;
+  reading.file.Attach(problem, index);
+  if (index && reading.file.LoadIndex() == ProblemFile::Result::Error) {
+    scan.issues.push_back(Stop(reading.file.Error()));
+    return scan;
+  }
+  LessonScreen screen;
+  const auto visit = [&](int number, const Question& question) {
+    if (cai::HasThreeLineRecord(type)) {
+      CheckThreeLineRecord(type, question, scan.issues);
+      return;
+    }
+    CheckTextRecord(type, question, scan.issues);
+    PresentText(number, question, settings, screen, scan.issues);
+  };
+  std::vector<cai::ProblemError> errors;
+  const auto source = index ? ProblemFile::IndexSource::FromFile : ProblemFile::IndexSource::FromScan;
+  ReadsWithoutOverlongLine(reading, scan.issues, [&] {
+    scan.entries = reading.file.ScanQuestions(type, errors, visit, source);
+  });
+  for (const auto& error : errors) scan.issues.push_back(Stop(error));
+  if (type == cai::MultipleChoice && !scan.entries.empty() &&
+      static_cast<int>(scan.entries.size()) < settings.choices)
+    scan.issues.push_back(Warning(0, "the course has " + std::to_string(scan.entries.size()) +
+                                         " questions, fewer than the " + std::to_string(settings.choices) +
+                                         " choices a question offers: each shows only " +
+                                         std::to_string(scan.entries.size())));
+  std::stable_sort(scan.issues.begin(), scan.issues.end(),
+                   [](const Issue& a, const Issue& b) { return a.line < b.line; });
+  return scan;
+}
+
+std::vector<Issue> CheckLectureFile(std::FILE* lecture) {
+  std::vector<Issue> issues;
+  FileReading reading;
+  reading.file.Attach(lecture, nullptr);
+  LessonScreen screen;
+  screen.Clear();
+  cai::MarkupRenderer renderer(15);
+  ReadsWithoutOverlongLine(reading, issues, [&] {
+    reading.file.ReadLine();  // the version line, skipped unread
+    for (int page = 1; reading.file.ReadLine();) {
+      const NumberedLine line{reading.lineNumber, reading.line};
+      CheckMarkup(line, issues);
+      if (!cai::PrintLectureLine(renderer, line.text)) continue;
+      if (page == cai::LectureViewer::kLastPage) {
+        issues.push_back({line.number, std::string(cai::LectureViewer::kPastLastPageMessage) +
+                                           " (when the student turns this full page " +
+                                           std::to_string(page) + ")"});
+        return;
+      }
+      ++page;
+      screen.Clear();
+    }
+  });
+  return issues;
+}
+
+}  // namespace course_tool
