@@ -234,3 +234,16 @@ DbIndexCheck Db_CheckIndex(DbTable* table, DbIndex* index)
     index->current = nullptr;
     return result;
 }
+
+DbIndexCheck Db_CheckIndexOfTable(DbTable* table, DbIndex* index)
+{
+    DbKeyExpression expression;
+    const bool fits = Db_ParseKeyExpression(table, Ndx_Expression(index), expression) &&
+                      expression.keyType == Ndx_KeyType(index) &&
+                      expression.keyLength == Ndx_KeyLength(index);
+    if (fits) return Db_CheckIndex(table, index);
+    DbIndexCheck check;
+    check.problems.push_back("the expression \"" + Ndx_Expression(index) +
+                             "\" does not make this index's key from the table");
+    return check;
+}

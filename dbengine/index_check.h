@@ -21,3 +21,7 @@ struct DbIndexCheck {
 
 // Reads the table and the index file; the index's buffers are left without a position.
 DbIndexCheck Db_CheckIndex(DbTable* table, DbIndex* index);
+
+// The same, after checking that the index's key expression makes its keys (type and length)
+// from this table's fields; when it does not, that is the one problem reported.
+DbIndexCheck Db_CheckIndexOfTable(DbTable* table, DbIndex* index);

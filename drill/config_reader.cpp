@@ -17,9 +17,12 @@ constexpr int kValueLineTokens = 2;
 constexpr int kTitleLineTokens = 5;
 constexpr size_t kMessageBytes = 40;
 
-[[noreturn]] void ValueError(const char* utf8Message) {
-  Cai_Error(pf::Sjis(utf8Message), ErrorMode::kWithLine);
-}
+// A line the program stops on: thrown from the rules of its key, refused where the line is read.
+struct LineRefused {
+  std::string message;  // Shift-JIS
+};
+
+[[noreturn]] void ValueError(const char* utf8Message) { throw LineRefused{pf::Sjis(utf8Message)}; }
 
 bool Is(const char* value, const char* utf8) { return pf::Sjis(utf8) == value; }
 
@@ -107,7 +110,7 @@ void HandleLine(int tokenCount) {
   const char* key = s.reader.Token(0);
   if (Is(key, "タイトル")) {
     CheckTokenCount(tokenCount, kTitleLineTokens);
-    Cai_AddCourse(s.reader);
+    if (auto error = Cai_AddCourse(s.reader)) throw LineRefused{*error};
     return;
   }
   for (const ConfigKey& k : ValueKeys()) {
@@ -121,13 +124,19 @@ void HandleLine(int tokenCount) {
 
 }  // namespace
 
-void Cai_ReadConfig() {
+void Cai_ReadConfig(const Cai_Refusal& refuse) {
   ProgramState& s = State();
   s.courses.count = 0;
   s.currentLineNumber = 0;
   std::FILE* file = Cai_OpenTextFile(s.configFileName);
   if (!file) return;
-  while (Cai_ReadLine(file, false) == 0) HandleLine(s.reader.Split(Cai_KeySeparators()));
+  while (Cai_ReadLine(file, false) == 0) {
+    try {
+      HandleLine(s.reader.Split(Cai_KeySeparators()));
+    } catch (const LineRefused& refused) {
+      refuse(refused.message, ErrorMode::kWithLine);
+    }
+  }
   Cai_CloseTextFile(file);
 }
 

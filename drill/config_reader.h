@@ -6,9 +6,12 @@
 // compared byte for byte after their trailing spaces are cut, so a leading space makes them
 // unknown. Lines starting with "＊", "*" or ";" and lines of spaces only are skipped.
 #pragma once
+#include "drill/refusal.h"
 
 namespace cai {
 
-void Cai_ReadConfig();
+// Every faulty line is refused with its message (the line is the current line); reading goes on
+// with the next line when the refusal returns.
+void Cai_ReadConfig(const Cai_Refusal& refuse = Cai_Error);
 
 }  // namespace cai

@@ -7,16 +7,18 @@
 
 namespace cai {
 
-void Cai_ReadCourseData() {
+void Cai_ReadCourseData(const Cai_Refusal& refuse) {
   ProgramState& s = State();
   std::string path = Cai_DataPath("pavo.dat");
   std::FILE* file = Cai_OpenTextFile(path);
   if (!file) {
-    Cai_Error(path + pf::Sjis(" ファイルが有りません\n"), ErrorMode::kWithoutLine);
+    refuse(path + pf::Sjis(" ファイルが有りません\n"), ErrorMode::kWithoutLine);
+    return;
   }
   if (Cai_ReadLine(file, false) != 0) {
     Cai_CloseTextFile(file);
-    Cai_Error(pf::Sjis("コース・タイトルがありません"), ErrorMode::kWithoutLine);
+    refuse(pf::Sjis("コース・タイトルがありません"), ErrorMode::kWithoutLine);
+    return;
   }
   s.windows[kWinMainMenu].SetTitle(s.currentLine.data());
   Mwindow& description = s.windows[kWinCourseDescription];

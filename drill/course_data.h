@@ -2,11 +2,13 @@
 // main menu's title, every further line a line of the course description window (F9), at
 // most 20. The file must exist and hold line 1.
 #pragma once
+#include "drill/refusal.h"
 
 namespace cai {
 
 inline constexpr int kMaxDescriptionLines = 20;
 
-void Cai_ReadCourseData();
+// A missing file or a file without line 1 is refused; nothing is read then.
+void Cai_ReadCourseData(const Cai_Refusal& refuse = Cai_Error);
 
 }  // namespace cai

@@ -17,23 +17,23 @@ bool HasCurrentVersion(std::FILE* file) {
 
 }  // namespace
 
+void Cai_CheckProblem(CourseEntry& course, const Cai_Refusal& refuse) {
+  std::FILE* file = dos::Open(Cai_DataPath(course.FileBaseName() + ".PV2"), "rb");
+  if (!file) {
+    // The title then reads only this text.
+    course.title = pf::Sjis("準備されていません");
+    course.present = false;
+    return;
+  }
+  bool current = HasCurrentVersion(file);
+  std::fclose(file);
+  if (!current) refuse(pf::Sjis("バージョン4.00以降の問題ではありません\n"), ErrorMode::kWithoutLine);
+  course.present = true;
+}
+
 void Cai_CheckProblems() {
   ProgramState& s = State();
-  for (int n = 1; n <= s.courses.count; ++n) {
-    CourseEntry& course = s.courses.Line(n);
-    std::FILE* file = dos::Open(Cai_DataPath(course.FileBaseName() + ".PV2"), "rb");
-    if (!file) {
-      // The title then reads only this text.
-      course.title = pf::Sjis("準備されていません");
-      course.present = false;
-      continue;
-    }
-    bool current = HasCurrentVersion(file);
-    std::fclose(file);
-    if (!current)
-      Cai_Error(pf::Sjis("バージョン4.00以降の問題ではありません\n"), ErrorMode::kWithoutLine);
-    course.present = true;
-  }
+  for (int n = 1; n <= s.courses.count; ++n) Cai_CheckProblem(s.courses.Line(n));
 }
 
 }  // namespace cai

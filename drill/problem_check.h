@@ -2,9 +2,16 @@
 // the menu as "準備されていません"; a file whose first line is not the version "4.00" stops the
 // program.
 #pragma once
+#include "drill/course_table.h"
+#include "drill/refusal.h"
 
 namespace cai {
 
+// One course: sets its present flag (and its title when the file is missing); an old version
+// is refused.
+void Cai_CheckProblem(CourseEntry& course, const Cai_Refusal& refuse = Cai_Error);
+
+// Every course of the table, in slot order.
 void Cai_CheckProblems();
 
 }  // namespace cai

@@ -25,13 +25,11 @@ GradeRecord CurrentRecord(DbArea* area) {
   return record;
 }
 
+}  // namespace
+
 // A table written by other tools may have a different record length: such a table is not ours
 // to read or write through the record image.
-bool HasGradeLayout(DbArea* area) {
-  return Db_RecLen(area) == GradeRecord::kImageBytes + 1;
-}
-
-}  // namespace
+bool Grade_HasLayout(DbArea* area) { return Db_RecLen(area) == GradeRecord::kImageBytes + 1; }
 
 DbArea* Grade_OpenTable(const std::string& tablePath, const std::string& indexPath) {
   DbArea* area = Db_Use(tablePath);
@@ -40,7 +38,7 @@ DbArea* Grade_OpenTable(const std::string& tablePath, const std::string& indexPa
     if (area) Db_MakeIndex(area, indexPath, kKeyExpression, false);
     return area;
   }
-  if (!HasGradeLayout(area)) {
+  if (!Grade_HasLayout(area)) {
     // Reported as a bad table file; the drill program's handler does not come back.
     Db_RaiseError(DBE_READ);
     Db_Close(area);

@@ -20,6 +20,10 @@ inline constexpr int kMaxRecordsPerCourse = 5;
 // can be neither opened nor created.
 DbArea* Grade_OpenTable(const std::string& tablePath, const std::string& indexPath);
 
+// Whether an open table has the grade table's record layout (a table written by other tools may
+// not: the drill program then stops with a read error).
+bool Grade_HasLayout(DbArea* area);
+
 // The records whose key begins with the prefix (GradeRecord::StudentKey or CourseKey), oldest
 // first.
 std::vector<GradeRecord> Grade_Matching(DbArea* area, const std::string& keyPrefix);

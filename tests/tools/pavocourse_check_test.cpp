@@ -208,6 +208,24 @@ TEST_P(CourseFaults, BuildReportsThemAtTheirLines) {
   EXPECT_FALSE(fs::exists(dir_ / "C.PV2"));
 }
 
+// The course written into a course directory as it is, faults and all, with a title file that
+// lists it and course data; the drill program would be started in dir_ (where the pictures are).
+TEST_P(CourseFaults, CheckFindsThemInACourseDirectory) {
+  const FaultCase& c = Case();
+  course_tool::CourseSettings settings;
+  settings.pictureDirectory = dir_.path();
+  const auto built = course_tool::BuildCourse(course_tool::DecodeSource(c.source),
+                                              static_cast<cai::QuestionType>(c.type), settings);
+  fs::create_directory(dir_ / "courses");
+  WriteBytes(dir_ / "courses/C.PV2", built.problemFile);
+  WriteBytes(dir_ / "courses/C.PT2", built.indexFile);
+  WriteBytes(dir_ / "courses/PAVO.TIT", pf::Sjis("タイトル＝試験," + std::to_string(c.type) + ",C,記録しない\r\n"));
+  WriteBytes(dir_ / "courses/pavo.dat", pf::Sjis("メニュー\r\n"));
+  const ToolRun run = RunPavocourse(dir_.path(), "check courses");
+  ExpectReported(ReportedAbout(run.out, "courses/C.PV2"), c.issues, run.out);
+  EXPECT_EQ(run.status, HasError(c) ? 1 : 0) << run.out;
+}
+
 std::string CaseName(const ::testing::TestParamInfo<size_t>& info) {
   std::string name;
   for (char ch : std::string(Cases()[info.param].name))

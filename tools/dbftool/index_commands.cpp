@@ -16,13 +16,7 @@ int Cmd_Check(const ToolArgs& args)
         Tool_Fail("cannot open index " + args.positional[1]);
         return Tool_Finish(area, 1);
     }
-    DbKeyExpression expression;
-    bool fits = Db_ParseKeyExpression(Db_Table(area), Ndx_Expression(index), expression) &&
-                expression.keyType == Ndx_KeyType(index) &&
-                expression.keyLength == Ndx_KeyLength(index);
-    DbIndexCheck check;
-    if (fits) check = Db_CheckIndex(Db_Table(area), index);
-    else check.problems.push_back("the expression \"" + Ndx_Expression(index) + "\" does not make this index's key from the table");
+    const DbIndexCheck check = Db_CheckIndexOfTable(Db_Table(area), index);
     Ndx_Close(index);
     for (const std::string& problem : check.problems) std::printf("problem: %s\n", problem.c_str());
     if (!check.problems.empty()) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tools/pavocourse/course_build.h"
+#include "tools/pavocourse/directory_check.h"
 #include "tools/pavocourse/source_text.h"
 
 namespace {
@@ -32,6 +33,14 @@ constexpr const char* kHelp = R"(Usage:
   pavocourse lecture SOURCE [-o FILE] [--strict]
       Checks a lecture source and writes the scrambled lecture file FILE
       (default: lecture.pv2 beside SOURCE).
+  pavocourse check [-cN] [--config FILE] [--pictures DIR] DIR
+      Checks the course directory DIR as the drill program "pavocai [-cN] DIR" started in the
+      current directory would read it, without changing anything: its configuration
+      (PAVOCAI1.CFG or PAVOCAIN.CFG of the current directory, or FILE), title file, grade
+      table and index, course data, every course question by question and the lecture page
+      by page, with their pictures (from the current directory, or DIR) and melodies. Every
+      problem is listed as FILE:LINE: message; the last line counts them. The exit status is
+      1 when the drill program would stop on any.
   pavocourse unpack FILE
       Prints a problem or lecture file as UTF-8 text.
   pavocourse text IN OUT
@@ -53,12 +62,15 @@ struct CommandLine {
   std::optional<std::string> output;    // -o
   std::optional<std::string> type;      // --type
   std::optional<std::string> pictures;  // --pictures
+  std::optional<std::string> config;    // --config
+  std::vector<std::string> drillOptions;  // -cN
   bool strict = false;                  // --strict
 };
 
 bool ParseArguments(const std::vector<std::string>& args, CommandLine& command) {
   const std::pair<const char*, std::optional<std::string>*> valued[] = {
-      {"-o", &command.output}, {"--type", &command.type}, {"--pictures", &command.pictures}};
+      {"-o", &command.output}, {"--type", &command.type}, {"--pictures", &command.pictures},
+      {"--config", &command.config}};
   for (size_t i = 0; i < args.size(); ++i) {
     const auto option = std::find_if(std::begin(valued), std::end(valued),
                                      [&](const auto& v) { return args[i] == v.first; });
@@ -67,6 +79,8 @@ bool ParseArguments(const std::vector<std::string>& args, CommandLine& command) 
       *option->second = args[++i];
     } else if (args[i] == "--strict") {
       command.strict = true;
+    } else if (args[i].size() == 3 && args[i].starts_with("-c")) {
+      command.drillOptions.push_back(args[i]);
     } else if (args[i].starts_with("-") && args[i] != "-") {
       return false;
     } else {
@@ -188,6 +202,26 @@ int Lecture(const CommandLine& command) {
   return 0;
 }
 
+int Check(const CommandLine& command) {
+  if (command.positional.size() != 1 || command.output || command.type || command.strict)
+    return UsageError("check needs exactly one DIR");
+  course_tool::DirectoryCheckOptions options;
+  options.drillArguments = command.drillOptions;
+  options.drillArguments.push_back(command.positional[0]);
+  options.configFile = command.config;
+  options.pictures = command.pictures;
+  size_t problems = 0, warnings = 0;
+  for (const auto& [file, issue] : course_tool::CheckCourseDirectory(options)) {
+    std::cout << file << ":";
+    if (issue.line > 0) std::cout << issue.line << ":";
+    std::cout << (issue.warning ? " warning: " : " ") << issue.message << "\n";
+    ++(issue.warning ? warnings : problems);
+  }
+  std::cout << command.positional[0] << ": " << Counted(problems, "problem") << " that stop the drill program, "
+            << Counted(warnings, "warning") << "\n";
+  return problems > 0 ? 1 : 0;
+}
+
 int Unpack(const CommandLine& command) {
   if (command.positional.size() != 1 || command.output || command.type)
     return UsageError("unpack needs exactly one FILE");
@@ -223,6 +257,7 @@ int main(int argc, char** argv) {
   if (!ParseArguments({args.begin() + 1, args.end()}, command)) return UsageError("bad option");
   if (verb == "build") return Build(command);
   if (verb == "lecture") return Lecture(command);
+  if (verb == "check") return Check(command);
   if (verb == "unpack") return Unpack(command);
   if (verb == "text") return Text(command);
   return UsageError("unknown command '" + verb + "'");

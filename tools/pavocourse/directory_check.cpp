@@ -1,0 +1,174 @@
+#include "tools/pavocourse/directory_check.h"
+
+#include <algorithm>
+
+#include "dbengine/index_check.h"
+#include "dbengine/work_area.h"
+#include "drill/command_line.h"
+#include "drill/config_reader.h"
+#include "drill/course_data.h"
+#include "drill/course_titles.h"
+#include "drill/db_error_handler.h"
+#include "drill/problem_check.h"
+#include "drill/program_state.h"
+#include "lesson/grade_table.h"
+#include "platform/dos.h"
+#include "platform/sjis.h"
+#include "tools/pavocourse/course_check.h"
+
+namespace course_tool {
+namespace {
+
+using cai::ErrorMode;
+
+// A drill program's message (Shift-JIS) as one UTF-8 line.
+std::string Utf8Message(const std::string& sjis) {
+  std::string text = pf::SjisToUtf8(sjis);
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  for (char& c : text)
+    if (c == '\n') c = ' ';
+  return text;
+}
+
+// The path under which a file of the drill program is found, or its name as the program forms it.
+std::string Shown(const std::string& path) {
+  const std::string existing = dos::FindExisting(path);
+  return existing.empty() ? dos::HostPath(path) : existing;
+}
+
+class DirectoryCheck {
+ public:
+  explicit DirectoryCheck(const DirectoryCheckOptions& options) : options_(options) {}
+
+  std::vector<FileIssue> Run() {
+    cai::ProgramState& s = cai::State();
+    if (auto error = cai::Cai_ParseCommandLine(options_.drillArguments, s)) {
+      Add("", {0, Utf8Message(*error)});
+      return found_;
+    }
+    if (options_.configFile) s.configFileName = *options_.configFile;
+    textFile_ = s.configFileName;
+    cai::Cai_ReadConfig(Refusal());
+    NoteUtf8(s.configFileName);
+    textFile_ = cai::Cai_DataPath("PAVO.TIT");
+    cai::Cai_ReadTitles(Refusal());
+    NoteUtf8(textFile_);
+    if (cai::Cai_RecordsGrades()) CheckGradeDatabase();
+    textFile_ = cai::Cai_DataPath("pavo.dat");
+    cai::Cai_ReadCourseData(Refusal());
+    NoteUtf8(textFile_);
+    CheckCourses();
+    return found_;
+  }
+
+ private:
+  void Add(const std::string& file, Issue issue) { found_.push_back({file, std::move(issue)}); }
+
+  // Refusals name the text file being read and its current line.
+  cai::Cai_Refusal Refusal() {
+    return [this](const std::string& message, ErrorMode mode) {
+      const int line = mode == ErrorMode::kWithLine ? cai::State().currentLineNumber : 0;
+      Add(Shown(textFile_), {line, Utf8Message(message)});
+    };
+  }
+
+  // The drill program's hint for a text file saved as UTF-8, once for a file that had problems.
+  void NoteUtf8(const std::string& path) {
+    const std::string shown = Shown(path);
+    const bool refused = std::any_of(found_.begin(), found_.end(),
+                                     [&](const FileIssue& f) { return f.file == shown; });
+    if (refused && !cai::Cai_Utf8Hint(path).empty())
+      Add(shown, {0, "the file seems to be UTF-8; the drill program reads Shift-JIS: convert it "
+                     "with pavocourse text IN OUT"});
+  }
+
+  // The grade table and index as the drill program opens them at start-up (it creates those
+  // that are missing), checked with the engine's own rules and left as they are.
+  void CheckGradeDatabase() {
+    const std::string table = dos::FindExisting(cai::Cai_DataPath("SEITODB.DBF"));
+    if (table.empty()) return;
+    std::vector<int> codes;
+    Db_SetErrorHandler([&codes](int code) { codes.push_back(code); });
+    DbArea* area = Db_Use(table);
+    if (area && !cai::Grade_HasLayout(area)) codes.push_back(DBE_READ);
+    const std::string index = dos::FindExisting(cai::Cai_DataPath("SEITODB.NDX"));
+    if (area && codes.empty() && !index.empty()) {
+      if (DbIndex* ndx = Ndx_Open(index)) {
+        for (const std::string& problem : Db_CheckIndexOfTable(Db_Table(area), ndx).problems)
+          Add(index, {0, problem});
+        Ndx_Close(ndx);
+      }
+    }
+    if (area) Db_Close(area);
+    Db_SetErrorHandler(nullptr);
+    for (int code : codes)
+      if (code != DBE_NOFILE || !area) Add(table, {0, Utf8Message(Cai_DbErrorMessage(code))});
+  }
+
+  void CheckCourses() {
+    cai::ProgramState& s = cai::State();
+    CourseSettings settings;
+    settings.choices = s.config.choices;
+    settings.music = s.config.music;
+    settings.pictureDirectory = options_.pictures.value_or("");
+    bool lectureChecked = false;
+    for (int n = 1; n <= s.courses.count; ++n) {
+      cai::CourseEntry& course = s.courses.Line(n);
+      const std::string title = pf::SjisToUtf8(course.title);
+      const std::string problem = cai::Cai_DataPath(course.FileBaseName() + ".PV2");
+      textFile_ = problem;
+      cai::Cai_CheckProblem(course, Refusal());
+      if (!course.present) {
+        Add(Shown(problem), Warning(0, "course " + std::to_string(n) + " (" + title +
+                                           ") is shown as not prepared: there is no such file"));
+        continue;
+      }
+      if (course.type == cai::Lecture) {
+        if (!lectureChecked) CheckLecture();
+        lectureChecked = true;
+      } else {
+        CheckCourse(n, course, settings);
+      }
+    }
+  }
+
+  void CheckCourse(int n, const cai::CourseEntry& course, const CourseSettings& settings) {
+    const std::string problem = Shown(cai::Cai_DataPath(course.FileBaseName() + ".PV2"));
+    const std::string index = cai::Cai_DataPath(course.FileBaseName() + ".PT2");
+    const bool known = course.type >= cai::TypedAnswer && course.type <= cai::MissingLetter;
+    if (!known)
+      Add(problem, Warning(0, "course " + std::to_string(n) + " has type " +
+                                  std::to_string(course.type) + ", which is no course type; it runs as type 1"));
+    std::FILE* indexStream = dos::Open(index, "rb");
+    if (!indexStream) {
+      Add(Shown(index), Warning(0, "course " + std::to_string(n) + " does not start: its question index is missing"));
+      return;
+    }
+    std::FILE* problemStream = dos::Open(problem, "rb");
+    const auto type = static_cast<cai::QuestionType>(course.type);
+    for (Issue& issue : CheckProblemFile(problemStream, indexStream, type, settings).issues)
+      Add(problem, std::move(issue));
+  }
+
+  void CheckLecture() {
+    const std::string lecture = cai::Cai_DataPath("lecture.pv2");
+    std::FILE* stream = dos::Open(lecture, "rb");
+    if (!stream) {
+      Add(Shown(lecture), Warning(0, "the lecture courses show nothing: the lecture file is missing"));
+      return;
+    }
+    for (Issue& issue : CheckLectureFile(stream)) Add(Shown(lecture), std::move(issue));
+  }
+
+  const DirectoryCheckOptions& options_;
+  std::string textFile_;  // the file the drill program's readers are at
+  std::vector<FileIssue> found_;
+};
+
+}  // namespace
+
+std::vector<FileIssue> CheckCourseDirectory(const DirectoryCheckOptions& options) {
+  return DirectoryCheck(options).Run();
+}
+
+}  // namespace course_tool
