@@ -39,8 +39,9 @@ LectureViewer::Turn LectureViewer::AwaitTurn(int page) {
     if (key == ui::kKeyEsc) return Turn::Leave;
     if (key == ui::kKeyLeft) return Turn::Back;
     if (key != -1) return Turn::Forward;
-    if (con::RollUpPressed()) return Turn::Forward;
-    if (con::RollDownPressed() && page > 1) return Turn::Back;
+    const con::RollKeys roll = con::RollKeysPressed();
+    if (roll.up) return Turn::Forward;
+    if (roll.down && page > 1) return Turn::Back;
   }
 }
 

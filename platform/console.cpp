@@ -255,19 +255,7 @@ void FlushKeys() {
 
 bool ShiftHeld() { return g.shift; }
 
-namespace {
-
-// A press already latched is answered at once; otherwise input is looked at first.
-bool RollPressed(bool (pf::Machine::*take)()) {
-  if ((M().*take)()) return true;
-  AwaitKey(0);
-  return (M().*take)();
-}
-
-}  // namespace
-
-bool RollUpPressed() { return RollPressed(&pf::Machine::TakeRollUp); }
-bool RollDownPressed() { return RollPressed(&pf::Machine::TakeRollDown); }
+RollKeys RollKeysPressed() { return {M().TakeRollUp(), M().TakeRollDown()}; }
 
 }  // namespace con
 

@@ -59,8 +59,12 @@ bool MoreBytesWaiting();
 void FlushKeys();
 // SHIFT state of the byte read last.
 bool ShiftHeld();
-// ROLL UP / ROLL DOWN pressed since last asked.
-bool RollUpPressed();
-bool RollDownPressed();
+// ROLL UP / ROLL DOWN pressed since last asked, both taken at one look, as the keyboard's
+// key-state map shows them together. No input is read for them: a poll for a key (Kbhit) takes
+// in what was typed, ROLL presses included, so asking never consumes the key after a press.
+struct RollKeys {
+  bool up = false, down = false;
+};
+RollKeys RollKeysPressed();
 
 }  // namespace con

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,9 @@ void WriteLecture(const drill_test::TempDir& dir, int count, const std::string& 
 }
 
 struct Viewer {
-  explicit Viewer(const std::string& script, const drill_test::TempDir& dir) : session(script) {
+  explicit Viewer(const std::string& script, const drill_test::TempDir& dir,
+                  pf::HeadlessOptions options = {})
+      : session(script, {}, options) {
     session.context().problemDirectory = dir.path();
     session.context().titleLine = [this] {
       ++titleLines;
@@ -74,6 +77,43 @@ TEST(LectureViewer, RollUpTurnsForwardAndTheLastPageReturnsWithoutWaiting) {
   EXPECT_NO_THROW(v.Run());
   EXPECT_EQ(v.titleLines, 2);
   EXPECT_EQ(v.session.Row(9), "line 30");
+}
+
+// Two keys, in every order, from page 2 of a lecture of four full pages: ROLL UP and Return go
+// forward, ROLL DOWN and ← go back (not from page 1), each at once. A dump after each key
+// shows the page that key led to.
+TEST(LectureViewer, EveryKeyTurnsThePageAtOnceInEveryOrder) {
+  struct Key {
+    const char* line;
+    int step;  // +1 forward, -1 back
+  };
+  const Key keys[] = {{"PGDN", +1}, {"RET", +1}, {"PGUP", -1}, {"LEFT", -1}};
+  drill_test::TempDir dir;
+  WriteLecture(dir, 22 * 4);
+  drill_test::RunResult dumps;
+  dumps.dumpDir = dir.path();
+  pf::HeadlessOptions options;
+  options.dumpDir = dir.path();
+  for (const Key& first : keys)
+    for (const Key& second : keys) {
+      const Key order[] = {first, second};
+      std::string script = "RET\n", what = "from page 2:";
+      for (int k = 0; k < 2; ++k) {
+        script += std::string(order[k].line) + "\ndump key" + std::to_string(k) + "\n";
+        what += std::string(" ") + order[k].line;
+      }
+      SCOPED_TRACE(what);
+      Viewer v(script + "ESC\n", dir, options);
+      v.Run();
+      int page = 2;
+      for (int k = 0; k < 2; ++k) {
+        page = std::max(page + order[k].step, 1);
+        const std::vector<std::string> rows = dumps.Dump("key" + std::to_string(k));
+        ASSERT_EQ(rows.size(), 25u) << "key " << k;
+        EXPECT_EQ(rows[23], std::to_string(page) + " page") << "after key " << k;
+        EXPECT_EQ(rows[1], "line " + std::to_string(22 * (page - 1) + 1)) << "after key " << k;
+      }
+    }
 }
 
 TEST(LectureViewer, WrappedLinesCountByScreenRows) {

@@ -164,8 +164,9 @@ TEST(Console, SleepAdvancesVirtualClockAndRollKeysLatch) {
   HeadlessSession s("sleep 1500\nPGDN\nRET\nRET\n");
   EXPECT_EQ(con::Getch(), 0x0D);
   EXPECT_EQ(pf::NowMs(), 1500u);
-  EXPECT_TRUE(con::RollUpPressed());
-  EXPECT_FALSE(con::RollUpPressed());
+  EXPECT_TRUE(con::RollKeysPressed().up);
+  EXPECT_FALSE(con::RollKeysPressed().up);
+  EXPECT_EQ(con::Getch(), 0x0D) << "asking for the ROLL keys reads no key";
   pf::DelayMs(250);
   EXPECT_EQ(pf::NowMs(), 1750u);
 }
