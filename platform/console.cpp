@@ -143,7 +143,7 @@ bool AwaitKey(int timeoutMs) {
   if (M().KeyQueued()) return true;
   pf::Present();
   bool queued = pf::frontend().WaitInput(M(), timeoutMs);
-  if (pf::TerminationRequested()) pf::Exit(128 + 15, true);
+  if (pf::TerminationRequested()) pf::Exit(128 + pf::TerminationSignal(), true);
   return queued;
 }
 

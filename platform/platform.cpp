@@ -13,9 +13,9 @@ namespace {
 std::unique_ptr<Machine> g_machine;
 std::unique_ptr<Frontend> g_frontend;
 std::function<void()> g_shutdownHook;
-volatile std::sig_atomic_t g_terminate = 0;
+volatile std::sig_atomic_t g_terminate = 0;  // the signal that asked the program to end
 
-void OnTerminate(int) { g_terminate = 1; }
+void OnTerminate(int signal) { g_terminate = signal; }
 
 void InstallTerminationHandlers() {
   struct sigaction sa {};
@@ -86,5 +86,6 @@ void SetBreakGuard(bool on) {
 }
 
 bool TerminationRequested() { return g_terminate != 0; }
+int TerminationSignal() { return g_terminate; }
 
 }  // namespace pf

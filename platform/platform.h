@@ -45,7 +45,8 @@ void DelayMs(int ms);
 void SetBreakGuard(bool on);
 
 // True once SIGHUP or SIGTERM asked the program to end; the key waits then end it through
-// Exit(status, true).
+// Exit(128 + the signal's number, true): 129 after SIGHUP, 143 after SIGTERM.
 bool TerminationRequested();
+int TerminationSignal();  // SIGHUP or SIGTERM; 0 while none arrived
 
 }  // namespace pf

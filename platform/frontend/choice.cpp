@@ -13,7 +13,7 @@ namespace {
 std::unique_ptr<Frontend> FrontendFromEnvironment(std::string& error) {
   const char* display = std::getenv("PAVO_DISPLAY");
   std::string name = display ? display : "";
-  if (name == "headless") return MakeHeadless(StdinLines(), HeadlessOptionsFromEnvironment());
+  if (name == "headless") return MakeHeadlessFromEnvironment(error);
   if (name == "window") return MakeWindow(error);
   if (!name.empty() && name != "tty") {
     error = "PAVO_DISPLAY must be tty, window or headless, not \"" + name + "\"";

@@ -1,7 +1,10 @@
 #include "platform/frontend/headless.h"
 
+#include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -17,17 +20,35 @@
 namespace pf {
 namespace {
 
+// Waits until standard input has a byte (or its end) to read; false when SIGHUP or SIGTERM
+// asked the program to end first. The two signals are held back from the look at the request
+// until the wait has begun, so one that arrives in between still ends the wait.
+bool AwaitInputByte() {
+  sigset_t ending, previous;
+  sigemptyset(&ending);
+  sigaddset(&ending, SIGHUP);
+  sigaddset(&ending, SIGTERM);
+  sigprocmask(SIG_BLOCK, &ending, &previous);
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  while (!TerminationRequested() && ::ppoll(&input, 1, nullptr, &previous) < 0 && errno == EINTR) {
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  return !TerminationRequested();
+}
+
 class StdinLineSource : public LineSource {
  public:
   bool ReadLine(std::string& line) override {
     line.clear();
     char c;
-    ssize_t n;
-    while ((n = ::read(STDIN_FILENO, &c, 1)) == 1) {
+    while (AwaitInputByte()) {
+      ssize_t n = ::read(STDIN_FILENO, &c, 1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n != 1) return !line.empty();
       if (c == '\n') return true;
       line += c;
     }
-    return !line.empty();
+    return false;  // told to end: what was read of the line is of no use
   }
 };
 
@@ -82,6 +103,12 @@ std::string Trim(const std::string& s) {
   return s.substr(a, b - a + 1);
 }
 
+// A dump is named by one file name inside the dump directory: nothing that leads out of it.
+bool IsDumpName(const std::string& name) {
+  return !name.empty() && name.find_first_of("/\\") == std::string::npos &&
+         name.find("..") == std::string::npos;
+}
+
 class Headless : public Frontend {
  public:
   Headless(std::unique_ptr<LineSource> script, HeadlessOptions options)
@@ -91,10 +118,12 @@ class Headless : public Frontend {
 
   bool WaitInput(Machine& m, int) override {
     std::string raw;
-    while (script_->ReadLine(raw)) {
+    while (!TerminationRequested() && script_->ReadLine(raw)) {
       if (HandleLine(m, Trim(raw))) return m.KeyQueued();
     }
-    ScriptEnded(m);
+    // A wait cut short by SIGHUP or SIGTERM is no end of the script: the console's key wait
+    // ends the program with the signal's status.
+    if (!TerminationRequested()) ScriptEnded(m);
     return m.KeyQueued();
   }
 
@@ -126,7 +155,7 @@ class Headless : public Frontend {
       TypeText(m, line.substr(1, line.size() - 2));
       return true;
     }
-    if (line.rfind("dump ", 0) == 0) {
+    if (line.rfind("dump ", 0) == 0 && IsDumpName(Trim(line.substr(5)))) {
       Dump(m, Trim(line.substr(5)));
       return false;
     }
@@ -192,35 +221,66 @@ std::unique_ptr<LineSource> StringLines(std::string script) {
   return std::make_unique<StringLineSource>(std::move(script));
 }
 
-HeadlessOptions HeadlessOptionsFromEnvironment() {
-  HeadlessOptions o;
+std::unique_ptr<Frontend> MakeHeadlessFromEnvironment(std::string& error) {
   auto env = [](const char* name) {
     const char* v = std::getenv(name);
     return std::string(v ? v : "");
   };
+  HeadlessOptions o;
   o.dumpDir = env("PAVO_DUMP_DIR");
   o.wavPath = env("PAVO_WAV");
   o.clockStart = env("PAVO_CLOCK");
-  return o;
+  if (!o.clockStart.empty() && ParseClockStart(o.clockStart) < 0) {
+    error = "PAVO_CLOCK must be a date and time as YYYY-MM-DD HH:MM:SS (for example "
+            "2026-04-01 09:30:00), not \"" + o.clockStart + "\"";
+    return nullptr;
+  }
+  return MakeHeadless(StdinLines(), std::move(o));
 }
 
 std::unique_ptr<Frontend> MakeHeadless(std::unique_ptr<LineSource> script, HeadlessOptions options) {
   return std::make_unique<Headless>(std::move(script), std::move(options));
 }
 
+namespace {
+
+// The number written in the digits text[at .. at + count - 1].
+int DigitsAt(const std::string& text, size_t at, size_t count) {
+  return std::stoi(text.substr(at, count));
+}
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int DaysInMonth(int year, int month) {
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
+}
+
+}  // namespace
+
 long long ParseClockStart(const std::string& text) {
+  static const std::string kForm = "####-##-## ##:##:##";  // '#': a digit
+  if (text.size() != kForm.size()) return -1;
+  for (size_t i = 0; i < kForm.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kForm[i] == '#' ? !digit : text[i] != kForm[i]) return -1;
+  }
   std::tm t{};
-  char rest = 0;
-  if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &t.tm_year, &t.tm_mon, &t.tm_mday,
-                  &t.tm_hour, &t.tm_min, &t.tm_sec, &rest) != 6)
-    return -1;
-  if (t.tm_mon < 1 || t.tm_mon > 12 || t.tm_mday < 1 || t.tm_mday > 31 || t.tm_hour > 23 ||
-      t.tm_min > 59 || t.tm_sec > 59)
+  t.tm_year = DigitsAt(text, 0, 4);
+  t.tm_mon = DigitsAt(text, 5, 2);
+  t.tm_mday = DigitsAt(text, 8, 2);
+  t.tm_hour = DigitsAt(text, 11, 2);
+  t.tm_min = DigitsAt(text, 14, 2);
+  t.tm_sec = DigitsAt(text, 17, 2);
+  if (t.tm_year < 1970 || t.tm_mon < 1 || t.tm_mon > 12 || t.tm_mday < 1 ||
+      t.tm_mday > DaysInMonth(t.tm_year, t.tm_mon) || t.tm_hour > 23 || t.tm_min > 59 ||
+      t.tm_sec > 59)
     return -1;
   t.tm_year -= 1900;
   t.tm_mon -= 1;
   t.tm_isdst = -1;
-  return static_cast<long long>(std::mktime(&t));
+  const long long seconds = static_cast<long long>(std::mktime(&t));
+  return seconds >= 0 ? seconds : -1;  // a local time before the epoch cannot start the clock
 }
 
 }  // namespace pf
