@@ -49,13 +49,12 @@ std::vector<std::string> RosterStudentLines(DbArea* grades) {
 
 void StudentRoster::FillWindow(const std::vector<std::string>& students) {
   Mwindow& w = context_.window(kWinStudentList);
+  const int lines = static_cast<int>(students.size()) + kCommandLines;
+  w.AllocItems(kRosterWidth, lines);  // room for every student, however many there are
   w.SetItem(kRegisterLine, pf::Sjis("新しく登録する").c_str());
   w.SetItem(kDeleteLine, pf::Sjis("削除する").c_str());
-  // A table written by other means may name more students than the window holds.
-  int listed = std::min(static_cast<int>(students.size()), kMaxStudents);
-  for (int k = 0; k < listed; ++k)
-    w.SetItem(k + kCommandLines + 1, students[static_cast<size_t>(k)].c_str());
-  int lines = listed + kCommandLines;
+  for (size_t k = 0; k < students.size(); ++k)
+    w.SetItem(static_cast<int>(k) + kCommandLines + 1, students[k].c_str());
   w.SetSize(kRosterWidth, std::min(lines, kVisibleLines));
   w.SetCount(lines > kVisibleLines ? lines : 0);
   w.SetPos(0, 0);

@@ -12,9 +12,10 @@
 
 namespace cai {
 
-// The roster window holds 50 lines: its two command lines and at most 48 students. From 48
-// students on, registering asks for a deletion first.
-inline constexpr int kMaxStudents = 48;
+// From 50 students on, registering asks for a deletion first. The roster window lists every
+// student the grade table names (more, when the table was written by other means), after its
+// two command lines, scrolling through them.
+inline constexpr int kMaxStudents = 50;
 
 // The student lines of the roster (Shift-JIS, 50 bytes each), in the grade table's order.
 std::vector<std::string> RosterStudentLines(DbArea* grades);
