@@ -155,9 +155,6 @@ class Melody {
   size_t pos_ = 0;
 };
 
-// The tone's frequency in whole Hz, rounded to the nearest.
-int FrequencyOf(uint16_t count) { return (kBeeperClockHz + count / 2) / count; }
-
 }  // namespace
 
 void Mml_Init(MmlPlayer& player, int octave, int tempo, int length) {
@@ -175,7 +172,7 @@ int Mml_Play(MmlPlayer& player, std::string_view melody) { return Melody(player,
 
 void Mml_Tone(MmlPlayer&, uint16_t count, int durationMs) {
   if (count == 0) return;  // no tone has an infinite frequency
-  beeper::Sound(FrequencyOf(count));
+  beeper::Sound(static_cast<double>(kBeeperClockHz) / count);
   pf::DelayMs(durationMs);
   beeper::NoSound();
 }

@@ -3,6 +3,6 @@
 #pragma once
 
 namespace beeper {
-void Sound(int frequency);  // Hz
+void Sound(double frequency);  // Hz, not rounded: a count of the beeper's clock gives fractions
 void NoSound();
 }  // namespace beeper

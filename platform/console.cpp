@@ -261,7 +261,7 @@ RollKeys RollKeysPressed() { return {M().TakeRollUp(), M().TakeRollDown()}; }
 
 namespace beeper {
 
-void Sound(int frequency) {
+void Sound(double frequency) {
   auto& m = pf::machine();
   m.clockMs = pf::frontend().NowMs(m);
   m.ToneOn(frequency);

@@ -153,7 +153,7 @@ bool Machine::TakeRollDown() {
   return r;
 }
 
-void Machine::ToneOn(int frequency) {
+void Machine::ToneOn(double frequency) {
   if (frequency == toneFrequency_) return;
   toneFrequency_ = frequency;
   tones_.push_back(ToneEvent{clockMs, frequency});

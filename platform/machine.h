@@ -98,7 +98,7 @@ std::string FkeyLabel(const FkeyTable& t, int key, bool shift);   // five bytes,
 
 struct ToneEvent {
   uint64_t timeMs;
-  int frequency;  // Hz; 0 = tone off
+  double frequency;  // Hz, as exact as the beeper's count gives it; 0 = tone off
 };
 
 class Machine {
@@ -127,9 +127,9 @@ class Machine {
   bool TakeRollDown();
 
   // Beeper.
-  void ToneOn(int frequency);
+  void ToneOn(double frequency);
   void ToneOff();
-  int ToneFrequency() const { return toneFrequency_; }
+  double ToneFrequency() const { return toneFrequency_; }
   const std::vector<ToneEvent>& Tones() const { return tones_; }
   void Bell();
   int BellCount() const { return bells_; }
@@ -147,7 +147,7 @@ class Machine {
  private:
   std::deque<KeyByte> keys_;
   bool rollUp_ = false, rollDown_ = false;
-  int toneFrequency_ = 0;
+  double toneFrequency_ = 0;
   std::vector<ToneEvent> tones_;
   int bells_ = 0;
 };

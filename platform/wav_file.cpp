@@ -34,7 +34,7 @@ bool WriteWav(const std::string& path, const std::vector<ToneEvent>& tones, uint
   const uint64_t total = endMs * kWavSampleRate / 1000;
   PutHeader(out, static_cast<uint32_t>(total));
   size_t next = 0;
-  int frequency = 0;
+  double frequency = 0;
   uint64_t toneStart = 0;  // sample where the current tone began, so each tone starts in phase
   for (uint64_t s = 0; s < total; ++s) {
     while (next < tones.size() && tones[next].timeMs * kWavSampleRate / 1000 <= s) {
@@ -44,8 +44,10 @@ bool WriteWav(const std::string& path, const std::vector<ToneEvent>& tones, uint
     }
     int16_t sample = 0;
     if (frequency > 0) {
-      uint64_t phase = (s - toneStart) * 2 * frequency / kWavSampleRate;
-      sample = (phase % 2 == 0) ? 8000 : -8000;
+      // Half periods since the tone began; the fraction is kept, so any frequency is exact on
+      // average over the tone.
+      const double halfPeriods = static_cast<double>(s - toneStart) * 2 * frequency / kWavSampleRate;
+      sample = static_cast<uint64_t>(halfPeriods) % 2 == 0 ? 8000 : -8000;
     }
     PutLe(out, static_cast<uint16_t>(sample), 2);
   }

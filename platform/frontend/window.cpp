@@ -82,7 +82,7 @@ class WindowFrontend final : public Frontend {
   bool shownBlinkPhase_ = true;
 
   // Shared with the audio thread.
-  std::atomic<int> frequency_{0};
+  std::atomic<double> frequency_{0};
   std::atomic<int> bellSamplesLeft_{0};
   double wavePhase_ = 0;  // audio thread only
 };
@@ -152,7 +152,7 @@ void WindowFrontend::FillAudio(void* self, Uint8* stream, int len) {
   auto* samples = reinterpret_cast<int16_t*>(stream);
   int count = len / static_cast<int>(sizeof(int16_t));
   for (int i = 0; i < count; ++i) {
-    int frequency = w->frequency_.load(std::memory_order_relaxed);
+    double frequency = w->frequency_.load(std::memory_order_relaxed);
     if (w->bellSamplesLeft_.load(std::memory_order_relaxed) > 0) {
       frequency = kBellFrequency;
       w->bellSamplesLeft_.fetch_sub(1, std::memory_order_relaxed);
@@ -161,7 +161,7 @@ void WindowFrontend::FillAudio(void* self, Uint8* stream, int len) {
       samples[i] = 0;
       continue;
     }
-    w->wavePhase_ += static_cast<double>(frequency) / kSampleRate;
+    w->wavePhase_ += frequency / kSampleRate;
     if (w->wavePhase_ >= 1.0) w->wavePhase_ -= static_cast<int>(w->wavePhase_);
     samples[i] = w->wavePhase_ < 0.5 ? kAmplitude : static_cast<int16_t>(-kAmplitude);
   }

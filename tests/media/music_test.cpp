@@ -17,7 +17,7 @@ using testing_support::S;
 struct Tone {
   uint64_t startMs;   // from the start of the melody
   uint64_t lengthMs;
-  int hz;
+  double hz;
   bool operator==(const Tone&) const = default;
 };
 
@@ -57,8 +57,8 @@ Played Play(const std::string& melody) {
   return p;
 }
 
-// The frequency of a beeper count, rounded to whole Hz as the beeper takes it.
-int Hz(int count) { return (2457600 + count / 2) / count; }
+// The frequency of a beeper count: the beeper's clock of 2,457,600 Hz divided by it, exactly.
+double Hz(int count) { return 2457600.0 / count; }
 
 std::string CannotProcess(const std::string& shown) { return "'" + shown + "'" + S("は処理できません"); }
 
