@@ -61,25 +61,32 @@ bool Appears(const std::string& path, int timeoutMs) {
   return false;
 }
 
-// The probe run headless in dir, dumps in dir; standard input from the path (a FIFO blocks
-// until the test opens it for writing), standard error to dir/stderr.
-pid_t StartProbe(const TempDir& dir, const std::string& input, const std::string& clock = "",
-                 const std::vector<std::string>& child = {}) {
+// How the probe is run headless: where its script comes from (a FIFO blocks until the test
+// opens it for writing), where its dumps go, its start time, the child it starts on Return.
+struct ProbeRun {
+  std::string script;
+  std::string dumpDir;
+  std::string clock;  // PAVO_CLOCK unset when empty
+  std::vector<std::string> child;
+};
+
+// Starts the probe in dir, standard error to dir/stderr.
+pid_t StartProbe(const TempDir& dir, const ProbeRun& run) {
   pid_t pid = fork();
   if (pid == 0) {
     int err = open((dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int in = open(input.c_str(), O_RDONLY);
+    int in = open(run.script.c_str(), O_RDONLY);
     if (err < 0 || in < 0 || chdir(dir.path().c_str()) != 0) _exit(120);
     dup2(in, STDIN_FILENO);
     dup2(err, STDERR_FILENO);
     setenv("PAVO_DISPLAY", "headless", 1);
-    setenv("PAVO_DUMP_DIR", dir.path().c_str(), 1);
-    if (clock.empty())
+    setenv("PAVO_DUMP_DIR", run.dumpDir.c_str(), 1);
+    if (run.clock.empty())
       unsetenv("PAVO_CLOCK");
     else
-      setenv("PAVO_CLOCK", clock.c_str(), 1);
+      setenv("PAVO_CLOCK", run.clock.c_str(), 1);
     std::vector<char*> argv{const_cast<char*>(KEY_WAIT_PROBE)};
-    for (const std::string& a : child) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : run.child) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     execv(KEY_WAIT_PROBE, argv.data());
     _exit(127);
@@ -96,7 +103,7 @@ struct FifoRun {
   explicit FifoRun(const std::vector<std::string>& child = {}) {
     const std::string fifo = dir / "script";
     EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    pid = StartProbe(dir, fifo, "", child);
+    pid = StartProbe(dir, {fifo, dir.path(), "", child});
     script = open(fifo.c_str(), O_WRONLY);
   }
   ~FifoRun() {
@@ -243,7 +250,7 @@ TEST(HeadlessClock, AnInvalidStartTimeIsRefusedBeforeTheProgramStarts) {
   for (const char* clock : {"abc", "2026-13-40 25:61:61", "2026-02-30"}) {
     SCOPED_TRACE(clock);
     TempDir dir;
-    pid_t pid = StartProbe(dir, "/dev/null", clock);
+    pid_t pid = StartProbe(dir, {"/dev/null", dir.path(), clock, {}});
     EXPECT_EQ(ExitStatusWithin(pid, 10000), 1);
     const std::string error = FileText(dir / "stderr");
     EXPECT_NE(error.find("PAVO_CLOCK"), std::string::npos) << error;
@@ -296,19 +303,8 @@ TEST(HeadlessDumps, ABadDumpNameEndsTheRunWithStatusFour) {
   TempDir dir;
   std::ofstream(dir / "script") << "dump ../outside\nESC\n";
   const std::string dumps = dir / "dumps";
-  pid_t pid = fork();
-  if (pid == 0) {
-    int in = open((dir / "script").c_str(), O_RDONLY);
-    int err = open((dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || err < 0) _exit(120);
-    dup2(in, STDIN_FILENO);
-    dup2(err, STDERR_FILENO);
-    fs::create_directories(dumps);
-    setenv("PAVO_DISPLAY", "headless", 1);
-    setenv("PAVO_DUMP_DIR", dumps.c_str(), 1);
-    execl(KEY_WAIT_PROBE, KEY_WAIT_PROBE, static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  fs::create_directories(dumps);
+  pid_t pid = StartProbe(dir, {dir / "script", dumps, "", {}});
   EXPECT_EQ(ExitStatusWithin(pid, 10000), 4);
   EXPECT_NE(FileText(dir / "stderr").find("dump ../outside"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir / "outside.txt"));
