@@ -105,31 +105,44 @@ class DirectoryCheck {
       if (code != DBE_NOFILE || !area) Add(table, {0, Utf8Message(Cai_DbErrorMessage(code))});
   }
 
+  // Start-up looks for every course's problem file and checks its version; then each course is
+  // checked as its lesson (or the lecture viewer) reads it.
   void CheckCourses() {
     cai::ProgramState& s = cai::State();
+    std::vector<bool> runnable(static_cast<size_t>(s.courses.count + 1), false);
+    for (int n = 1; n <= s.courses.count; ++n) {
+      cai::CourseEntry& course = s.courses.Line(n);
+      const std::string title = TrimmedTitle(course);
+      const std::string problem = cai::Cai_DataPath(course.FileBaseName() + ".PV2");
+      textFile_ = problem;
+      const size_t before = found_.size();
+      cai::Cai_CheckProblem(course, Refusal());
+      if (!course.present)
+        Add(Shown(problem), Warning(0, "course " + std::to_string(n) + " (" + title +
+                                           ") is shown as not prepared: there is no such file"));
+      runnable[static_cast<size_t>(n)] = course.present && found_.size() == before;
+    }
     CourseSettings settings;
     settings.choices = s.config.choices;
     settings.music = s.config.music;
     settings.pictureDirectory = options_.pictures.value_or("");
     bool lectureChecked = false;
     for (int n = 1; n <= s.courses.count; ++n) {
-      cai::CourseEntry& course = s.courses.Line(n);
-      const std::string title = pf::SjisToUtf8(course.title);
-      const std::string problem = cai::Cai_DataPath(course.FileBaseName() + ".PV2");
-      textFile_ = problem;
-      cai::Cai_CheckProblem(course, Refusal());
-      if (!course.present) {
-        Add(Shown(problem), Warning(0, "course " + std::to_string(n) + " (" + title +
-                                           ") is shown as not prepared: there is no such file"));
-        continue;
-      }
-      if (course.type == cai::Lecture) {
-        if (!lectureChecked) CheckLecture();
-        lectureChecked = true;
-      } else {
+      if (!runnable[static_cast<size_t>(n)]) continue;
+      const cai::CourseEntry& course = s.courses.Line(n);
+      if (course.type != cai::Lecture) {
         CheckCourse(n, course, settings);
+      } else if (!lectureChecked) {
+        CheckLecture();
+        lectureChecked = true;
       }
     }
+  }
+
+  static std::string TrimmedTitle(const cai::CourseEntry& course) {
+    std::string title = pf::SjisToUtf8(course.title);
+    title.erase(title.find_last_not_of(' ') + 1);
+    return title;
   }
 
   void CheckCourse(int n, const cai::CourseEntry& course, const CourseSettings& settings) {
