@@ -226,6 +226,25 @@ TEST_P(CourseFaults, CheckFindsThemInACourseDirectory) {
   EXPECT_EQ(run.status, HasError(c) ? 1 : 0) << run.out;
 }
 
+// A configuration given to build sets the choices and whether melodies are played.
+TEST(BuildWithConfiguration, ChoicesAndMusicComeFromIt) {
+  TempDir dir;
+  WriteBytes(dir / "two.txt", "4.00\n" + ThreeLine("犬", "dog") + ThreeLine("猫", "cat"));
+  WriteBytes(dir / "tune.txt", "4.00\n" + Typed("Q\n%m CX\n"));
+  WriteBytes(dir / "quiet.cfg", pf::Sjis("選択＝2\r\n音楽＝しない\r\n"));
+  WriteBytes(dir / "bad.cfg", pf::Sjis("選択＝7\r\n"));
+  ToolRun run = RunPavocourse(dir.path(), "build two.txt --type 2 --config quiet.cfg");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  run = RunPavocourse(dir.path(), "build tune.txt --config quiet.cfg");
+  EXPECT_EQ(run.status, 0);
+  ExpectReported(ReportedAbout(run.err, "tune.txt"), {{3, true, "'X'は処理できません (music is off"}}, run.err);
+  run = RunPavocourse(dir.path(), "build two.txt --type 2 --config bad.cfg -o BAD");
+  EXPECT_EQ(run.status, 1);
+  ExpectReported(ReportedAbout(run.err, "bad.cfg"), {{1, false, "指定できるのは１～５です"}}, run.err);
+  EXPECT_FALSE(fs::exists(dir / "BAD.PV2"));
+}
+
 std::string CaseName(const ::testing::TestParamInfo<size_t>& info) {
   std::string name;
   for (char ch : std::string(Cases()[info.param].name))

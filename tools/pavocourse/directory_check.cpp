@@ -36,6 +36,13 @@ std::string Shown(const std::string& path) {
   return existing.empty() ? dos::HostPath(path) : existing;
 }
 
+CourseSettings SettingsOf(const cai::CaiConfig& config) {
+  CourseSettings settings;
+  settings.choices = config.choices;
+  settings.music = config.music;
+  return settings;
+}
+
 class DirectoryCheck {
  public:
   explicit DirectoryCheck(const DirectoryCheckOptions& options) : options_(options) {}
@@ -122,9 +129,7 @@ class DirectoryCheck {
                                            ") is shown as not prepared: there is no such file"));
       runnable[static_cast<size_t>(n)] = course.present && found_.size() == before;
     }
-    CourseSettings settings;
-    settings.choices = s.config.choices;
-    settings.music = s.config.music;
+    CourseSettings settings = SettingsOf(s.config);
     settings.pictureDirectory = options_.pictures.value_or("");
     bool lectureChecked = false;
     for (int n = 1; n <= s.courses.count; ++n) {
@@ -179,6 +184,16 @@ class DirectoryCheck {
 };
 
 }  // namespace
+
+CourseSettings SettingsFromConfiguration(const std::string& path, std::vector<Issue>& issues) {
+  cai::ProgramState& s = cai::State();
+  s.configFileName = path;
+  if (!dos::Exists(path)) issues.push_back({0, "cannot read the configuration " + path});
+  cai::Cai_ReadConfig([&](const std::string& message, ErrorMode) {
+    issues.push_back({s.currentLineNumber, Utf8Message(message)});
+  });
+  return SettingsOf(s.config);
+}
 
 std::vector<FileIssue> CheckCourseDirectory(const DirectoryCheckOptions& options) {
   return DirectoryCheck(options).Run();

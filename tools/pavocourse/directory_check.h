@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/pavocourse/course_check.h"
 #include "tools/pavocourse/source_text.h"
 
 namespace course_tool {
@@ -24,6 +25,10 @@ struct FileIssue {
   std::string file;  // as found on disk, or as the drill program names it
   Issue issue;
 };
+
+// The settings of a configuration file that change what a course does, read by the drill
+// program's own reader; its faulty lines are added to issues.
+CourseSettings SettingsFromConfiguration(const std::string& path, std::vector<Issue>& issues);
 
 // Every problem in the order the drill program meets them. A warning is something the drill
 // program does not stop on but which is almost surely a mistake (a course shown as not

@@ -23,13 +23,14 @@ namespace fs = std::filesystem;
 using course_tool::Issue;
 
 constexpr const char* kHelp = R"(Usage:
-  pavocourse build SOURCE [--type N] [-o OUTBASE] [--pictures DIR] [--strict]
+  pavocourse build SOURCE [--type N] [-o OUTBASE] [--pictures DIR] [--config FILE] [--strict]
       Checks a course source and writes OUTBASE.PV2 (the scrambled problem file) and
       OUTBASE.PT2 (its question index). N is the course's question type: 1 typed answer
       (the default), 2 multiple choice, 3 translation, 5 spelling, 6 missing letter.
       OUTBASE defaults to SOURCE without its extension. Pictures named by "%g" lines are
       looked for where the drill program will look: relative to the directory the course is
-      written to (where the drill program is started), or to DIR.
+      written to (where the drill program is started), or to DIR. With --config, the
+      choices and music of that configuration apply (else the drill program's defaults).
   pavocourse lecture SOURCE [-o FILE] [--strict]
       Checks a lecture source and writes the scrambled lecture file FILE
       (default: lecture.pv2 beside SOURCE).
@@ -176,6 +177,11 @@ int Build(const CommandLine& command) {
   const std::string base =
       command.output.value_or((fs::path(sourcePath).parent_path() / fs::path(sourcePath).stem()).string());
   course_tool::CourseSettings settings;
+  if (command.config) {
+    std::vector<Issue> configIssues;
+    settings = course_tool::SettingsFromConfiguration(*command.config, configIssues);
+    if (!ReportIssues(*command.config, configIssues, false)) return 1;
+  }
   // The drill program is normally started in the course directory, where the course goes.
   settings.pictureDirectory = command.pictures.value_or(fs::path(base).parent_path().string());
   if (settings.pictureDirectory.empty()) settings.pictureDirectory = ".";
@@ -189,7 +195,8 @@ int Build(const CommandLine& command) {
 
 int Lecture(const CommandLine& command) {
   if (command.positional.size() != 1) return UsageError("lecture needs exactly one SOURCE");
-  if (command.type || command.pictures) return UsageError("lecture takes no --type or --pictures");
+  if (command.type || command.pictures || command.config)
+    return UsageError("lecture takes no --type, --pictures or --config");
   const std::string& sourcePath = command.positional[0];
   course_tool::SourceText source;
   if (!LoadSource(sourcePath, source)) return 1;
