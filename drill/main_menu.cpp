@@ -14,16 +14,6 @@ namespace {
 
 constexpr int kMenuWidth = 60;
 
-// The bracketed mark of a course that records its grades.
-const char* MarkUtf8(const CourseEntry& course) {
-  switch (course.mark) {
-    case kMarkNotTried: return "(  ) ";
-    case kMarkPassed: return course.NewestScore() == 100 ? "(◎) " : "(○) ";
-    case kMarkFailed: return "(×) ";
-    default: return "     ";
-  }
-}
-
 std::string Format(const std::string& sjisFormat, int n, const std::string& text) {
   std::vector<char> line(sjisFormat.size() + text.size() + 16);
   std::snprintf(line.data(), line.size(), sjisFormat.c_str(), n, text.c_str());
@@ -68,9 +58,18 @@ bool OnChoice(int line) {
 
 }  // namespace
 
+const char* Cai_MarkUtf8(const CourseEntry& course) {
+  switch (course.mark) {
+    case kMarkNotTried: return "(  ) ";
+    case kMarkPassed: return course.NewestScore() == 100 ? "(◎) " : "(○) ";
+    case kMarkFailed: return "(×) ";
+    default: return "     ";
+  }
+}
+
 std::string Cai_MainMenuLine(int n, const CourseEntry& course, bool recordsGrades) {
   std::string mark;
-  if (recordsGrades) mark = course.recordFlag ? pf::Sjis(MarkUtf8(course)) : "     ";
+  if (recordsGrades) mark = course.recordFlag ? pf::Sjis(Cai_MarkUtf8(course)) : "     ";
   return pf::SjisFit(Format(pf::Sjis(" %2d｜") + mark + "%s", n, course.title), kMenuWidth);
 }
 

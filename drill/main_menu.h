@@ -8,6 +8,10 @@ namespace cai {
 
 struct CourseEntry;
 
+// The bracketed mark before a recording course's title (UTF-8, 5 columns): "(  ) " not tried,
+// "(◎) " passed with a latest score of 100, "(○) " passed, "(×) " failed.
+const char* Cai_MarkUtf8(const CourseEntry& course);
+
 // Line n of the main menu for a course (Shift-JIS, 60 bytes): its number, the mark in
 // brackets when grades are recorded and the course records them, and its title.
 std::string Cai_MainMenuLine(int n, const CourseEntry& course, bool recordsGrades);

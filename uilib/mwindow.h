@@ -48,6 +48,7 @@ class Mwindow {
   void GetItem(int k, char* dest) const;
   // Title := the first width bytes of the text, padded with spaces.
   void SetTitle(const char* text);
+  const char* Title() const { return title_; }
   // Guide := width spaces with the text right-aligned in them (a longer text keeps its first
   // width bytes).
   void SetGuide(const char* text);

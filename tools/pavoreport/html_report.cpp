@@ -1,0 +1,338 @@
+#include "tools/pavoreport/html_report.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "drill/course_table.h"
+#include "drill/main_menu.h"
+#include "platform/sjis.h"
+#include "tools/pavoreport/attempt_chart.h"
+#include "tools/pavoreport/item_analysis.h"
+#include "tools/pavoreport/report_text.h"
+
+namespace report {
+namespace {
+
+const char kStyle[] = R"(
+@page { size: A4; margin: 12mm; }
+body { font-family: "Noto Sans CJK JP", "IPAexGothic", "Hiragino Sans", "Yu Gothic", sans-serif;
+       font-size: 10pt; color: #111; margin: 1.5em; }
+h1 { font-size: 18pt; margin: 0 0 .3em; }
+h2 { font-size: 14pt; border-bottom: 2px solid #345; margin-top: 1.6em; }
+h3 { font-size: 11pt; margin: 1em 0 .3em; }
+h4 { font-size: 10pt; margin: .6em 0 .2em; }
+table { border-collapse: collapse; margin: .3em 0; }
+th, td { border: 1px solid #999; padding: 2px 5px; vertical-align: top; }
+th { background: #e8ecf0; font-weight: bold; }
+td.num, th.num { text-align: right; font-variant-numeric: tabular-nums; }
+.grid td.cell { text-align: center; white-space: nowrap; min-width: 3.6em; }
+.grid td.pass, .pass { background: #d5f0d5; }
+.grid td.fail, .fail { background: #f7d4d4; }
+.grid td.none { color: #999; }
+.mark { margin-left: .2em; }
+.attempts { display: block; font-size: 7.5pt; color: #444; }
+.grid tfoot th, .grid tfoot td { background: #f2f2f2; }
+.legend { columns: 2; font-size: 9pt; margin: .3em 0; padding-left: 1.8em; }
+.meta { margin: .2em 0; }
+.note { color: #a33; }
+svg.chart { display: block; }
+svg .bar-pass { fill: #2e7d32; }
+svg .bar-fail { fill: #c62828; }
+svg .pass-line { stroke: #555; stroke-dasharray: 3 2; stroke-width: 1; }
+svg .axis { stroke: #333; stroke-width: 1; }
+.student, .course { break-inside: avoid-page; page-break-inside: avoid; }
+tr { break-inside: avoid; page-break-inside: avoid; }
+.qtext { max-width: 34em; }
+.definition { font-size: 9pt; color: #333; }
+@media print {
+  body { margin: 0; font-size: 8.5pt; }
+  * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
+  .grid { font-size: 7.5pt; }
+  h2 { break-before: page; page-break-before: always; }
+  h2.first { break-before: auto; page-break-before: auto; }
+}
+)";
+
+// Collects the page and writes it out in large pieces.
+class Page {
+ public:
+  explicit Page(std::FILE* out) : out_(out) {}
+  ~Page() { Flush(); }
+  Page& operator<<(const std::string& text) {
+    text_ += text;
+    if (text_.size() > (1u << 20)) Flush();
+    return *this;
+  }
+  Page& operator<<(const char* text) { return *this << std::string(text); }
+  Page& operator<<(int n) { return *this << std::to_string(n); }
+
+ private:
+  void Flush() {
+    std::fwrite(text_.data(), 1, text_.size(), out_);
+    text_.clear();
+  }
+  std::FILE* out_;
+  std::string text_;
+};
+
+std::string Escaped(const std::string& utf8) {
+  std::string text;
+  text.reserve(utf8.size());
+  for (char c : utf8) {
+    switch (c) {
+      case '&': text += "&amp;"; break;
+      case '<': text += "&lt;"; break;
+      case '>': text += "&gt;"; break;
+      case '"': text += "&quot;"; break;
+      case '\'': text += "&#39;"; break;
+      default: text += c;
+    }
+  }
+  return text;
+}
+
+// Shift-JIS text of the tables and course files, escaped for the page.
+std::string Text(const std::string& sjis) { return Escaped(pf::SjisToUtf8(sjis)); }
+
+std::string Fixed(double value, int decimals) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+std::string Percent(double value) { return Fixed(std::round(value * 10) / 10, 1); }
+
+// "2:05" or "1:02:05".
+std::string Duration(int seconds) {
+  if (seconds < 0) return "—";
+  char text[32];
+  if (seconds >= 3600)
+    std::snprintf(text, sizeof text, "%d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+  else
+    std::snprintf(text, sizeof text, "%d:%02d", seconds / 60, seconds % 60);
+  return text;
+}
+
+std::string CourseLabel(const ReportCourse& course) {
+  if (!course.inTitleFile) return Escaped("（タイトルファイルにないコース " + course.id + "）");
+  return Text(course.title);
+}
+
+// The main menu's mark of a student's course, without its brackets: ◎, ○ or ×.
+std::string MarkOf(const StudentCourse& course) {
+  cai::CourseEntry entry;
+  entry.mark = course.scores.mark;
+  entry.scoreCount = course.scores.count;
+  entry.scores = course.scores.scores;
+  std::string mark = cai::Cai_MarkUtf8(entry);
+  return mark.substr(1, mark.find(')') - 1);
+}
+
+bool Passed(const StudentCourse& course) { return course.scores.mark == cai::CourseScores::kPassed; }
+
+void WriteHead(Page& page) {
+  page << "<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"utf-8\">"
+          "<meta name=\"viewport\" content=\"width=device-width\">"
+          "<title>成績レポート</title><style>" << kStyle << "</style></head><body>\n";
+}
+
+void WriteHeader(Page& page, const ClassReport& report, const std::string& generatedAt) {
+  page << "<header><h1>成績レポート</h1>\n<p class=\"meta\">記録の期間: <span id=\"range-from\">"
+       << IsoDate(report.firstDate) << "</span> 〜 <span id=\"range-to\">" << IsoDate(report.lastDate)
+       << "</span>　記録 <span id=\"record-count\">" << report.records << "</span> 件　作成 <span id=\"generated\">"
+       << Escaped(generatedAt) << "</span></p>\n";
+  const RecordFilter& f = report.filter;
+  if (f.fromDate || f.toDate || !f.students.empty()) {
+    page << "<p class=\"meta\" id=\"filter\">絞り込み:";
+    if (f.fromDate || f.toDate)
+      page << " 日付 " << IsoDate(f.fromDate) << " 〜 " << IsoDate(f.toDate);
+    for (const std::string& name : f.students) page << " 生徒「" << Text(name) << "」";
+    page << "</p>\n";
+  }
+  page << "<table class=\"classes\"><thead><tr><th>クラス</th><th>ディレクトリ</th><th>合格点</th>"
+          "<th>記録数</th></tr></thead><tbody>\n";
+  for (const ClassInfo& c : report.classes) {
+    page << "<tr><td>" << Text(c.label) << "</td><td>" << Escaped(c.path) << "</td><td class=\"num\">"
+         << c.passMark << "</td><td class=\"num\">" << c.records << "</td></tr>\n";
+    if (c.withoutIndex)
+      page << "<tr><td colspan=\"4\" class=\"note\">索引 SEITODB.NDX がないため、記録は表の順に読みました。</td></tr>\n";
+  }
+  page << "</tbody></table></header>\n";
+}
+
+void WriteClassCell(Page& page, const ReportCourse& course, const StudentCourse* c) {
+  if (!c) {
+    page << "<td class=\"cell none\" data-course=\"" << Escaped(course.id) << "\">—</td>";
+    return;
+  }
+  page << "<td class=\"cell " << (Passed(*c) ? "pass" : "fail") << "\" data-course=\"" << Escaped(course.id)
+       << "\" data-percent=\"" << c->Latest().percent << "\" data-attempts=\"" << static_cast<int>(c->kept.size())
+       << "\">" << c->Latest().percent << "%<span class=\"mark\">" << MarkOf(*c) << "</span><span class=\"attempts\">"
+       << static_cast<int>(c->kept.size()) << "回</span></td>";
+}
+
+struct Totals {
+  int passed = 0, tried = 0, percentSum = 0;
+  void Add(const StudentCourse& c) {
+    ++tried;
+    passed += Passed(c);
+    percentSum += c.Latest().percent;
+  }
+  std::string Average() const { return tried ? Percent(static_cast<double>(percentSum) / tried) : "—"; }
+};
+
+void WriteTotalsCells(Page& page, const Totals& t) {
+  page << "<td class=\"num total\" data-passed=\"" << t.passed << "\" data-tried=\"" << t.tried << "\">"
+       << t.passed << "/" << t.tried << "</td><td class=\"num average\" data-average=\"" << t.Average() << "\">"
+       << t.Average() << (t.tried ? "%" : "") << "</td>";
+}
+
+void WriteClassTable(Page& page, const ClassReport& report) {
+  page << "<section id=\"class-table\"><h2 class=\"first\">クラス一覧表</h2>\n"
+          "<table class=\"grid\"><thead><tr><th>クラス</th><th>生徒</th>";
+  for (const ReportCourse& course : report.courses)
+    page << "<th class=\"course\" data-course=\"" << Escaped(course.id) << "\" title=\"" << CourseLabel(course)
+         << "\">" << Escaped(course.id) << "</th>";
+  page << "<th>合格/挑戦</th><th>平均</th></tr></thead>\n<tbody>\n";
+  std::vector<Totals> perCourse(report.courses.size());
+  for (const Student& student : report.students) {
+    page << "<tr class=\"student-row\" data-student=\"" << Text(student.name) << "\" data-class=\""
+         << student.classIndex << "\"><td>" << Text(report.classes[static_cast<size_t>(student.classIndex)].label)
+         << "</td><th>" << Text(student.name) << "</th>";
+    Totals own;
+    for (size_t k = 0; k < report.courses.size(); ++k) {
+      const StudentCourse* c = student.Course(static_cast<int>(k));
+      WriteClassCell(page, report.courses[k], c);
+      if (!c) continue;
+      own.Add(*c);
+      perCourse[k].Add(*c);
+    }
+    WriteTotalsCells(page, own);
+    page << "</tr>\n";
+  }
+  page << "</tbody><tfoot><tr class=\"passed-row\"><th colspan=\"2\">合格者数/挑戦者数</th>";
+  for (size_t k = 0; k < report.courses.size(); ++k)
+    page << "<td class=\"num\" data-course=\"" << Escaped(report.courses[k].id) << "\" data-passed=\""
+         << perCourse[k].passed << "\" data-tried=\"" << perCourse[k].tried << "\">" << perCourse[k].passed << "/"
+         << perCourse[k].tried << "</td>";
+  page << "<td></td><td></td></tr><tr class=\"average-row\"><th colspan=\"2\">平均</th>";
+  for (size_t k = 0; k < report.courses.size(); ++k)
+    page << "<td class=\"num\" data-course=\"" << Escaped(report.courses[k].id) << "\" data-average=\""
+         << perCourse[k].Average() << "\">" << perCourse[k].Average() << "</td>";
+  page << "<td></td><td></td></tr></tfoot></table>\n<ol class=\"legend\">";
+  for (const ReportCourse& course : report.courses)
+    page << "<li value=\"" << course.number << "\">" << CourseLabel(course) << "</li>";
+  page << "</ol>\n<p class=\"definition\">各欄: 最新の記録の正解率、メインメニューと同じ印（◎ 100点合格、○ 合格、× 不合格）、"
+          "残っている記録の回数。</p></section>\n";
+}
+
+std::string MissedQuestions(const StudentCourse& c) {
+  std::string list;
+  for (size_t q = 0; q < c.latestResults.size(); ++q)
+    if (c.latestResults[q] == 'x') list += (list.empty() ? "" : ", ") + std::to_string(q + 1);
+  return list.empty() ? "なし" : list;
+}
+
+void WriteStudent(Page& page, const ClassReport& report, const Student& student) {
+  const ClassInfo& info = report.classes[static_cast<size_t>(student.classIndex)];
+  page << "<article class=\"student\" data-student=\"" << Text(student.name) << "\" data-class=\""
+       << student.classIndex << "\"><h3>" << Text(student.name) << " <small>" << Text(info.label)
+       << "</small></h3>\n<table><thead><tr><th>コース</th><th>回数</th><th>推移</th><th>最新</th>"
+          "<th>所要時間（古い順）</th><th>最新で間違えた問題</th></tr></thead><tbody>\n";
+  int totalSeconds = 0;
+  for (const StudentCourse& c : student.courses) {
+    const ReportCourse& course = report.courses[static_cast<size_t>(c.course)];
+    std::string times;
+    for (const Attempt& a : c.kept) {
+      times += (times.empty() ? "" : ", ") + Duration(a.Duration());
+      totalSeconds += std::max(a.Duration(), 0);
+    }
+    page << "<tr data-course=\"" << Escaped(course.id) << "\" data-attempts=\"" << static_cast<int>(c.kept.size())
+         << "\"><td>" << Escaped(course.id) << " " << CourseLabel(course) << "</td><td class=\"num\">"
+         << static_cast<int>(c.kept.size());
+    if (c.allAttempts > static_cast<int>(c.kept.size())) page << "<br><small>（全 " << c.allAttempts << " 回）</small>";
+    page << "</td><td>" << AttemptChartSvg(c.kept, info.passMark) << "</td><td class=\"num "
+         << (Passed(c) ? "pass" : "fail") << "\">" << c.Latest().percent << "% " << MarkOf(c)
+         << "</td><td class=\"times\">" << times << "</td><td class=\"missed\">" << MissedQuestions(c)
+         << "</td></tr>\n";
+  }
+  page << "</tbody></table><p class=\"meta\">学習時間の合計 <span class=\"total-time\" data-seconds=\""
+       << totalSeconds << "\">" << Duration(totalSeconds) << "</span></p></article>\n";
+}
+
+std::string QuestionText(const ReportCourse& course, int question) {
+  size_t i = static_cast<size_t>(question - 1);
+  if (i < course.questions.size() && !course.questions[i].empty()) return Text(course.questions[i]);
+  return "問題 " + std::to_string(question);
+}
+
+std::string Optional(const std::optional<double>& value, int decimals) {
+  return value ? Fixed(*value, decimals) : "";
+}
+
+void WriteItemRow(Page& page, const ReportCourse& course, const ItemFigures& item, bool withMissed) {
+  page << "<tr data-question=\"" << item.question << "\" data-asked=\"" << item.asked << "\" data-correct=\""
+       << item.correct << "\" data-facility=\"" << Optional(item.facility, 3) << "\" data-discrimination=\""
+       << Optional(item.discrimination, 3) << "\"><td class=\"num\">" << item.question << "</td>";
+  if (withMissed) page << "<td class=\"num\">" << item.Missed() << "</td>";
+  page << "<td class=\"num\">" << item.asked << "</td><td class=\"num\">"
+       << (item.facility ? Percent(*item.facility * 100) + "%" : "—") << "</td><td class=\"num\">"
+       << (item.discrimination ? Fixed(*item.discrimination, 2) : "—") << "</td><td class=\"qtext\">"
+       << QuestionText(course, item.question) << "</td></tr>\n";
+}
+
+void WriteCourse(Page& page, const ClassReport& report, int k) {
+  const ReportCourse& course = report.courses[static_cast<size_t>(k)];
+  CourseAnalysis analysis = AnalyseCourse(report, k);
+  page << "<article class=\"course\" data-course=\"" << Escaped(course.id) << "\" data-students=\""
+       << analysis.students << "\"><h3>" << Escaped(course.id) << " " << CourseLabel(course) << "</h3>\n"
+       << "<p class=\"meta\">対象 " << analysis.students << " 人（各生徒の最新の記録）　上位・下位 各 "
+       << analysis.thirdSize << " 人</p>\n";
+  if (!course.problemNote.empty())
+    page << "<p class=\"note\">問題文を読めません: " << Escaped(course.problemNote) << "（問題は番号で示します）</p>\n";
+  if (analysis.students == 0) {
+    page << "<p>この期間の記録はありません。</p></article>\n";
+    return;
+  }
+  page << "<h4>間違いの多い問題</h4>\n";
+  if (analysis.mostMissed.empty()) {
+    page << "<p class=\"most-missed-none\">間違えた問題はありません。</p>\n";
+  } else {
+    page << "<table class=\"most-missed\"><thead><tr><th>問題</th><th>間違えた人数</th><th>出題人数</th>"
+            "<th>正答率</th><th>識別力</th><th>問題文</th></tr></thead><tbody>\n";
+    for (int q : analysis.mostMissed) WriteItemRow(page, course, analysis.items[static_cast<size_t>(q - 1)], true);
+    page << "</tbody></table>\n";
+  }
+  page << "<h4>全問題</h4>\n<table class=\"items\"><thead><tr><th>問題</th><th>出題人数</th><th>正答率</th>"
+          "<th>識別力</th><th>問題文</th></tr></thead><tbody>\n";
+  for (const ItemFigures& item : analysis.items) WriteItemRow(page, course, item, false);
+  page << "</tbody></table></article>\n";
+}
+
+void WriteDefinitions(Page& page) {
+  page << "<footer class=\"definition\"><p>正答率: その問題を出題された生徒のうち、正解した生徒の割合"
+          "（各生徒の最新の記録。出題されなかった問題は数えません）。</p>"
+          "<p>識別力: コースの得点（最新の正解率）の順に並べた上位 1/3 の正答率から下位 1/3 の正答率を"
+          "引いた値（各 1/3 は人数を 3 で割った切り捨て、同点はクラス・名前の順）。-1 から +1 の値で、"
+          "大きいほど得点の高い生徒ほど正解している問題です。3 人未満のときや、上位・下位に出題された生徒が"
+          "いないときは — です。</p></footer>\n";
+}
+
+}  // namespace
+
+void WriteHtmlReport(const ClassReport& report, const std::string& generatedAt, std::FILE* out) {
+  Page page(out);
+  WriteHead(page);
+  WriteHeader(page, report, generatedAt);
+  WriteClassTable(page, report);
+  page << "<section id=\"students\"><h2>生徒別の成績</h2>\n";
+  for (const Student& student : report.students) WriteStudent(page, report, student);
+  page << "</section>\n<section id=\"courses\"><h2>コース別の問題分析</h2>\n";
+  for (size_t k = 0; k < report.courses.size(); ++k) WriteCourse(page, report, static_cast<int>(k));
+  page << "</section>\n";
+  WriteDefinitions(page);
+  page << "</body></html>\n";
+}
+
+}  // namespace report

@@ -1,0 +1,102 @@
+#include "tools/pavoreport/report_options.h"
+
+#include <algorithm>
+
+#include "platform/sjis.h"
+#include "tools/pavoreport/report_error.h"
+#include "tools/pavoreport/report_text.h"
+
+namespace report {
+
+const char kUsage[] =
+    "usage: pavoreport [-cN] [--config FILE] DIR... [-o REPORT.html] [--csv FILE] [--sjis]\n"
+    "                  [--from DATE] [--to DATE] [--student NAME]...\n"
+    "\n"
+    "The class report of the grade tables (SEITODB.DBF / SEITODB.NDX) of the course directories,\n"
+    "several directories merged into one report, each class labelled with its menu title.\n"
+    "The tables are only read, never written.\n"
+    "\n"
+    "  -o REPORT.html   the report page (Japanese; one file, prints on A4)\n"
+    "  --csv FILE       every record as a spreadsheet row, UTF-8 with a byte order mark\n"
+    "  --sjis           the spreadsheet in Shift-JIS instead\n"
+    "  --from DATE      only records from this day on (YYYY-MM-DD)\n"
+    "  --to DATE        only records up to this day\n"
+    "  --student NAME   only this student (may be given several times)\n"
+    "  -cN              the configuration file PAVOCAIN.CFG of the current directory, as the\n"
+    "                   drill program reads it (default PAVOCAI1.CFG): course titles, pass mark\n"
+    "  --config FILE    the configuration file to read instead\n"
+    "\n"
+    "Facility is the share of the students asked a question who answered it correctly;\n"
+    "discrimination is the facility in the upper third of the course's scores minus that in\n"
+    "the lower third. Both are taken over each student's latest attempt.\n";
+
+namespace {
+
+int DateOption(const std::string& option, const std::string& value) {
+  int date = DateNumberOfIso(value);
+  if (date == 0) throw ReportError(option + " " + value + ": not a date (YYYY-MM-DD)");
+  return date;
+}
+
+std::string StudentName(const std::string& utf8) {
+  std::string sjis;
+  if (!pf::Utf8ToSjis(utf8, sjis)) throw ReportError("--student " + utf8 + ": not a name the drill program can hold");
+  std::string name = TrimmedSjis(pf::SjisCut(sjis, cai::kStudentNameBytes));
+  if (name.empty()) throw ReportError("--student needs a name");
+  return name;
+}
+
+}  // namespace
+
+ReportOptions ParseReportOptions(const std::vector<std::string>& args) {
+  ReportOptions options;
+  bool configGiven = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&]() -> const std::string& {
+      if (i + 1 >= args.size()) throw ReportError("option " + arg + " needs a value");
+      return args[++i];
+    };
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "-o") {
+      options.htmlPath = value();
+    } else if (arg == "--csv") {
+      options.csvPath = value();
+    } else if (arg == "--sjis") {
+      options.sjis = true;
+    } else if (arg == "--from") {
+      options.filter.fromDate = DateOption(arg, value());
+    } else if (arg == "--to") {
+      options.filter.toDate = DateOption(arg, value());
+    } else if (arg == "--student") {
+      options.filter.students.push_back(StudentName(value()));
+    } else if (arg == "--config") {
+      if (configGiven) throw ReportError("only one configuration file may be given");
+      options.configFile = value();
+      configGiven = true;
+    } else if (arg.size() == 3 && (arg.rfind("-c", 0) == 0 || arg.rfind("-C", 0) == 0)) {
+      if (configGiven) throw ReportError("only one configuration file may be given");
+      options.configFile[7] = arg[2];  // "PAVOCAI" N ".CFG"
+      configGiven = true;
+    } else if (!arg.empty() && arg[0] == '-') {
+      throw ReportError("unknown option " + arg + " (see pavoreport --help)");
+    } else {
+      if (std::find(options.directories.begin(), options.directories.end(), arg) != options.directories.end())
+        throw ReportError(arg + ": directory given twice");
+      options.directories.push_back(arg);
+    }
+  }
+  if (options.help) return options;
+  if (options.directories.empty()) throw ReportError("no course directory given (see pavoreport --help)");
+  if (options.htmlPath.empty() && options.csvPath.empty())
+    throw ReportError("nothing to write: give -o REPORT.html, --csv FILE or both");
+  if (options.sjis && options.csvPath.empty()) throw ReportError("--sjis needs --csv FILE");
+  if (!options.htmlPath.empty() && options.htmlPath == options.csvPath)
+    throw ReportError("the report and the spreadsheet cannot be the same file");
+  if (options.filter.fromDate && options.filter.toDate && options.filter.fromDate > options.filter.toDate)
+    throw ReportError("--from is after --to");
+  return options;
+}
+
+}  // namespace report
