@@ -8,6 +8,7 @@ packages=(
   libsqlite3-dev
   python3 python3-dbf python3-dbfread dbview gdal-bin libdbd-xbase-perl
   sox tmux
+  chromium chromium-driver python3-selenium fonts-ipaexfont-gothic
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -8,13 +8,12 @@
 #include <vector>
 
 #include "tools/pavoreport/class_report.h"
-#include "tools/pavoreport/course_directory.h"
 #include "tools/pavoreport/csv_report.h"
-#include "tools/pavoreport/grade_source.h"
 #include "tools/pavoreport/html_report.h"
 #include "tools/pavoreport/output_file.h"
 #include "tools/pavoreport/report_error.h"
 #include "tools/pavoreport/report_options.h"
+#include "tools/pavoreport/report_run.h"
 
 namespace {
 
@@ -30,28 +29,21 @@ std::string LocalTimeNow() {
 }
 
 void Run(const ReportOptions& options) {
-  std::vector<CourseDirectory> directories;
-  for (const std::string& dir : options.directories)
-    directories.push_back(ReadCourseDirectory(dir, options.configFile));
-
-  std::unique_ptr<OutputFile> csvFile;
+  std::unique_ptr<OutputFile> csvFile, htmlFile;
   std::unique_ptr<CsvReport> csv;
   if (!options.csvPath.empty()) {
     csvFile = std::make_unique<OutputFile>(options.csvPath);
     csv = std::make_unique<CsvReport>(options.sjis ? CsvEncoding::kShiftJis : CsvEncoding::kUtf8WithBom);
   }
-  std::unique_ptr<OutputFile> htmlFile;
   if (!options.htmlPath.empty()) htmlFile = std::make_unique<OutputFile>(options.htmlPath);
 
-  ReportBuilder builder(directories, options.filter);
   RecordSink sink;
-  if (csv) sink = [&](const RecordRow& row) { csv->Add(row); };
-  for (size_t k = 0; k < directories.size(); ++k) {
-    GradeTableContents table = ReadGradeTable(directories[k].path);
-    builder.AddRecords(k, table.records, table.withoutIndex, sink);
-    if (csv) csvFile->Write(csv->Take());
+  std::function<void()> afterDirectory;
+  if (csv) {
+    sink = [&](const RecordRow& row) { csv->Add(row); };
+    afterDirectory = [&] { csvFile->Write(csv->Take()); };
   }
-  ClassReport report = builder.Finish();
+  ClassReport report = ReadClassReport(options, sink, afterDirectory);
   if (htmlFile) WriteHtmlReport(report, LocalTimeNow(), htmlFile->Stream());
   if (csvFile) csvFile->Commit();
   if (htmlFile) htmlFile->Commit();

@@ -1,0 +1,719 @@
+// The class report against grade tables written by the drill program itself: students of two
+// classes (copies of the example course directory) work through the grammar and spelling
+// courses headless with planned right and wrong answers; the report's figures are compared
+// with figures worked out here from the same plan. The page is then read in a browser and the
+// spreadsheet with python3 (scripts beside this file). Bad input: missing and damaged tables,
+// unknown directories, missing problem files, records of courses the title file lacks.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dbengine/work_area.h"
+#include "lesson/grade_table.h"
+#include "platform/sjis.h"
+#include "tests/drill/drill_run.h"
+#include "tools/pavoreport/class_report.h"
+#include "tools/pavoreport/item_analysis.h"
+#include "tools/pavoreport/report_error.h"
+#include "tools/pavoreport/report_options.h"
+#include "tools/pavoreport/report_run.h"
+#include "tools/pavoreport/report_text.h"
+
+#if defined(PAVO_EXAMPLE_COURSES) && defined(PAVO_TOOL_PAVOREPORT)
+
+namespace {
+namespace fs = std::filesystem;
+using drill_test::TempDir;
+
+// ---------------------------------------------------------------------------------------------
+// The plan: who answers what, when.
+
+struct PlannedCourse {
+  int menuLine;
+  std::string id;
+  std::vector<std::vector<std::string>> answers;  // per question its answer lines
+};
+
+const PlannedCourse kGrammar{
+    1, "01",
+    {{"went"}, {"studies"}, {"made"}, {"finished"}, {"been"}, {"bigger"}, {"highest"}, {"loved"},
+     {"swimming"}, {"doesn't"}, {"in", "on"}, {"Where"}, {"playing"}}};
+const PlannedCourse kSpelling{
+    4, "04",
+    {{"library"}, {"Wednesday"}, {"February"}, {"beautiful"}, {"necessary"}, {"dictionary"},
+     {"breakfast"}, {"science"}, {"Nice to meet you."}, {"Thank you for helping me."},
+     {"I'm looking forward to seeing you."}, {"Could you tell me the way to the station?"}}};
+
+// One lesson: '1' a right answer, '0' a wrong one, per question. (Question 11 of the grammar
+// course, two answer lines, is always answered right.)
+struct PlannedLesson {
+  std::string student;
+  const PlannedCourse* course;
+  std::string clock;    // PAVO_CLOCK at the start
+  std::string pattern;
+  int restSeconds;      // before the result box is closed: the lesson's length grows by it
+};
+
+struct PlannedClass {
+  std::string menuTitle;  // line 1 of pavo.dat
+  std::vector<PlannedLesson> lessons;  // in time order
+};
+
+const int kPassMark = 60;
+
+const std::vector<PlannedClass>& Plan() {
+  static const std::vector<PlannedClass> plan = {
+      {"二年Ａ組",
+       {{"Aoi", &kGrammar, "2026-05-06 16:00:00", "1111111111111", 300},
+        {"Daiki", &kGrammar, "2026-05-06 16:10:00", "1010101010101", 420},
+        {"Emi", &kGrammar, "2026-05-06 16:20:00", "1111111110110", 200},
+        {"Haruto", &kGrammar, "2026-05-06 16:30:00", "0000000000100", 90},
+        {"Kenta", &kGrammar, "2026-05-06 16:40:00", "1100110011101", 610},
+        {"Mio", &kGrammar, "2026-05-06 16:50:00", "0000011111111", 30},
+        {"Aoi", &kSpelling, "2026-05-07 16:00:00", "111111111111", 120},
+        {"Daiki", &kSpelling, "2026-05-07 16:10:00", "111100001111", 180},
+        {"Emi", &kSpelling, "2026-05-07 16:20:00", "000011110000", 240},
+        {"Haruto", &kSpelling, "2026-05-07 16:30:00", "101010101010", 60},
+        {"Mio", &kSpelling, "2026-05-07 16:40:00", "110011001100", 75},
+        {"Aoi", &kGrammar, "2026-05-08 16:00:00", "1111011111111", 150},
+        {"Mio", &kGrammar, "2026-05-08 16:10:00", "1111111111111", 45},
+        {"Haruto", &kSpelling, "2026-05-09 16:00:00", "111111000000", 500}}},
+      {"二年Ｂ組",
+       {{"Aoi", &kGrammar, "2026-05-08 17:00:00", "0111111111111", 100},
+        {"Sora", &kGrammar, "2026-05-08 17:10:00", "0000111100111", 80}}},
+  };
+  return plan;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Running the drill program as the students.
+
+std::string Keys(const std::string& text) { return "\"" + text + "\"\n"; }
+std::string Repeat(const std::string& key, int n) {
+  std::string keys;
+  for (int i = 0; i < n; ++i) keys += key;
+  return keys;
+}
+
+int RightCount(const std::string& pattern) {
+  return static_cast<int>(std::count(pattern.begin(), pattern.end(), '1'));
+}
+int Percent(const std::string& pattern) {
+  return 100 * RightCount(pattern) / static_cast<int>(pattern.size());
+}
+
+// The students of one class directory, registered in the roster as they first come.
+class ClassRun {
+ public:
+  explicit ClassRun(const std::string& dir) : dir_(dir) {}
+
+  void Take(const PlannedLesson& lesson) {
+    std::string script = "RET\n" + Roster(lesson.student) + Repeat("DOWN\n", lesson.course->menuLine - 1) + "RET\n";
+    auto key = std::make_pair(lesson.student, lesson.course->id);
+    if (lastHadWrong_[key]) script += "RET\nESC\n";  // the mode menu (all questions), the review
+    for (size_t q = 0; q < lesson.pattern.size(); ++q) {
+      if (lesson.pattern[q] == '1') {
+        for (const std::string& line : lesson.course->answers[q]) script += Keys(line) + "RET\n";
+        script += "RET\n";
+      } else {
+        script += Keys("no") + "RET\nRET\nRET\n";  // wrong, its window, the answer window
+      }
+    }
+    script += "dump result\nsleep " + std::to_string(lesson.restSeconds * 1000) + "\nRET\ndump menu\n";
+    setenv("PAVO_CLOCK", lesson.clock.c_str(), 1);
+    drill_test::RunResult r = drill_test::RunDrill(dir_, {}, script);
+    ASSERT_EQ(r.exitStatus, 3) << lesson.student << " " << lesson.clock;
+    int n = static_cast<int>(lesson.pattern.size());
+    std::string result = " " + std::to_string(n) + "問中" + std::to_string(RightCount(lesson.pattern)) + "問正解です";
+    ASSERT_GE(drill_test::FindRow(r.Dump("result"), result), 0)
+        << lesson.student << " " << lesson.clock << ": the lesson went otherwise than planned";
+    lastHadWrong_[key] = lesson.pattern.find('0') != std::string::npos;
+    registered_.insert(lesson.student);
+  }
+
+ private:
+  // Registers a new student (line 1), or picks a known one: the students follow the two
+  // command lines in name order.
+  std::string Roster(const std::string& student) {
+    if (!registered_.count(student)) return "RET\n" + Keys(student) + "RET\n";
+    int position = static_cast<int>(std::distance(registered_.begin(), registered_.find(student)));
+    return Repeat("DOWN\n", 2 + position) + "RET\n";
+  }
+
+  std::string dir_;
+  std::set<std::string> registered_;
+  std::map<std::pair<std::string, std::string>, bool> lastHadWrong_;
+};
+
+// A copy of the example course directory with the class's menu title, pass mark 60 (no
+// difficulty menu) and the answer shown after one miss.
+void PrepareClassDirectory(const std::string& dir, const std::string& menuTitle) {
+  fs::copy(PAVO_EXAMPLE_COURSES, dir, fs::copy_options::recursive);
+  std::ifstream in(dir + "/pavo.dat", std::ios::binary);
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  drill_test::WriteBytes(dir + "/pavo.dat", pf::Sjis(menuTitle) + data.substr(data.find("\r\n")));
+  std::ofstream(dir + "/PAVOCAI1.CFG", std::ios::app | std::ios::binary)
+      << pf::Sjis("合格点＝" + std::to_string(kPassMark) + "\r\n入力最大回数＝1\r\n");
+}
+
+// The classes are recorded once for all tests of the suite.
+class ClassRecords {
+ public:
+  static ClassRecords& Get() {
+    static ClassRecords records;
+    return records;
+  }
+  std::string ClassDir(size_t k) const { return root_ / ("class" + std::to_string(k)); }
+  std::string Config() const { return ClassDir(0) + "/PAVOCAI1.CFG"; }
+  const std::string& Root() const { return root_.path(); }
+  bool ok = false;
+
+ private:
+  ClassRecords() {
+    for (size_t k = 0; k < Plan().size(); ++k) {
+      PrepareClassDirectory(ClassDir(k), Plan()[k].menuTitle);
+      ClassRun run(ClassDir(k));
+      for (const PlannedLesson& lesson : Plan()[k].lessons) {
+        run.Take(lesson);
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+    }
+    ok = true;
+  }
+  TempDir root_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The figures the report must show, worked out from the plan.
+
+struct ExpectedCell {
+  size_t classIndex;
+  std::string student;
+  std::string course;
+  int percent;
+  int attempts;
+  std::string mark;
+};
+
+struct ExpectedItem {
+  int question;
+  int asked;
+  double facility;
+  bool hasDiscrimination;
+  double discrimination;
+};
+
+struct ExpectedCourse {
+  std::string id;
+  int passed = 0, tried = 0;
+  double average = 0;
+  std::vector<ExpectedItem> items;
+  std::vector<int> mostMissed;
+};
+
+struct Taker {
+  size_t classIndex;
+  std::string student;
+  std::string pattern;  // of the latest lesson
+};
+
+std::vector<ExpectedCell> ExpectedCells() {
+  std::vector<ExpectedCell> cells;
+  for (size_t k = 0; k < Plan().size(); ++k) {
+    std::map<std::pair<std::string, std::string>, std::vector<const PlannedLesson*>> lessons;
+    for (const PlannedLesson& l : Plan()[k].lessons) lessons[{l.student, l.course->id}].push_back(&l);
+    for (const auto& [key, list] : lessons) {
+      int latest = Percent(list.back()->pattern);
+      std::string mark = latest == 100 ? "◎" : latest >= kPassMark ? "○" : "×";
+      cells.push_back({k, key.first, key.second, latest, static_cast<int>(list.size()), mark});
+    }
+  }
+  return cells;
+}
+
+std::vector<Taker> Takers(const PlannedCourse& course) {
+  std::map<std::pair<size_t, std::string>, std::string> latest;
+  for (size_t k = 0; k < Plan().size(); ++k)
+    for (const PlannedLesson& l : Plan()[k].lessons)
+      if (l.course == &course) latest[{k, l.student}] = l.pattern;
+  std::vector<Taker> takers;
+  for (const auto& [key, pattern] : latest) takers.push_back({key.first, key.second, pattern});
+  // Ranked by the course score, highest first; ties in class, then name order.
+  std::sort(takers.begin(), takers.end(), [](const Taker& a, const Taker& b) {
+    if (Percent(a.pattern) != Percent(b.pattern)) return Percent(a.pattern) > Percent(b.pattern);
+    if (a.classIndex != b.classIndex) return a.classIndex < b.classIndex;
+    return a.student < b.student;
+  });
+  return takers;
+}
+
+double ShareRight(const std::vector<Taker>& group, size_t q) {
+  int right = 0;
+  for (const Taker& t : group) right += t.pattern[q] == '1';
+  return static_cast<double>(right) / static_cast<double>(group.size());
+}
+
+ExpectedCourse Expected(const PlannedCourse& course) {
+  ExpectedCourse e;
+  e.id = course.id;
+  std::vector<Taker> takers = Takers(course);
+  int sum = 0;
+  for (const Taker& t : takers) {
+    e.tried++;
+    e.passed += Percent(t.pattern) >= kPassMark;
+    sum += Percent(t.pattern);
+  }
+  e.average = static_cast<double>(sum) / e.tried;
+  size_t third = takers.size() / 3;
+  std::vector<Taker> upper(takers.begin(), takers.begin() + static_cast<long>(third));
+  std::vector<Taker> lower(takers.end() - static_cast<long>(third), takers.end());
+  std::vector<std::pair<int, int>> missed;  // (missed, question)
+  for (size_t q = 0; q < course.answers.size(); ++q) {
+    ExpectedItem item{static_cast<int>(q + 1), e.tried, ShareRight(takers, q), third > 0, 0};
+    if (third > 0) item.discrimination = ShareRight(upper, q) - ShareRight(lower, q);
+    e.items.push_back(item);
+    int wrong = static_cast<int>(std::lround((1 - item.facility) * e.tried));
+    if (wrong > 0) missed.push_back({-wrong, item.question});
+  }
+  // Every question was asked of everyone: most missed first, then in question order.
+  std::sort(missed.begin(), missed.end());
+  for (size_t i = 0; i < missed.size() && i < 10; ++i) e.mostMissed.push_back(missed[i].second);
+  return e;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+report::ReportOptions Options(std::vector<std::string> args) {
+  return report::ParseReportOptions(args);
+}
+
+report::ReportOptions ClassOptions() {
+  ClassRecords& c = ClassRecords::Get();
+  return Options({c.ClassDir(0), c.ClassDir(1), "--config", c.Config(), "-o", "unused.html"});
+}
+
+class ReportOfRecordedClasses : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ClassRecords::Get().ok) GTEST_SKIP() << "the drill program runs failed (see the first test)";
+  }
+};
+
+int CourseIndexOf(const report::ClassReport& r, const std::string& id) {
+  for (size_t i = 0; i < r.courses.size(); ++i)
+    if (r.courses[i].id == id && r.courses[i].inTitleFile) return static_cast<int>(i);
+  return -1;
+}
+
+const report::Student* StudentOf(const report::ClassReport& r, size_t classIndex, const std::string& name) {
+  for (const report::Student& s : r.students)
+    if (s.classIndex == static_cast<int>(classIndex) && s.name == name) return &s;
+  return nullptr;
+}
+
+TEST_F(ReportOfRecordedClasses, DrillProgramRunsFilledBothTables) {
+  // Fourteen and two lessons: every one left its record.
+  for (size_t k = 0; k < Plan().size(); ++k) {
+    DbArea* area = cai::Grade_OpenTable(ClassRecords::Get().ClassDir(k) + "/SEITODB.DBF",
+                                        ClassRecords::Get().ClassDir(k) + "/SEITODB.NDX");
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(Db_RecCount(area), Plan()[k].lessons.size());
+    Db_Close(area);
+  }
+}
+
+TEST_F(ReportOfRecordedClasses, ClassTableHasEveryStudentsLatestPercentageMarkAndAttempts) {
+  report::ClassReport r = report::ReadClassReport(ClassOptions());
+  ASSERT_EQ(r.classes.size(), 2u);
+  EXPECT_EQ(r.classes[0].label, pf::Sjis("二年Ａ組"));
+  EXPECT_EQ(r.classes[1].label, pf::Sjis("二年Ｂ組"));
+  EXPECT_EQ(r.records, 16);
+  EXPECT_EQ(r.firstDate, 20260506);
+  EXPECT_EQ(r.lastDate, 20260509);
+  std::vector<ExpectedCell> cells = ExpectedCells();
+  size_t studentCourses = 0;
+  for (const report::Student& s : r.students) studentCourses += s.courses.size();
+  EXPECT_EQ(studentCourses, cells.size());
+  for (const ExpectedCell& cell : cells) {
+    SCOPED_TRACE(cell.student + " " + cell.course);
+    const report::Student* s = StudentOf(r, cell.classIndex, cell.student);
+    ASSERT_NE(s, nullptr);
+    const report::StudentCourse* c = s->Course(CourseIndexOf(r, cell.course));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->Latest().percent, cell.percent);
+    EXPECT_EQ(static_cast<int>(c->kept.size()), cell.attempts);
+    EXPECT_EQ(c->scores.mark == cai::CourseScores::kPassed ? (cell.percent == 100 ? "◎" : "○") : "×", cell.mark);
+  }
+}
+
+TEST_F(ReportOfRecordedClasses, AttemptTimesAreThoseOfTheRecords) {
+  report::ClassReport r = report::ReadClassReport(ClassOptions());
+  const report::Student* haruto = StudentOf(r, 0, "Haruto");
+  ASSERT_NE(haruto, nullptr);
+  const report::StudentCourse* spelling = haruto->Course(CourseIndexOf(r, "04"));
+  ASSERT_NE(spelling, nullptr);
+  ASSERT_EQ(spelling->kept.size(), 2u);
+  // The records' own start and end times, read with the engine.
+  DbArea* area = cai::Grade_OpenTable(ClassRecords::Get().ClassDir(0) + "/SEITODB.DBF",
+                                      ClassRecords::Get().ClassDir(0) + "/SEITODB.NDX");
+  ASSERT_NE(area, nullptr);
+  std::vector<cai::GradeRecord> records = cai::Grade_Matching(area, cai::GradeRecord::CourseKey("Haruto", "04"));
+  Db_Close(area);
+  ASSERT_EQ(records.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    int start = report::SecondsOfTime(records[i].StartTime()), end = report::SecondsOfTime(records[i].EndTime());
+    EXPECT_EQ(spelling->kept[i].Duration(), end - start);
+    // The rest before the result box was closed is part of it.
+    EXPECT_GE(spelling->kept[i].Duration(), i == 0 ? 60 : 500);
+  }
+  EXPECT_EQ(spelling->kept[0].date, 20260507);
+  EXPECT_EQ(spelling->kept[1].date, 20260509);
+}
+
+TEST_F(ReportOfRecordedClasses, ItemAnalysisMatchesFiguresWorkedOutFromTheAnswers) {
+  report::ClassReport r = report::ReadClassReport(ClassOptions());
+  for (const PlannedCourse* course : {&kGrammar, &kSpelling}) {
+    SCOPED_TRACE("course " + course->id);
+    ExpectedCourse e = Expected(*course);
+    report::CourseAnalysis a = report::AnalyseCourse(r, CourseIndexOf(r, course->id));
+    EXPECT_EQ(a.students, e.tried);
+    ASSERT_EQ(a.items.size(), e.items.size());
+    for (size_t q = 0; q < e.items.size(); ++q) {
+      SCOPED_TRACE("question " + std::to_string(q + 1));
+      EXPECT_EQ(a.items[q].asked, e.items[q].asked);
+      ASSERT_TRUE(a.items[q].facility.has_value());
+      EXPECT_NEAR(*a.items[q].facility, e.items[q].facility, 1e-9);
+      ASSERT_EQ(a.items[q].discrimination.has_value(), e.items[q].hasDiscrimination);
+      if (e.items[q].hasDiscrimination) {
+        EXPECT_NEAR(*a.items[q].discrimination, e.items[q].discrimination, 1e-9);
+      }
+    }
+    EXPECT_EQ(a.mostMissed, e.mostMissed);
+  }
+}
+
+TEST_F(ReportOfRecordedClasses, QuestionTextsComeFromTheProblemFilesWithoutMarkup) {
+  report::ClassReport r = report::ReadClassReport(ClassOptions());
+  const report::ReportCourse& grammar = r.courses[static_cast<size_t>(CourseIndexOf(r, "01"))];
+  ASSERT_EQ(grammar.questions.size(), 13u);
+  EXPECT_EQ(pf::SjisToUtf8(grammar.questions[0]),
+            "【過去形】（　）内の動詞を正しい形にして、その語だけを答えなさい。 "
+            "Yesterday I (go) to the library with my sister.");
+  const report::ReportCourse& spelling = r.courses[static_cast<size_t>(CourseIndexOf(r, "04"))];
+  ASSERT_EQ(spelling.questions.size(), 12u);
+  EXPECT_EQ(pf::SjisToUtf8(spelling.questions[1]), "水曜日");
+}
+
+TEST_F(ReportOfRecordedClasses, FiltersNarrowTheRecords) {
+  ClassRecords& c = ClassRecords::Get();
+  report::ClassReport r = report::ReadClassReport(
+      Options({c.ClassDir(0), "--config", c.Config(), "-o", "x.html", "--from", "2026-05-07", "--to", "2026-05-08",
+               "--student", "Aoi", "--student", "Mio"}));
+  // Aoi: spelling 05.07, grammar 05.08; Mio: spelling 05.07, grammar 05.08.
+  EXPECT_EQ(r.records, 4);
+  ASSERT_EQ(r.students.size(), 2u);
+  const report::StudentCourse* grammar = StudentOf(r, 0, "Aoi")->Course(CourseIndexOf(r, "01"));
+  ASSERT_NE(grammar, nullptr);
+  EXPECT_EQ(grammar->kept.size(), 1u) << "the record of 05.06 is outside the range";
+  EXPECT_EQ(grammar->Latest().percent, Percent("1111011111111"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The program itself: its files, read by a browser and by python3.
+
+struct ToolRun {
+  int status;
+  std::string err;
+};
+
+std::string Quoted(const std::string& s) {
+  std::string q = "'";
+  for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+  return q + "'";
+}
+
+ToolRun RunCommand(const std::string& command, const std::string& errPath) {
+  int status = std::system((command + " 2>" + Quoted(errPath)).c_str());
+  std::ifstream in(errPath);
+  std::stringstream err;
+  err << in.rdbuf();
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, err.str()};
+}
+
+ToolRun Report(const std::vector<std::string>& args, const std::string& scratch) {
+  std::string command = PAVO_TOOL_PAVOREPORT;
+  for (const std::string& a : args) command += " " + Quoted(a);
+  return RunCommand(command + " >/dev/null", scratch + "/report.err");
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string Json(const std::string& s) {
+  std::string out = "\"";
+  for (char ch : s) {
+    if (ch == '"' || ch == '\\') out += '\\';
+    out += ch;
+  }
+  return out + "\"";
+}
+
+// What the browser must find in the page, worked out from the plan.
+std::string ExpectedJson() {
+  std::ostringstream j;
+  j << "{\"cells\": [";
+  std::vector<ExpectedCell> cells = ExpectedCells();
+  for (size_t i = 0; i < cells.size(); ++i)
+    j << (i ? "," : "") << "{\"class\": " << cells[i].classIndex << ", \"student\": " << Json(cells[i].student)
+      << ", \"course\": " << Json(cells[i].course) << ", \"percent\": " << cells[i].percent
+      << ", \"attempts\": " << cells[i].attempts << ", \"mark\": " << Json(cells[i].mark) << "}";
+  j << "], \"courses\": [";
+  bool first = true;
+  for (const PlannedCourse* course : {&kGrammar, &kSpelling}) {
+    ExpectedCourse e = Expected(*course);
+    j << (first ? "" : ",") << "{\"id\": " << Json(e.id) << ", \"passed\": " << e.passed << ", \"tried\": " << e.tried
+      << ", \"average\": " << e.average << ", \"mostMissed\": [";
+    for (size_t i = 0; i < e.mostMissed.size(); ++i) j << (i ? "," : "") << e.mostMissed[i];
+    j << "], \"items\": [";
+    for (size_t i = 0; i < e.items.size(); ++i) {
+      j << (i ? "," : "") << "{\"question\": " << e.items[i].question << ", \"asked\": " << e.items[i].asked
+        << ", \"facility\": " << e.items[i].facility << ", \"discrimination\": ";
+      if (e.items[i].hasDiscrimination)
+        j << e.items[i].discrimination;
+      else
+        j << "null";
+      j << "}";
+    }
+    j << "]}";
+    first = false;
+  }
+  j << "]}";
+  return j.str();
+}
+
+class ReportFiles : public ReportOfRecordedClasses {
+ protected:
+  std::vector<std::string> Dirs() const { return {ClassRecords::Get().ClassDir(0), ClassRecords::Get().ClassDir(1)}; }
+  std::vector<std::string> Args(std::vector<std::string> more) const {
+    std::vector<std::string> args = Dirs();
+    args.push_back("--config");
+    args.push_back(ClassRecords::Get().Config());
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+  TempDir out_;
+};
+
+TEST_F(ReportFiles, PageInTheBrowserShowsTheFiguresAndFetchesNothing) {
+  ToolRun run = Report(Args({"-o", out_ / "report.html"}), out_.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string page = ReadAll(out_ / "report.html");
+  for (const char* outside : {"<script", "http:", "https:", "<link", "<img", "@import", "url("})
+    EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+  drill_test::WriteBytes(out_ / "expected.json", ExpectedJson());
+  std::string screenshot = std::string(PAVO_TOOLS_TEST_OUTPUT) + "/pavoreport-class-table.png";
+  ToolRun check = RunCommand("/usr/bin/python3 " + Quoted(std::string(PAVO_TOOLS_TEST_SCRIPTS) + "/pavoreport_browser_check.py") +
+                                 " " + Quoted(out_ / "report.html") + " " + Quoted(out_ / "expected.json") + " " +
+                                 Quoted(screenshot) + " >" + Quoted(out_ / "browser.out"),
+                             out_ / "browser.err");
+  EXPECT_EQ(check.status, 0) << ReadAll(out_ / "browser.out") << check.err;
+  struct stat shot {};
+  ASSERT_EQ(stat(screenshot.c_str(), &shot), 0);
+  EXPECT_GT(shot.st_size, 10000) << "a screenshot with something on it";
+}
+
+TEST_F(ReportFiles, SpreadsheetReadsBackAsTheTablesRecords) {
+  ASSERT_EQ(Report(Args({"--csv", out_ / "utf8.csv"}), out_.path()).status, 0);
+  ASSERT_EQ(Report(Args({"--csv", out_ / "sjis.csv", "--sjis"}), out_.path()).status, 0);
+  const std::string header = "生徒,クラス,コース番号,コース名,日付,開始,終了,所要秒数,出題数,正解数,正解率,合格,結果\r\n";
+  std::string utf8 = ReadAll(out_ / "utf8.csv"), sjis = ReadAll(out_ / "sjis.csv");
+  EXPECT_EQ(utf8.substr(0, 3 + header.size()), "\xEF\xBB\xBF" + header) << "BOM, header, CR LF";
+  EXPECT_EQ(sjis.substr(0, pf::Sjis(header).size()), pf::Sjis(header)) << "no BOM, Shift-JIS, CR LF";
+  EXPECT_EQ(pf::SjisToUtf8(sjis), utf8.substr(3)) << "the same rows in either encoding";
+  ToolRun check = RunCommand("/usr/bin/python3 " + Quoted(std::string(PAVO_TOOLS_TEST_SCRIPTS) + "/pavoreport_csv_check.py") +
+                                 " " + Quoted(out_ / "utf8.csv") + " " + Quoted(out_ / "sjis.csv") + " " +
+                                 std::to_string(kPassMark) + " " + Quoted(Dirs()[0]) + " " + Quoted(pf::SjisToUtf8(pf::Sjis("二年Ａ組"))) +
+                                 " " + Quoted(Dirs()[1]) + " " + Quoted("二年Ｂ組") + " >" + Quoted(out_ / "csv.out"),
+                             out_ / "csv.err");
+  EXPECT_EQ(check.status, 0) << ReadAll(out_ / "csv.out") << check.err;
+}
+
+TEST_F(ReportFiles, GradeTablesAreNotWritten) {
+  std::string dir = ClassRecords::Get().ClassDir(0);
+  std::string table = ReadAll(dir + "/SEITODB.DBF"), index = ReadAll(dir + "/SEITODB.NDX");
+  struct stat before {};
+  stat((dir + "/SEITODB.DBF").c_str(), &before);
+  ASSERT_EQ(Report(Args({"-o", out_ / "r.html", "--csv", out_ / "r.csv"}), out_.path()).status, 0);
+  struct stat after {};
+  stat((dir + "/SEITODB.DBF").c_str(), &after);
+  EXPECT_EQ(ReadAll(dir + "/SEITODB.DBF"), table);
+  EXPECT_EQ(ReadAll(dir + "/SEITODB.NDX"), index);
+  EXPECT_EQ(before.st_mtime, after.st_mtime);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bad input: a message and exit status 1, or a marked row; never a crash or a silent figure.
+
+class BadInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PrepareClassDirectory(dir_ / "class", "三年Ｃ組");
+    Append("Aoi", "01", "2026.05.01", "ooxxo");
+  }
+  std::string Dir() const { return dir_ / "class"; }
+  void Append(const std::string& name, const std::string& id, const std::string& date, const std::string& results) {
+    DbArea* area = cai::Grade_OpenTable(Dir() + "/SEITODB.DBF", Dir() + "/SEITODB.NDX");
+    ASSERT_NE(area, nullptr);
+    cai::GradeRecord r;
+    r.SetName(name);
+    r.SetId(id);
+    r.SetDate(date);
+    r.SetStartTime("10:00:00");
+    r.SetEndTime("10:02:00");
+    r.SetResults(results);
+    cai::Grade_Append(area, r);
+    Db_Close(area);
+  }
+  ToolRun Run(std::vector<std::string> args) {
+    args.push_back("-o");
+    args.push_back(dir_ / "out.html");
+    args.push_back("--csv");
+    args.push_back(dir_ / "out.csv");
+    return Report(args, dir_.path());
+  }
+  report::ClassReport Read() {
+    return report::ReadClassReport(Options({Dir(), "--config", Dir() + "/PAVOCAI1.CFG", "-o", "x.html"}));
+  }
+  bool NothingWritten() const {
+    for (const auto& entry : fs::directory_iterator(dir_.path()))
+      if (entry.path().filename().string().rfind("out.", 0) == 0) return false;
+    return true;
+  }
+  TempDir dir_;
+};
+
+TEST_F(BadInput, RefusalsNameTheirCauseAndWriteNothing) {
+  fs::create_directories(dir_ / "empty");
+  PrepareClassDirectory(dir_ / "fresh", "新しいクラス");
+  PrepareClassDirectory(dir_ / "broken", "壊れた表");
+  drill_test::WriteBytes(dir_ / "broken/SEITODB.DBF", std::string("\x03\x7e\x05\x06garbage", 11));
+  PrepareClassDirectory(dir_ / "badtitles", "壊れた題");
+  drill_test::WriteSjisLines(dir_ / "badtitles/PAVO.TIT", {"タイトル＝英文法,1,GRAMMAR,記録するかも"});
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{dir_ / "nowhere"}, "nowhere: no such course directory"},
+      {{dir_ / "empty"}, "ＣＦＧまたは、ＴＩＴにタイトルの指定がありません"},
+      {{dir_ / "fresh"}, "no grade table SEITODB.DBF"},
+      {{dir_ / "broken"}, "the grade table cannot be opened (engine error 11 DBE_READ)"},
+      {{dir_ / "badtitles"}, "指定できるのは、「記録する」「記録しない」だけです"},
+      {{Dir(), "--from", "2026-02-30"}, "--from 2026-02-30: not a date"},
+      {{Dir(), "--from", "2026-05-02", "--to", "2026-05-01"}, "--from is after --to"},
+      {{Dir(), Dir()}, "directory given twice"},
+      {{Dir(), "--bogus"}, "unknown option --bogus"},
+      {{Dir(), "--student", ""}, "--student needs a name"},
+      {{Dir(), "-c"}, "unknown option -c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    ToolRun run = Run(c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_TRUE(NothingWritten());
+  }
+}
+
+TEST_F(BadInput, AnEarlierReportStaysWhenANewOneFails) {
+  ASSERT_EQ(Run({Dir()}).status, 0);
+  std::string page = ReadAll(dir_ / "out.html");
+  ASSERT_FALSE(page.empty());
+  EXPECT_EQ(Run({Dir(), dir_ / "nowhere"}).status, 1);
+  EXPECT_EQ(ReadAll(dir_ / "out.html"), page);
+  for (const auto& entry : fs::directory_iterator(dir_.path()))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+TEST_F(BadInput, NothingToWriteAndSjisWithoutSpreadsheetAreRefused) {
+  EXPECT_NE(Report({Dir()}, dir_.path()).err.find("nothing to write"), std::string::npos);
+  EXPECT_NE(Report({Dir(), "-o", dir_ / "a.html", "--sjis"}, dir_.path()).err.find("--sjis needs --csv"),
+            std::string::npos);
+  EXPECT_EQ(Report({"--help"}, dir_.path()).status, 0);
+}
+
+TEST_F(BadInput, MissingProblemFileListsItsQuestionsByNumber) {
+  fs::remove(Dir() + "/GRAMMAR.PV2");
+  report::ClassReport r = Read();
+  const report::ReportCourse& grammar = r.courses[static_cast<size_t>(CourseIndexOf(r, "01"))];
+  EXPECT_TRUE(grammar.questions.empty());
+  EXPECT_NE(grammar.problemNote.find("GRAMMAR.PV2"), std::string::npos) << grammar.problemNote;
+  report::CourseAnalysis a = report::AnalyseCourse(r, CourseIndexOf(r, "01"));
+  ASSERT_EQ(a.items.size(), 5u) << "as far as the results reach";
+  EXPECT_EQ(a.mostMissed, (std::vector<int>{3, 4}));
+  ASSERT_EQ(Run({Dir()}).status, 0);
+  std::string page = ReadAll(dir_ / "out.html");
+  EXPECT_NE(page.find("問題 3</td>"), std::string::npos);
+  EXPECT_NE(page.find("問題文を読めません"), std::string::npos);
+}
+
+TEST_F(BadInput, RecordsOfACourseTheTitleFileLacksAreMarked) {
+  Append("Aoi", "17", "2026.05.02", "oo");
+  report::ClassReport r = Read();
+  auto unknown = std::find_if(r.courses.begin(), r.courses.end(), [](const report::ReportCourse& c) { return !c.inTitleFile; });
+  ASSERT_NE(unknown, r.courses.end());
+  EXPECT_EQ(unknown->id, "17");
+  ASSERT_EQ(Run({Dir()}).status, 0);
+  EXPECT_NE(ReadAll(dir_ / "out.html").find("タイトルファイルにないコース 17"), std::string::npos);
+  std::string csv = ReadAll(dir_ / "out.csv");
+  EXPECT_NE(csv.find("Aoi,三年Ｃ組,17,,2026-05-02,10:00:00,10:02:00,120,2,2,100,合格,oo\r\n"), std::string::npos) << csv;
+}
+
+TEST_F(BadInput, MissingIndexReadsTheTableInItsOwnOrderAndSaysSo) {
+  Append("Ken", "01", "2026.05.03", "xoooo");
+  Append("Ami", "01", "2026.05.02", "ooooo");
+  fs::remove(Dir() + "/SEITODB.NDX");
+  report::ClassReport r = Read();
+  EXPECT_TRUE(r.classes[0].withoutIndex);
+  ASSERT_EQ(r.students.size(), 3u);
+  EXPECT_EQ(r.students[0].name, "Ami") << "sorted as the index sorts";
+  EXPECT_FALSE(fs::exists(Dir() + "/SEITODB.NDX")) << "no index written";
+  ASSERT_EQ(Run({Dir()}).status, 0);
+  EXPECT_NE(ReadAll(dir_ / "out.html").find("索引 SEITODB.NDX がないため"), std::string::npos);
+}
+
+TEST_F(BadInput, IndexOfAnotherTableIsReported) {
+  std::string index = ReadAll(Dir() + "/SEITODB.NDX");
+  Append("Ken", "01", "2026.05.03", "xoooo");
+  drill_test::WriteBytes(Dir() + "/SEITODB.NDX", index);  // the index of one record fewer
+  ToolRun run = Run({Dir()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("the index does not match the table (1 of 2 records found)"), std::string::npos) << run.err;
+}
+
+TEST_F(BadInput, NameTypedAsAFormulaStaysTextInTheSpreadsheet) {
+  Append("=SUM(A1)", "01", "2026.05.02", "o");
+  ASSERT_EQ(Run({Dir()}).status, 0);
+  EXPECT_NE(ReadAll(dir_ / "out.csv").find("\r\n'=SUM(A1),"), std::string::npos);
+}
+
+}  // namespace
+
+#endif
