@@ -160,8 +160,11 @@ std::string Sjis(std::string_view utf8) {
   return out;
 }
 
-std::string SjisCharToUtf8(uint8_t b1, uint8_t b2) {
-  // Cached: the front ends ask for the same characters on every frame.
+namespace {
+
+// The UTF-8 text of every code, made once: the front ends ask for the same characters on every
+// frame and the tools convert whole tables.
+const std::string& CachedChar(uint8_t b1, uint8_t b2) {
   static std::unique_ptr<std::array<std::string, 65536>> cache;
   static std::unique_ptr<std::array<bool, 65536>> known;
   if (!cache) {
@@ -176,18 +179,30 @@ std::string SjisCharToUtf8(uint8_t b1, uint8_t b2) {
   return (*cache)[key];
 }
 
+}  // namespace
+
+std::string SjisCharToUtf8(uint8_t b1, uint8_t b2) { return CachedChar(b1, b2); }
+
 std::string SjisToUtf8(std::string_view s) {
   std::string out;
+  out.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
     uint8_t b = static_cast<uint8_t>(s[i]);
-    std::string c;
-    if (SjisIsLead(b) && i + 1 < s.size()) {
-      c = SjisCharToUtf8(b, static_cast<uint8_t>(s[i + 1]));
-      if (!c.empty()) ++i;
-    } else if (!SjisIsLead(b)) {
-      c = SjisCharToUtf8(b, 0);
+    if (b < 0x80) {  // ASCII stands for itself
+      out += static_cast<char>(b);
+      continue;
     }
-    out += c.empty() ? std::string(kReplacement) : c;
+    const std::string* c = nullptr;
+    if (SjisIsLead(b) && i + 1 < s.size()) {
+      c = &CachedChar(b, static_cast<uint8_t>(s[i + 1]));
+      if (!c->empty()) ++i;
+    } else if (!SjisIsLead(b)) {
+      c = &CachedChar(b, 0);
+    }
+    if (c && !c->empty())
+      out += *c;
+    else
+      out += kReplacement;
   }
   return out;
 }

@@ -2,15 +2,25 @@
 
 namespace {
 
-std::string quoted(const std::string& field)
+bool needsQuotes(const std::string& field)
 {
-    if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
-    std::string text = "\"";
-    for (char c : field) {
-        if (c == '"') text += '"';
-        text += c;
+    for (char c : field)
+        if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+    return false;
+}
+
+void appendQuoted(std::string& line, const std::string& field)
+{
+    if (!needsQuotes(field)) {
+        line += field;
+        return;
     }
-    return text + "\"";
+    line += '"';
+    for (char c : field) {
+        if (c == '"') line += '"';
+        line += c;
+    }
+    line += '"';
 }
 
 }  // namespace
@@ -18,7 +28,10 @@ std::string quoted(const std::string& field)
 std::string Csv_FormatRow(const CsvRow& row)
 {
     std::string line;
-    for (size_t i = 0; i < row.size(); ++i) line += (i ? "," : "") + quoted(row[i]);
+    for (size_t i = 0; i < row.size(); ++i) {
+        if (i) line += ',';
+        appendQuoted(line, row[i]);
+    }
     return line + "\n";
 }
 

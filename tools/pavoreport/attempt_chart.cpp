@@ -1,7 +1,5 @@
 #include "tools/pavoreport/attempt_chart.h"
 
-#include <cstdio>
-
 #include "tools/pavoreport/report_text.h"
 
 namespace report {
@@ -17,26 +15,22 @@ int Top(int percent) { return kBase - static_cast<int>(percent * kScale + 0.5); 
 }  // namespace
 
 std::string AttemptChartSvg(const std::vector<Attempt>& attempts, int passMark) {
-  char text[256];
-  std::snprintf(text, sizeof text,
-                "<svg class=\"chart\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\" role=\"img\">",
-                kWidth, kHeight, kWidth, kHeight);
-  std::string svg = text;
+  using std::to_string;
+  std::string svg = "<svg class=\"chart\" width=\"" + to_string(kWidth) + "\" height=\"" + to_string(kHeight) +
+                    "\" viewBox=\"0 0 " + to_string(kWidth) + " " + to_string(kHeight) + "\" role=\"img\">";
   for (size_t i = 0; i < attempts.size(); ++i) {
     const Attempt& a = attempts[i];
     int top = Top(a.percent);
-    std::snprintf(text, sizeof text,
-                  "<rect class=\"%s\" x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" data-percent=\"%d\">"
-                  "<title>%s %d%%</title></rect>",
-                  a.percent >= passMark ? "bar-pass" : "bar-fail", kLeft + kBarStep * static_cast<int>(i), top,
-                  kBarWidth, kBase - top + 1, a.percent, IsoDate(a.date).c_str(), a.percent);
-    svg += text;
+    svg += "<rect class=\"";
+    svg += a.percent >= passMark ? "bar-pass" : "bar-fail";
+    svg += "\" x=\"" + to_string(kLeft + kBarStep * static_cast<int>(i)) + "\" y=\"" + to_string(top) +
+           "\" width=\"" + to_string(kBarWidth) + "\" height=\"" + to_string(kBase - top + 1) +
+           "\" data-percent=\"" + to_string(a.percent) + "\"><title>" + IsoDate(a.date) + " " +
+           to_string(a.percent) + "%</title></rect>";
   }
-  std::snprintf(text, sizeof text,
-                "<line class=\"pass-line\" x1=\"0\" x2=\"%d\" y1=\"%d\" y2=\"%d\"/>"
-                "<line class=\"axis\" x1=\"0\" x2=\"%d\" y1=\"%d\" y2=\"%d\"/></svg>",
-                kWidth, Top(passMark), Top(passMark), kWidth, kBase + 1, kBase + 1);
-  return svg + text;
+  std::string pass = to_string(Top(passMark)), base = to_string(kBase + 1), width = to_string(kWidth);
+  return svg + "<line class=\"pass-line\" x1=\"0\" x2=\"" + width + "\" y1=\"" + pass + "\" y2=\"" + pass +
+         "\"/><line class=\"axis\" x1=\"0\" x2=\"" + width + "\" y1=\"" + base + "\" y2=\"" + base + "\"/></svg>";
 }
 
 }  // namespace report

@@ -68,8 +68,10 @@ Attempt AttemptOf(const cai::GradeRecord& record) {
   attempt.date = DateNumber(record.Date());
   attempt.start = SecondsOfTime(record.StartTime());
   attempt.end = SecondsOfTime(record.EndTime());
-  attempt.correct = static_cast<int>(std::count(results.begin(), results.end(), 'o'));
-  attempt.asked = attempt.correct + static_cast<int>(std::count(results.begin(), results.end(), 'x'));
+  for (char result : results) {
+    attempt.asked += result == 'o' || result == 'x';
+    attempt.correct += result == 'o';
+  }
   attempt.percent = cai::ResultPercentage(results);
   return attempt;
 }

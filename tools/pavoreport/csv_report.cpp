@@ -31,25 +31,41 @@ CsvReport::CsvReport(CsvEncoding encoding) : encoding_(encoding) {
 }
 
 void CsvReport::AddRow(const std::vector<std::string>& sjisFields) {
-  CsvRow row;
-  for (const std::string& field : sjisFields)
-    row.push_back(encoding_ == CsvEncoding::kShiftJis ? field : pf::SjisToUtf8(field));
-  std::string line = Csv_FormatRow(row);
-  line.insert(line.size() - 1, "\r");  // CR LF
-  text_ += line;
+  row_.resize(sjisFields.size());
+  last_.resize(sjisFields.size());
+  for (size_t i = 0; i < sjisFields.size(); ++i) {
+    if (encoding_ == CsvEncoding::kShiftJis) {
+      row_[i] = sjisFields[i];
+    } else if (last_[i] != sjisFields[i]) {  // rows of one student and course repeat their texts
+      last_[i] = sjisFields[i];
+      row_[i] = pf::SjisToUtf8(sjisFields[i]);
+    }
+  }
+  text_ += Csv_FormatRow(row_);
+  text_.back() = '\r';
+  text_ += '\n';
 }
 
 void CsvReport::Add(const RecordRow& row) {
+  static const std::string passed = pf::Sjis("合格"), failed = pf::Sjis("不合格");
   const cai::GradeRecord& r = row.record;
   const Attempt& a = row.attempt;
-  std::string results = r.Results();
-  results.erase(results.find_last_not_of(' ') + 1);
-  std::string date = a.date != 0 ? IsoDate(a.date) : TrimmedSjis(r.Date());
-  AddRow({AsText(TrimmedSjis(r.Name())), AsText(row.classLabel), AsText(TrimmedSjis(r.Id())),
-          AsText(row.courseTitle), AsText(date),
-          AsText(TrimmedSjis(r.StartTime())), AsText(TrimmedSjis(r.EndTime())),
-          a.Duration() >= 0 ? Number(a.Duration()) : "", Number(a.asked), Number(a.correct),
-          Number(a.percent), pf::Sjis(row.passed ? "合格" : "不合格"), results});
+  fields_.resize(std::size(kHeaderUtf8));
+  fields_[0] = AsText(TrimmedSjis(r.Name()));
+  fields_[1] = AsText(row.classLabel);
+  fields_[2] = AsText(TrimmedSjis(r.Id()));
+  fields_[3] = AsText(row.courseTitle);
+  fields_[4] = a.date != 0 ? IsoDate(a.date) : AsText(TrimmedSjis(r.Date()));
+  fields_[5] = AsText(TrimmedSjis(r.StartTime()));
+  fields_[6] = AsText(TrimmedSjis(r.EndTime()));
+  fields_[7] = a.Duration() >= 0 ? Number(a.Duration()) : "";
+  fields_[8] = Number(a.asked);
+  fields_[9] = Number(a.correct);
+  fields_[10] = Number(a.percent);
+  fields_[11] = row.passed ? passed : failed;
+  fields_[12] = r.Results();
+  fields_[12].erase(fields_[12].find_last_not_of(' ') + 1);
+  AddRow(fields_);
 }
 
 std::string CsvReport::Take() {

@@ -1,7 +1,9 @@
 #include "tools/pavoreport/html_report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "drill/course_table.h"
@@ -54,14 +56,21 @@ tr { break-inside: avoid; page-break-inside: avoid; }
 }
 )";
 
-// Collects the page and writes it out in large pieces.
+// Collects the page and writes it out in large pieces (without a stream it only collects).
 class Page {
  public:
   explicit Page(std::FILE* out) : out_(out) {}
   ~Page() { Flush(); }
+  Page(const Page&) = delete;
+  Page& operator=(const Page&) = delete;
+  std::string Take() {
+    std::string text;
+    text.swap(text_);
+    return text;
+  }
   Page& operator<<(const std::string& text) {
     text_ += text;
-    if (text_.size() > (1u << 20)) Flush();
+    if (out_ && text_.size() > (1u << 20)) Flush();
     return *this;
   }
   Page& operator<<(const char* text) { return *this << std::string(text); }
@@ -69,6 +78,7 @@ class Page {
 
  private:
   void Flush() {
+    if (!out_) return;
     std::fwrite(text_.data(), 1, text_.size(), out_);
     text_.clear();
   }
@@ -129,6 +139,17 @@ std::string MarkOf(const StudentCourse& course) {
   return mark.substr(1, mark.find(')') - 1);
 }
 
+// The names of the courses, classes and students, converted and escaped once for the whole
+// page (the conversion is not made for several threads at once).
+struct Labels {
+  std::vector<std::string> courses, classes, students;
+  explicit Labels(const ClassReport& report) {
+    for (const ReportCourse& course : report.courses) courses.push_back(CourseLabel(course));
+    for (const ClassInfo& c : report.classes) classes.push_back(Text(c.label));
+    for (const Student& student : report.students) students.push_back(Text(student.name));
+  }
+};
+
 bool Passed(const StudentCourse& course) { return course.scores.mark == cai::CourseScores::kPassed; }
 
 void WriteHead(Page& page) {
@@ -188,18 +209,19 @@ void WriteTotalsCells(Page& page, const Totals& t) {
        << t.Average() << (t.tried ? "%" : "") << "</td>";
 }
 
-void WriteClassTable(Page& page, const ClassReport& report) {
+void WriteClassTable(Page& page, const ClassReport& report, const Labels& labels) {
   page << "<section id=\"class-table\"><h2 class=\"first\">クラス一覧表</h2>\n"
           "<table class=\"grid\"><thead><tr><th>クラス</th><th>生徒</th>";
-  for (const ReportCourse& course : report.courses)
-    page << "<th class=\"course\" data-course=\"" << Escaped(course.id) << "\" title=\"" << CourseLabel(course)
-         << "\">" << Escaped(course.id) << "</th>";
+  for (size_t k = 0; k < report.courses.size(); ++k)
+    page << "<th class=\"course\" data-course=\"" << Escaped(report.courses[k].id) << "\" title=\"" << labels.courses[k]
+         << "\">" << Escaped(report.courses[k].id) << "</th>";
   page << "<th>合格/挑戦</th><th>平均</th></tr></thead>\n<tbody>\n";
   std::vector<Totals> perCourse(report.courses.size());
-  for (const Student& student : report.students) {
-    page << "<tr class=\"student-row\" data-student=\"" << Text(student.name) << "\" data-class=\""
-         << student.classIndex << "\"><td>" << Text(report.classes[static_cast<size_t>(student.classIndex)].label)
-         << "</td><th>" << Text(student.name) << "</th>";
+  for (size_t i = 0; i < report.students.size(); ++i) {
+    const Student& student = report.students[i];
+    page << "<tr class=\"student-row\" data-student=\"" << labels.students[i] << "\" data-class=\""
+         << student.classIndex << "\"><td>" << labels.classes[static_cast<size_t>(student.classIndex)]
+         << "</td><th>" << labels.students[i] << "</th>";
     Totals own;
     for (size_t k = 0; k < report.courses.size(); ++k) {
       const StudentCourse* c = student.Course(static_cast<int>(k));
@@ -221,8 +243,8 @@ void WriteClassTable(Page& page, const ClassReport& report) {
     page << "<td class=\"num\" data-course=\"" << Escaped(report.courses[k].id) << "\" data-average=\""
          << perCourse[k].Average() << "\">" << perCourse[k].Average() << "</td>";
   page << "<td></td><td></td></tr></tfoot></table>\n<ol class=\"legend\">";
-  for (const ReportCourse& course : report.courses)
-    page << "<li value=\"" << course.number << "\">" << CourseLabel(course) << "</li>";
+  for (size_t k = 0; k < report.courses.size(); ++k)
+    page << "<li value=\"" << report.courses[k].number << "\">" << labels.courses[k] << "</li>";
   page << "</ol>\n<p class=\"definition\">各欄: 最新の記録の正解率、メインメニューと同じ印（◎ 100点合格、○ 合格、× 不合格）、"
           "残っている記録の回数。</p></section>\n";
 }
@@ -234,10 +256,12 @@ std::string MissedQuestions(const StudentCourse& c) {
   return list.empty() ? "なし" : list;
 }
 
-void WriteStudent(Page& page, const ClassReport& report, const Student& student) {
+// Student i's section. Runs in several threads at once: it converts no text.
+void WriteStudent(Page& page, const ClassReport& report, const Labels& labels, size_t i) {
+  const Student& student = report.students[i];
   const ClassInfo& info = report.classes[static_cast<size_t>(student.classIndex)];
-  page << "<article class=\"student\" data-student=\"" << Text(student.name) << "\" data-class=\""
-       << student.classIndex << "\"><h3>" << Text(student.name) << " <small>" << Text(info.label)
+  page << "<article class=\"student\" data-student=\"" << labels.students[i] << "\" data-class=\""
+       << student.classIndex << "\"><h3>" << labels.students[i] << " <small>" << labels.classes[static_cast<size_t>(student.classIndex)]
        << "</small></h3>\n<table><thead><tr><th>コース</th><th>回数</th><th>推移</th><th>最新</th>"
           "<th>所要時間（古い順）</th><th>最新で間違えた問題</th></tr></thead><tbody>\n";
   int totalSeconds = 0;
@@ -249,7 +273,8 @@ void WriteStudent(Page& page, const ClassReport& report, const Student& student)
       totalSeconds += std::max(a.Duration(), 0);
     }
     page << "<tr data-course=\"" << Escaped(course.id) << "\" data-attempts=\"" << static_cast<int>(c.kept.size())
-         << "\"><td>" << Escaped(course.id) << " " << CourseLabel(course) << "</td><td class=\"num\">"
+         << "\"><td>" << Escaped(course.id) << " " << labels.courses[static_cast<size_t>(c.course)]
+         << "</td><td class=\"num\">"
          << static_cast<int>(c.kept.size());
     if (c.allAttempts > static_cast<int>(c.kept.size())) page << "<br><small>（全 " << c.allAttempts << " 回）</small>";
     page << "</td><td>" << AttemptChartSvg(c.kept, info.passMark) << "</td><td class=\"num "
@@ -259,6 +284,27 @@ void WriteStudent(Page& page, const ClassReport& report, const Student& student)
   }
   page << "</tbody></table><p class=\"meta\">学習時間の合計 <span class=\"total-time\" data-seconds=\""
        << totalSeconds << "\">" << Duration(totalSeconds) << "</span></p></article>\n";
+}
+
+// The students' sections, the bulk of the page: batches of students, each batch made by several
+// threads and written in order.
+void WriteStudents(Page& page, const ClassReport& report, const Labels& labels) {
+  constexpr size_t kBatch = 512;
+  const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+  for (size_t from = 0; from < report.students.size(); from += kBatch) {
+    const size_t count = std::min(kBatch, report.students.size() - from);
+    std::vector<std::string> parts(threads);
+    std::vector<std::thread> workers;
+    for (size_t t = 0; t < threads; ++t)
+      workers.emplace_back([&, t] {
+        Page part(nullptr);
+        for (size_t i = from + count * t / threads; i < from + count * (t + 1) / threads; ++i)
+          WriteStudent(part, report, labels, i);
+        parts[t] = part.Take();
+      });
+    for (std::thread& worker : workers) worker.join();
+    for (const std::string& part : parts) page << part;
+  }
 }
 
 std::string QuestionText(const ReportCourse& course, int question) {
@@ -325,9 +371,10 @@ void WriteHtmlReport(const ClassReport& report, const std::string& generatedAt, 
   Page page(out);
   WriteHead(page);
   WriteHeader(page, report, generatedAt);
-  WriteClassTable(page, report);
+  Labels labels(report);
+  WriteClassTable(page, report, labels);
   page << "<section id=\"students\"><h2>生徒別の成績</h2>\n";
-  for (const Student& student : report.students) WriteStudent(page, report, student);
+  WriteStudents(page, report, labels);
   page << "</section>\n<section id=\"courses\"><h2>コース別の問題分析</h2>\n";
   for (size_t k = 0; k < report.courses.size(); ++k) WriteCourse(page, report, static_cast<int>(k));
   page << "</section>\n";

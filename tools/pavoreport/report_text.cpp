@@ -1,7 +1,5 @@
 #include "tools/pavoreport/report_text.h"
 
-#include <cstdio>
-
 #include "platform/sjis.h"
 
 namespace report {
@@ -48,9 +46,13 @@ int DateNumber(std::string_view gradeDate) { return DateWithSeparators(gradeDate
 
 std::string IsoDate(int dateNumber) {
   if (dateNumber == 0) return "";
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", dateNumber / 10000, dateNumber / 100 % 100,
-                dateNumber % 100);
+  std::string text = "0000-00-00";
+  int year = dateNumber / 10000, month = dateNumber / 100 % 100, day = dateNumber % 100;
+  for (int i = 3; i >= 0; --i, year /= 10) text[static_cast<size_t>(i)] = static_cast<char>('0' + year % 10);
+  text[5] = static_cast<char>('0' + month / 10);
+  text[6] = static_cast<char>('0' + month % 10);
+  text[8] = static_cast<char>('0' + day / 10);
+  text[9] = static_cast<char>('0' + day % 10);
   return text;
 }
 
