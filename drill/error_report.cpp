@@ -1,7 +1,6 @@
 #include "drill/error_report.h"
 
 #include <cstdio>
-#include <utility>
 
 #include "drill/program_state.h"
 #include "drill/startup.h"
@@ -35,11 +34,6 @@ std::string_view WithoutPartialTail(std::string_view bytes) {
   return bytes;
 }
 
-ErrorHandler& InstalledHandler() {
-  static ErrorHandler handler;
-  return handler;
-}
-
 void PrintMessage(const std::string& message, ErrorMode mode) {
   const ProgramState& s = State();
   if (mode == ErrorMode::kWithLine) {
@@ -63,10 +57,7 @@ std::string Cai_Utf8Hint(const std::string& path) {
                   "出力ファイル で Shift-JIS に変換して下さい。\n");
 }
 
-void Cai_SetErrorHandler(ErrorHandler handler) { InstalledHandler() = std::move(handler); }
-
 void Cai_Error(const std::string& message, ErrorMode mode) {
-  if (InstalledHandler()) InstalledHandler()(message, mode);
   con::ClearWindow();
   con::StdoutPrintf("[ %s Ver 4.03 ]\n\n", State().config.programTitle.c_str());
   PrintMessage(message, mode);

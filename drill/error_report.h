@@ -3,7 +3,6 @@
 // the number and text of the line read last), waits for a key, restores the system and ends
 // the program with exit status 1.
 #pragma once
-#include <functional>
 #include <string>
 
 namespace cai {
@@ -12,13 +11,6 @@ enum class ErrorMode { kWithoutLine, kWithLine };
 
 // message: Shift-JIS, as a rule ending in a line end.
 [[noreturn]] void Cai_Error(const std::string& message, ErrorMode mode);
-
-// A tool that reads the drill program's files without its screen (the class report) installs
-// a handler of its own: Cai_Error hands it the message first. The handler does not come back
-// (it throws or ends the process); if it does, the report above follows. An empty function
-// restores the report alone.
-using ErrorHandler = std::function<void(const std::string& message, ErrorMode mode)>;
-void Cai_SetErrorHandler(ErrorHandler handler);
 
 // The extra line of the report for a text file that is UTF-8 where Shift-JIS is expected
 // (Shift-JIS, ends in a line end); empty when the file does not look like UTF-8.

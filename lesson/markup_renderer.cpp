@@ -86,17 +86,4 @@ void MarkupRenderer::PrintLine(std::string_view sjis) {
   if (codeBytes > 0) con::Puts(std::string(static_cast<size_t>(codeBytes), ' '));
 }
 
-std::string MarkupRenderer::PlainText(std::string_view sjis) {
-  MarkupRenderer codes(0);
-  std::string text;
-  for (size_t i = 0; i < sjis.size();) {
-    int length = codes.ApplyCodeAt(sjis.substr(i));
-    if (length == 0)
-      text += sjis[i++];
-    else
-      i += static_cast<size_t>(length);
-  }
-  return text;
-}
-
 }  // namespace cai

@@ -12,7 +12,6 @@
 // attribute in force at its end, so it takes as many columns as its source bytes. The caller
 // writes the line end; the attribute of the line's end stays on the console.
 #pragma once
-#include <string>
 #include <string_view>
 
 namespace cai {
@@ -33,10 +32,6 @@ class MarkupRenderer {
   explicit MarkupRenderer(int questionColour) : questionColour_(questionColour) {}
 
   void PrintLine(std::string_view sjis);
-
-  // The text of a line with its codes left out (what a reader sees, without the attributes and
-  // without the trailing spaces that stand in for the codes).
-  static std::string PlainText(std::string_view sjis);
 
  private:
   void Apply(const MarkupCode& code);

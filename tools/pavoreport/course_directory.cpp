@@ -5,7 +5,7 @@
 #include "drill/config_reader.h"
 #include "drill/course_data.h"
 #include "drill/course_titles.h"
-#include "drill/error_report.h"
+#include "drill/refusal.h"
 #include "drill/program_state.h"
 #include "lesson/line_kind.h"
 #include "lesson/markup_renderer.h"
@@ -33,19 +33,6 @@ std::string DrillMessage(const std::string& sjisMessage, ErrorMode mode) {
   return text;
 }
 
-// While it lives, the drill program's readers throw instead of showing their error report.
-class ThrowingErrorReport {
- public:
-  explicit ThrowingErrorReport(const std::string& dir) {
-    cai::Cai_SetErrorHandler([dir](const std::string& message, ErrorMode mode) {
-      throw ReportError(dir + ": " + DrillMessage(message, mode));
-    });
-  }
-  ~ThrowingErrorReport() { cai::Cai_SetErrorHandler({}); }
-  ThrowingErrorReport(const ThrowingErrorReport&) = delete;
-  ThrowingErrorReport& operator=(const ThrowingErrorReport&) = delete;
-};
-
 // The state the drill program has before its start-up reads anything.
 void ResetState(const std::string& dir, const std::string& configFile) {
   cai::ProgramState& s = cai::State();
@@ -56,13 +43,26 @@ void ResetState(const std::string& dir, const std::string& configFile) {
   s.configFileName = configFile;
 }
 
+// A line without its markup codes.
+std::string WithoutMarkup(std::string_view sjis) {
+  std::string text;
+  for (size_t i = 0; i < sjis.size();) {
+    int length = cai::MarkupCodeAt(sjis.substr(i)).length;
+    if (length == 0)
+      text += sjis[i++];
+    else
+      i += static_cast<size_t>(length);
+  }
+  return text;
+}
+
 // The readable text of one question: its text lines without commands and markup, joined.
 std::string QuestionText(const cai::Question& question) {
   std::string text;
   for (const cai::NumberedLine& line : question.text) {
     cai::LineKind kind = cai::KindOfLine(line.text);
     if (kind == cai::LineKind::Picture || kind == cai::LineKind::Music) continue;
-    std::string plain = TrimmedSjis(cai::MarkupRenderer::PlainText(line.text));
+    std::string plain = TrimmedSjis(WithoutMarkup(line.text));
     if (plain.empty()) continue;
     text += (text.empty() ? "" : " ") + plain;
   }
@@ -105,13 +105,16 @@ CourseDirectory ReadCourseDirectory(const std::string& dir, const std::string& c
   std::error_code error;
   if (!std::filesystem::is_directory(dir, error))
     throw ReportError(dir + ": no such course directory");
-  ThrowingErrorReport errors(dir);
+  // Where the drill program would stop, the report does.
+  const cai::Cai_Refusal refuse = [dir](const std::string& message, ErrorMode mode) {
+    throw ReportError(dir + ": " + DrillMessage(message, mode));
+  };
   ResetState(dir, configFile);
   cai::ProgramState& s = cai::State();
-  cai::Cai_ReadConfig();
-  cai::Cai_ReadTitles();
+  cai::Cai_ReadConfig(refuse);
+  cai::Cai_ReadTitles(refuse);
   s.windows.Configure(s.config);
-  cai::Cai_ReadCourseData();
+  cai::Cai_ReadCourseData(refuse);
 
   CourseDirectory result;
   result.path = dir;

@@ -66,7 +66,7 @@ GradeTableContents ReadGradeTable(const std::string& dir) {
   DbArea* area = closer.area;
   if (!area) throw ReportError(tablePath + ": the grade table cannot be opened (" +
                                EngineError(errors.First()) + ")");
-  if (Db_RecLen(area) != cai::GradeRecord::kImageBytes + 1)
+  if (!cai::Grade_HasLayout(area))
     throw ReportError(tablePath + ": not a grade table (its records are not those of SEITODB.DBF)");
 
   GradeTableContents contents;
