@@ -19,6 +19,7 @@ enum DbErrorCode : int {
     DBE_READ = 11,         // a short read, or file contents that cannot be right
     DBE_WRITE = 12,        // a short write
     DBE_KEYEXPR = 13,      // an index key expression is invalid
+    DBE_LOCKED = 14,       // the table's lock was not had within the wait limit
 };
 
 using DbErrorHandler = std::function<void(int code)>;
@@ -32,6 +33,20 @@ void Db_RaiseError(int code);
 // The code of the most recent error since the last Db_ClearError (0 = none).
 int Db_LastError();
 void Db_ClearError();
+
+// While one lives, errors are only counted: no handler is called and the last error stays
+// (for probing a file that may well be damaged, such as an index before its repair).
+class DbQuietErrors {
+public:
+    DbQuietErrors();
+    ~DbQuietErrors();
+    DbQuietErrors(const DbQuietErrors&) = delete;
+    DbQuietErrors& operator=(const DbQuietErrors&) = delete;
+    bool any() const;  // an error was raised since this scope began
+
+private:
+    int before_;
+};
 
 // The symbolic name of a code ("DBE_RECNO"), "DBE_UNKNOWN" for any other number.
 const char* Db_ErrorName(int code);

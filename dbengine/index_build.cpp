@@ -8,6 +8,8 @@
 #include "dbengine/error_codes.h"
 #include "dbengine/external_sort.h"
 #include "dbengine/file_io.h"
+#include "dbengine/file_replace.h"
+#include "dbengine/write_transaction.h"
 #include "dbengine/key_expression.h"
 
 namespace {
@@ -17,6 +19,7 @@ namespace {
 // file, and they are gathered and written many at a time.
 struct BulkLoad {
     DbIndex* index;
+    std::FILE* out;             // the new index file, beside the old one
     std::FILE* input;
     uint32_t left;              // items not read yet
     std::vector<uint8_t> item;  // record number (4 bytes) + key
@@ -34,7 +37,7 @@ constexpr size_t kBlocksPerWrite = kIoChunkSize / kNdxBlockSize;
 void writeFinishedBlocks(BulkLoad& load)
 {
     if (load.unwritten.empty()) return;
-    if (!Io_WriteAt(load.index->stream, uint64_t{load.firstUnwritten} * kNdxBlockSize,
+    if (!Io_WriteAt(load.out, uint64_t{load.firstUnwritten} * kNdxBlockSize,
                     load.unwritten.data(), load.unwritten.size())) {
         Db_RaiseError(DBE_WRITE);
         load.failed = true;
@@ -162,41 +165,15 @@ DbItemCompare itemOrder(const DbIndex* index, uint16_t keyType, uint16_t keyLeng
     };
 }
 
-}  // namespace
-
-void Ndx_Bulkload(DbIndex* index, std::FILE* sorted, uint32_t count, size_t itemSize)
+// Sorts every record's key and loads the new tree; false after an error was raised.
+bool sortAndLoad(DbTable* table, DbIndex* index, const DbKeyExpression& expression)
 {
-    index->stream = index->stream ? std::freopen(index->name.c_str(), "w+b", index->stream)
-                                   : std::fopen(index->name.c_str(), "w+b");
-    Ndx_ForgetBlocks(index);
-    if (!index->stream) {
-        Db_RaiseError(DBE_WRITE);
-        return;
-    }
-    BulkLoad load{index, sorted, count, std::vector<uint8_t>(itemSize)};
-    load.unwritten.reserve(kBlocksPerWrite * kNdxBlockSize);
-    for (int depth = 0; depth < kNdxMaxDepth; ++depth) {
-        index->current = nullptr;
-        buildSubtree(load, depth);
-        if (load.left == 0 || load.failed) break;
-    }
-    writeFinishedBlocks(load);
-    Ndx_SetRoot(index, load.previous);
-    Ndx_SetNextFree(index, load.nextBlock);
-    index->headerDirty = true;
-    index->current = nullptr;
-}
-
-void Ndx_Build(DbTable* table, DbIndex* index)
-{
-    DbKeyExpression expression;
-    if (!Db_ParseKeyExpression(table, Ndx_Expression(index), expression)) return;
     Ndx_SetKey(index, expression.keyType, expression.keyLength);
     uint16_t keyLength = expression.keyLength;
     DbSortFiles files;
-    if (!files.create(index->name)) return;
+    if (!files.create(index->name)) return false;
     DbExternalSort sort(keyLength + 4u, 0, itemOrder(index, expression.keyType, keyLength));
-    if (!sort.ready()) return;
+    if (!sort.ready()) return false;
 
     uint32_t count = Dbf_RecCount(table);
     uint32_t recno = 0;
@@ -216,12 +193,67 @@ void Ndx_Build(DbTable* table, DbIndex* index)
     };
     bool runsWritten = sort.writeRuns(files, count, nextItem, nullptr);
     table->cachedRecord = 0;
-    if (!runsWritten) return;
+    if (!runsWritten) return false;
     int holder = sort.mergeAll(files, nullptr);
-    if (holder < 0) return;
+    if (holder < 0) return false;
     if (!Io_Seek(files.files[holder], 0)) {
         Db_RaiseError(DBE_READ);
-        return;
+        return false;
     }
-    Ndx_Bulkload(index, files.files[holder], count, keyLength + 4u);
+    return Ndx_Bulkload(index, files.files[holder], count, keyLength + 4u);
+}
+
+}  // namespace
+
+bool Ndx_Bulkload(DbIndex* index, std::FILE* sorted, uint32_t count, size_t itemSize)
+{
+    std::string beside = Db_BesideName(index->name);
+    std::FILE* out = std::fopen(beside.c_str(), "w+b");
+    Ndx_ForgetBlocks(index);
+    if (!out) {
+        Db_RaiseError(DBE_WRITE);
+        return false;
+    }
+    BulkLoad load{index, out, sorted, count, std::vector<uint8_t>(itemSize)};
+    load.unwritten.reserve(kBlocksPerWrite * kNdxBlockSize);
+    for (int depth = 0; depth < kNdxMaxDepth; ++depth) {
+        index->current = nullptr;
+        buildSubtree(load, depth);
+        if (load.left == 0 || load.failed) break;
+    }
+    writeFinishedBlocks(load);
+    Ndx_ForgetBlocks(index);
+    uint8_t header[kNdxBlockSize];
+    std::memcpy(header, index->header, kNdxBlockSize);
+    Le_Put32(header, load.previous);
+    Le_Put32(header + 4, load.nextBlock);
+    bool installed = !load.failed && Io_WriteAt(out, 0, header, kNdxBlockSize) &&
+                     Db_InstallFile(out, beside, index->name);
+    if (!installed) {
+        if (!load.failed) Db_RaiseError(DBE_WRITE);
+        std::fclose(out);
+        std::remove(beside.c_str());
+        return false;
+    }
+    if (index->stream) std::fclose(index->stream);
+    index->stream = out;
+    std::memcpy(index->header, header, kNdxBlockSize);
+    index->headerDirty = false;
+    Db_RebaseIndex(index);
+    return true;
+}
+
+bool Ndx_Build(DbTable* table, DbIndex* index)
+{
+    DbKeyExpression expression;
+    if (!Db_ParseKeyExpression(table, Ndx_Expression(index), expression)) return false;
+    // Until the new tree is in place, the old file and header stay as they were.
+    uint8_t oldHeader[kNdxBlockSize];
+    std::memcpy(oldHeader, index->header, kNdxBlockSize);
+    bool built = sortAndLoad(table, index, expression);
+    if (!built) {
+        std::memcpy(index->header, oldHeader, kNdxBlockSize);
+        Ndx_ForgetBlocks(index);
+    }
+    return built;
 }

@@ -6,6 +6,7 @@
 #include "dbengine/byte_order.h"
 #include "dbengine/error_codes.h"
 #include "dbengine/file_io.h"
+#include "dbengine/write_transaction.h"
 
 uint32_t Ndx_Root(const DbIndex* index) { return Le_Get32(index->header); }
 uint32_t Ndx_NextFree(const DbIndex* index) { return Le_Get32(index->header + 4); }
@@ -150,34 +151,47 @@ bool Ndx_ReadBlock(DbIndex* index, uint32_t block, uint8_t* image)
     return blockIsSound(index, image);
 }
 
-DbIndex* Ndx_Open(const std::string& path)
+namespace {
+
+DbIndex* openIndex(const std::string& path, bool readOnly)
 {
     auto* index = new DbIndex;
-    index->stream = std::fopen(path.c_str(), "r+b");
+    index->stream = std::fopen(path.c_str(), readOnly ? "rb" : "r+b");
     if (!index->stream) {
         freeIndex(index);
         Db_RaiseError(DBE_NOFILE);
         return nullptr;
     }
     index->name = path;
-    if (!Io_ReadAt(index->stream, 0, index->header, kNdxBlockSize) ||
-        !headerIsSound(index, Io_FileSize(index->stream))) {
+    index->readOnly = readOnly;
+    if (!Ndx_Reload(index)) {
         freeIndex(index);
-        Db_RaiseError(DBE_READ);
         return nullptr;
     }
     return index;
 }
 
+}  // namespace
+
+bool Ndx_Reload(DbIndex* index)
+{
+    Ndx_ForgetBlocks(index);
+    if (!Io_ReadAt(index->stream, 0, index->header, kNdxBlockSize) ||
+        !headerIsSound(index, Io_FileSize(index->stream))) {
+        Db_RaiseError(DBE_READ);
+        return false;
+    }
+    index->headerDirty = false;
+    return true;
+}
+
+DbIndex* Ndx_Open(const std::string& path) { return openIndex(path, false); }
+DbIndex* Ndx_OpenReadOnly(const std::string& path) { return openIndex(path, true); }
+
+// The file itself is made by the build (index_build.h), complete, under the name.
 DbIndex* Ndx_Create(const std::string& path, const std::string& expression, bool unique)
 {
     auto* index = new DbIndex;
-    index->stream = std::fopen(path.c_str(), "w+b");
-    if (!index->stream) {
-        freeIndex(index);
-        Db_RaiseError(DBE_NOFILE);
-        return nullptr;
-    }
     index->name = path;
     std::string text = expression.substr(0, kNdxBlockSize - 26) + " ";
     std::memcpy(index->header + 24, text.data(), text.size());
@@ -232,9 +246,11 @@ DbNode* Ndx_NewNode(DbIndex* index, uint32_t block)
 
 void Ndx_WriteNode(DbIndex* index, DbNode* node)
 {
+    if (Db_WritesStopped(index)) return;
+    Db_BeforeBlockWrite(index, node->block);
     if (!Io_WriteAt(index->stream, uint64_t{node->block} * kNdxBlockSize, node->image,
                     kNdxBlockSize))
-        Db_RaiseError(DBE_WRITE);
+        Db_WriteFailed(index->write);
 }
 
 void Ndx_ForgetBlocks(DbIndex* index)
@@ -246,6 +262,7 @@ void Ndx_ForgetBlocks(DbIndex* index)
 
 void Ndx_Flush(DbIndex* index)
 {
+    if (index->write) return;  // the running write puts everything on disk when it ends
     if (index->headerDirty) {
         if (!Io_WriteAt(index->stream, 0, index->header, kNdxBlockSize))
             Db_RaiseError(DBE_WRITE);

@@ -20,7 +20,9 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <cstdio>
+#include <map>
 #include <string>
 
 constexpr size_t kNdxBlockSize = 512;
@@ -41,6 +43,16 @@ struct DbNode {
     DbNode* upper = nullptr;
 };
 
+struct DbWrite;
+
+// What an index held when the running write began: header, file size, and every block the
+// write has overwritten since.
+struct DbIndexUndo {
+    uint8_t header[kNdxBlockSize] = {};
+    uint64_t size = 0;
+    std::map<uint32_t, std::array<uint8_t, kNdxBlockSize>> blocks;
+};
+
 struct DbIndex {
     std::string name;                       // the path as given
     std::FILE* stream = nullptr;            // open for update
@@ -51,6 +63,9 @@ struct DbIndex {
     const uint8_t* currentKey = nullptr;    // key of the current entry
     bool headerDirty = false;
     uint32_t descents = 0;                  // block loads left for the running walk
+    bool readOnly = false;
+    DbWrite* write = nullptr;               // the running write of its work area
+    DbIndexUndo undo;
 };
 
 // Header fields.
@@ -80,6 +95,9 @@ void Ndx_SetRecNo(const DbIndex* index, DbNode* node, int i, uint32_t recno);
 void Ndx_SetKeyBytes(const DbIndex* index, DbNode* node, int i, const uint8_t* key);
 
 DbIndex* Ndx_Open(const std::string& path);
+DbIndex* Ndx_OpenReadOnly(const std::string& path);
+// Reads the header block again and forgets every buffered block.
+bool Ndx_Reload(DbIndex* index);
 DbIndex* Ndx_Create(const std::string& path, const std::string& expression, bool unique);
 void Ndx_SetKey(DbIndex* index, uint16_t keyType, uint16_t keyLength);
 DbNode* Ndx_Load(DbIndex* index, uint32_t block);

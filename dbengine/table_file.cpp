@@ -1,11 +1,14 @@
 #include "dbengine/table_file.h"
 
+#include <strings.h>
+
 #include <cstring>
 #include <ctime>
 
 #include "dbengine/byte_order.h"
 #include "dbengine/error_codes.h"
 #include "dbengine/file_io.h"
+#include "dbengine/write_transaction.h"
 
 uint32_t Dbf_RecCount(const DbTable* table) { return Le_Get32(table->header + 4); }
 void Dbf_SetRecCount(DbTable* table, uint32_t count) { Le_Put32(table->header + 4, count); }
@@ -19,7 +22,12 @@ uint64_t Dbf_RecordOffset(const DbTable* table, uint32_t recno)
 
 bool Dbf_CutAfterLastRecord(DbTable* table)
 {
-    return Io_Truncate(table->stream, Dbf_RecordOffset(table, Dbf_RecCount(table) + 1));
+    if (Db_WritesStopped(table)) return true;
+    uint32_t count = Dbf_RecCount(table);
+    uint32_t before = Le_Get32(table->undo.header + 4);
+    if (table->write)
+        for (uint32_t r = count + 1; r <= before; ++r) Db_BeforeRecordWrite(table, r);
+    return Io_Truncate(table->stream, Dbf_RecordOffset(table, count + 1));
 }
 
 namespace {
@@ -62,10 +70,11 @@ bool headerFitsFile(const DbTable* table, uint64_t fileSize)
     return recordsEnd <= fileSize;
 }
 
-bool readHeaderAndFields(DbTable* table)
+// Reads header and descriptors; with `wholeCount` every counted record must be in the file.
+bool readHeaderAndFields(DbTable* table, bool wholeCount)
 {
     if (!Io_ReadAt(table->stream, 0, table->header, kDbfHeaderSize) ||
-        !headerFitsFile(table, Io_FileSize(table->stream))) {
+        !headerFitsFile(table, wholeCount ? Io_FileSize(table->stream) : UINT64_MAX)) {
         Db_RaiseError(DBE_READ);
         return false;
     }
@@ -123,34 +132,65 @@ void setDeletionMark(DbTable* table, int64_t recno, uint8_t mark)
     Dbf_Write(table, recno);
 }
 
-void stampDate(DbTable* table)
+std::function<DbDate()> g_dateSource;
+
+DbDate today()
 {
+    if (g_dateSource) return g_dateSource();
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    table->header[1] = static_cast<uint8_t>(local.tm_year);  // years since 1900
-    table->header[2] = static_cast<uint8_t>(local.tm_mon + 1);
-    table->header[3] = static_cast<uint8_t>(local.tm_mday);
-    table->headerDirty = true;
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
-}  // namespace
-
-DbTable* Dbf_Open(const std::string& path)
+DbTable* openTable(const std::string& path, bool readOnly, bool wholeCount)
 {
     auto* table = new DbTable;
-    table->stream = std::fopen(path.c_str(), "r+b");
+    table->stream = std::fopen(path.c_str(), readOnly ? "rb" : "r+b");
     if (!table->stream) {
         freeTable(table);
         Db_RaiseError(DBE_NOFILE);
         return nullptr;
     }
     table->name = path;
-    if (!readHeaderAndFields(table)) {
+    table->readOnly = readOnly;
+    if (!readHeaderAndFields(table, wholeCount)) {
         freeTable(table);
         return nullptr;
     }
     return table;
+}
+
+}  // namespace
+
+void Db_SetDateSource(std::function<DbDate()> source) { g_dateSource = std::move(source); }
+
+void Dbf_StampDate(DbTable* table)
+{
+    DbDate date = today();
+    table->header[1] = static_cast<uint8_t>(date.year - 1900);
+    table->header[2] = static_cast<uint8_t>(date.month);
+    table->header[3] = static_cast<uint8_t>(date.day);
+    table->headerDirty = true;
+}
+
+DbTable* Dbf_Open(const std::string& path) { return openTable(path, false, true); }
+
+DbTable* Dbf_OpenForArea(const std::string& path, bool readOnly)
+{
+    return openTable(path, readOnly, false);
+}
+
+bool Dbf_Reload(DbTable* table)
+{
+    table->cachedRecord = 0;
+    return readHeaderAndFields(table, false);
+}
+
+void Dbf_WriteHeader(DbTable* table)
+{
+    if (Db_WritesStopped(table)) return;
+    if (!Io_WriteAt(table->stream, 0, table->header, kDbfHeaderSize)) Db_WriteFailed(table->write);
 }
 
 DbTable* Dbf_Create(const std::string& path, const DbFieldSpec* fieldSpecs, int count)
@@ -179,6 +219,7 @@ DbTable* Dbf_Create(const std::string& path, const DbFieldSpec* fieldSpecs, int 
         !Io_WriteAt(table->stream, kDbfHeaderSize + table->descriptors.size(), ends, sizeof ends)) {
         Db_RaiseError(DBE_WRITE);
         freeTable(table);
+        std::remove(path.c_str());  // nothing half-written stays behind
         return nullptr;
     }
     Le_Put16(table->header + 10, recordLength);
@@ -202,12 +243,15 @@ void Dbf_Read(DbTable* table, int64_t recno)
 
 void Dbf_Write(DbTable* table, int64_t recno)
 {
-    if (!inRange(table, recno)) return;
+    if (!inRange(table, recno) || Db_WritesStopped(table)) return;
     table->modified = true;
     table->cachedRecord = static_cast<uint32_t>(recno);
+    Db_BeforeRecordWrite(table, static_cast<uint32_t>(recno));
     if (!Io_WriteAt(table->stream, Dbf_RecordOffset(table, static_cast<uint32_t>(recno)),
-                    table->record.data(), table->record.size()))
-        Db_RaiseError(DBE_WRITE);
+                    table->record.data(), table->record.size())) {
+        table->cachedRecord = 0;
+        Db_WriteFailed(table->write);
+    }
 }
 
 void Dbf_Delete(DbTable* table, int64_t recno) { setDeletionMark(table, recno, kDbfDeleted); }
@@ -223,12 +267,13 @@ bool Dbf_Deleted(DbTable* table, int64_t recno)
 const DbField* Dbf_Field(const DbTable* table, const char* name)
 {
     for (const DbField& field : table->fields)
-        if (std::strcmp(field.name, name) == 0) return &field;
+        if (strcasecmp(field.name, name) == 0) return &field;  // dBASE writes names in capitals
     return nullptr;
 }
 
 void Dbf_Flush(DbTable* table)
 {
+    if (table->write) return;  // the running write puts everything on disk when it ends
     if (table->headerDirty) {
         static const uint8_t marker = kDbfEndMarker;
         if (!Io_WriteAt(table->stream, 0, table->header, kDbfHeaderSize) ||
@@ -244,7 +289,7 @@ void Dbf_Close(DbTable* table)
 {
     if (!table) return;
     if (table->stream) {
-        if (table->modified) stampDate(table);
+        if (table->modified) Dbf_StampDate(table);
         Dbf_Flush(table);
     }
     freeTable(table);

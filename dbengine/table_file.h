@@ -20,6 +20,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,17 @@ struct DbField {
     uint16_t offset;   // position in the record buffer; the first field starts at 1
 };
 
+struct DbWrite;  // the write in progress (write_transaction.h)
+
+// What a table held when the running write began: the header, the file's size, what followed
+// the records (the end marker), and every record the write has overwritten since.
+struct DbTableUndo {
+    uint8_t header[kDbfHeaderSize] = {};
+    uint64_t size = 0;
+    std::vector<uint8_t> tail;
+    std::map<uint32_t, std::vector<uint8_t>> records;
+};
+
 struct DbTable {
     std::string name;                  // the path as given
     std::FILE* stream = nullptr;       // open for update
@@ -60,9 +73,35 @@ struct DbTable {
     uint32_t cachedRecord = 0;         // record held by the buffer; 0 = none
     bool modified = false;             // makes close stamp the date
     bool headerDirty = false;          // makes flush rewrite header and end marker
+    bool readOnly = false;             // opened for reading only
+    int lockMode = 0;                  // the lock held: 0 none, else a DbLockMode
+    bool keepWriteFlag = false;        // the write flag stays set until an index is rebuilt
+    DbWrite* write = nullptr;          // the running write, under the exclusive lock
+    DbTableUndo undo;
 };
 
+// Header byte 14: set while a write is in progress (the dBASE family's incomplete-transaction
+// flag); zero in a table at rest.
+constexpr size_t kDbfWriteFlag = 14;
+
+// The date of the last update stamped into the header: the local date unless a source is set
+// (the drill program sets its platform clock).
+struct DbDate {
+    int year, month, day;
+};
+void Db_SetDateSource(std::function<DbDate()> source);
+
 DbTable* Dbf_Open(const std::string& path);
+// Opens for the work area: read-only when asked, and a header count beyond the file is
+// accepted (the repair of table_sharing.h deals with it).
+DbTable* Dbf_OpenForArea(const std::string& path, bool readOnly);
+// Reads header and field descriptors again (another program may have written); false after
+// raising 11 when they are not usable.
+bool Dbf_Reload(DbTable* table);
+// Writes the 32-byte header image at once.
+void Dbf_WriteHeader(DbTable* table);
+// Stamps the date of the last update into the header image.
+void Dbf_StampDate(DbTable* table);
 DbTable* Dbf_Create(const std::string& path, const DbFieldSpec* fieldSpecs, int count);
 void Dbf_Read(DbTable* table, int64_t recno);
 void Dbf_Write(DbTable* table, int64_t recno);

@@ -1,25 +1,84 @@
 // Whole-table operations on the record level: pack and copy between tables.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "dbengine/byte_order.h"
 #include "dbengine/error_codes.h"
+#include "dbengine/file_io.h"
+#include "dbengine/file_replace.h"
 #include "dbengine/table_file.h"
+#include "dbengine/write_transaction.h"
 
-void Dbf_Pack(DbTable* table)
+namespace {
+
+constexpr int64_t kReadFailed = -1, kWriteFailed = -2;
+
+// Writes the header block of the table as it stands in the file and its live records to
+// `out`; the number of records written, kReadFailed after raising 11, or kWriteFailed.
+int64_t writePacked(DbTable* table, std::FILE* out)
 {
-    uint32_t kept = 0;
+    uint16_t headerLength = Dbf_HeaderLength(table);
+    std::vector<uint8_t> head(headerLength);
+    if (!Io_ReadAt(table->stream, 0, head.data(), head.size())) {
+        Db_RaiseError(DBE_READ);
+        return kReadFailed;
+    }
+    std::memcpy(head.data(), table->header, kDbfHeaderSize);
     uint32_t count = Dbf_RecCount(table);
-    for (uint32_t r = 1; r <= count; ++r) {
-        Dbf_Read(table, r);
-        if (table->cachedRecord != r) break;  // a read error was reported
+    size_t length = table->record.size();
+    IoChunkReader records(table->stream, headerLength, uint64_t{count} * length);
+    std::vector<uint8_t> packed;
+    uint32_t kept = 0;
+    bool written = Io_Write(out, head.data(), head.size());
+    for (uint32_t r = 1; r <= count && written; ++r) {
+        if (!records.read(table->record.data(), length)) {
+            Db_RaiseError(DBE_READ);
+            return kReadFailed;
+        }
         if (table->record[0] == kDbfDeleted) continue;
         ++kept;
-        if (r != kept) Dbf_Write(table, kept);
+        packed.insert(packed.end(), table->record.begin(), table->record.end());
+        if (packed.size() >= kIoChunkSize) {
+            written = Io_Write(out, packed.data(), packed.size());
+            packed.clear();
+        }
     }
-    Dbf_SetRecCount(table, kept);
-    if (!Dbf_CutAfterLastRecord(table)) Db_RaiseError(DBE_WRITE);
-    table->headerDirty = true;
+    packed.push_back(kDbfEndMarker);
+    written = written && Io_Write(out, packed.data(), packed.size());
+    // The new header: the count of live records; the write flag stays as it is in this write.
+    uint8_t header[kDbfHeaderSize];
+    std::memcpy(header, table->header, kDbfHeaderSize);
+    Le_Put32(header + 4, kept);
+    written = written && Io_WriteAt(out, 0, header, kDbfHeaderSize);
+    if (!written) return kWriteFailed;
+    return kept;
+}
+
+}  // namespace
+
+// The packed table is written beside the old one and renamed over it, so that a crash leaves
+// the one or the other, never a mixture; the lock moves with it (table_sharing.h).
+void Dbf_Pack(DbTable* table)
+{
+    if (Db_WritesStopped(table)) return;
+    std::string beside = Db_BesideName(table->name);
+    std::FILE* out = std::fopen(beside.c_str(), "w+b");
+    int64_t kept = out ? writePacked(table, out) : kWriteFailed;
     table->cachedRecord = 0;
+    bool installed = kept >= 0 && (table->lockMode == 0 || Db_LockNewFile(out, table->lockMode)) &&
+                     Db_InstallFile(out, beside, table->name);
+    if (!installed) {
+        if (out) std::fclose(out);
+        std::remove(beside.c_str());
+        if (kept != kReadFailed) Db_WriteFailed(table->write);
+        return;
+    }
+    std::fclose(table->stream);
+    table->stream = out;
+    Dbf_SetRecCount(table, static_cast<uint32_t>(kept));
+    table->modified = true;
+    Db_RebaseTable(table);
 }
 
 namespace {

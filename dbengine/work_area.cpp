@@ -1,8 +1,15 @@
 // Opening, closing and the index slots of work areas; the engine-wide list of open areas.
 #include "dbengine/work_area.h"
 
+#include <algorithm>
+#include <cstdio>
+
+#include "dbengine/file_io.h"
+#include "dbengine/file_replace.h"
 #include "dbengine/index_build.h"
 #include "dbengine/key_expression.h"
+#include "dbengine/table_recovery.h"
+#include "dbengine/write_transaction.h"
 
 namespace {
 
@@ -41,60 +48,204 @@ int addIndex(DbArea* area, DbIndex* index)
     return area->indexCount;
 }
 
+bool roomForIndex(const DbArea* area)
+{
+    if (area->indexCount < kDbMaxIndexes) return true;
+    Db_RaiseError(DBE_TOOMANYINDEX);
+    return false;
+}
+
+std::string fileName(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// An index just opened in the area that does not hold the table's keys is built again.
+void rebuildIfStale(DbArea* area, DbIndex* index)
+{
+    DbTable* table = area->table;
+    {
+        DbLock shared(area, DbLockMode::Shared);
+        if (!shared.held()) return;
+        bool due = area->indexesDue || table->header[kDbfWriteFlag] != 0;
+        if (!due && Db_IndexMatches(area, index)) return;
+    }
+    if (table->readOnly) {
+        area->repairs.push_back(fileName(index->name) +
+                                ": does not match its table; not rebuilt (opened read-only)");
+        return;
+    }
+    DbWriteScope scope(area);
+    if (!scope.ok()) return;
+    if (!area->indexesDue && table->undo.header[kDbfWriteFlag] == 0 && Db_IndexMatches(area, index))
+        return;  // another program rebuilt it meanwhile
+    if (Ndx_Build(table, index)) {
+        area->repairs.push_back(fileName(index->name) + ": rebuilt, it did not match its table");
+        table->keepWriteFlag = false;
+    }
+}
+
+void registerArea(DbArea* area)
+{
+    area->next = g_openAreas;
+    g_openAreas = area;
+}
+
+// A count beyond the file that a read-only area cannot repair: the records that are there.
+void countOnlyWholeRecords(DbTable* table)
+{
+    uint64_t size = Io_FileSize(table->stream);
+    uint64_t records = size > Dbf_HeaderLength(table) ? size - Dbf_HeaderLength(table) : 0;
+    uint64_t whole = records / std::max<uint16_t>(Dbf_RecordLength(table), 1);
+    if (whole < Dbf_RecCount(table)) Dbf_SetRecCount(table, static_cast<uint32_t>(whole));
+}
+
+// Creates a table beside `path`, complete with its final header; its name, or "" on failure.
+std::string createBeside(const std::string& path, const DbFieldSpec* fieldSpecs, int count)
+{
+    std::string beside = Db_BesideName(path);
+    DbTable* table = Dbf_Create(beside, fieldSpecs, count);
+    if (!table) return "";
+    Dbf_Close(table);
+    return beside;
+}
+
 }  // namespace
 
 void Db_SetDeleted(bool hide) { g_hideDeleted = hide; }
 bool Db_DeletedHidden() { return g_hideDeleted; }
 
-DbArea* Db_Use(const std::string& path)
+DbArea* Db_Open(const std::string& path, DbOpenMode mode)
 {
+    DbTable* table = Dbf_OpenForArea(path, mode == DbOpenMode::ReadOnly);
+    if (!table) return nullptr;
     auto* area = new DbArea;
-    area->table = Dbf_Open(path);
-    if (!area->table) {
-        delete area;
-        return nullptr;
+    area->table = table;
+    registerArea(area);
+    bool held;
+    {
+        DbLock lock(area, DbLockMode::Shared);
+        held = lock.held();
+        if (held) {
+            countOnlyWholeRecords(table);
+            Db_PlaceTop(area, 1);
+        }
     }
-    Db_PlaceTop(area, 1);
-    area->next = g_openAreas;
-    g_openAreas = area;
-    return area;
+    if (held) return area;
+    Db_Close(area);
+    return nullptr;
 }
+
+DbArea* Db_Use(const std::string& path) { return Db_Open(path, DbOpenMode::ReadWrite); }
 
 DbArea* Db_Create(const std::string& path, const DbFieldSpec* fieldSpecs, int count)
 {
-    DbTable* table = Dbf_Create(path, fieldSpecs, count);
-    if (!table) return nullptr;
-    Dbf_Close(table);
+    std::string beside = createBeside(path, fieldSpecs, count);
+    if (beside.empty()) return nullptr;
+    std::FILE* stream = std::fopen(beside.c_str(), "r+b");
+    bool installed = stream && Db_InstallFile(stream, beside, path);
+    if (stream) std::fclose(stream);
+    if (!installed) {
+        std::remove(beside.c_str());
+        Db_RaiseError(DBE_CREATE);
+        return nullptr;
+    }
     return Db_Use(path);
+}
+
+DbArea* Db_CreatePair(const std::string& tablePath, const DbFieldSpec* fieldSpecs, int count,
+                      const std::string& indexPath, const std::string& expression, bool unique)
+{
+    std::string beside = createBeside(tablePath, fieldSpecs, count);
+    if (beside.empty()) return nullptr;
+    DbArea* area = Db_Use(beside);
+    if (!area) {
+        std::remove(beside.c_str());
+        return nullptr;
+    }
+    DbInstallResult result = DbInstallResult::Failed;
+    {
+        // Locked before it has its name, so nobody uses the table before its index is there.
+        DbLock lock(area, DbLockMode::Exclusive);
+        if (lock.held()) result = Db_InstallNewFile(area->table->stream, beside, tablePath);
+        if (result == DbInstallResult::Installed) {
+            area->table->name = tablePath;
+            if (Db_MakeIndex(area, indexPath, expression, unique) == 0) result = DbInstallResult::Failed;
+        }
+    }
+    if (result == DbInstallResult::Installed) return area;
+    Db_Close(area);
+    std::remove(beside.c_str());
+    if (result == DbInstallResult::Failed) {
+        Db_RaiseError(DBE_CREATE);
+        return nullptr;
+    }
+    // Another program made the table first: that one is used.
+    DbArea* theirs = Db_Use(tablePath);
+    if (theirs && Db_UseIndex(theirs, indexPath, expression, unique) == 0) {
+        Db_Close(theirs);
+        return nullptr;
+    }
+    return theirs;
 }
 
 int Db_SetIndex(DbArea* area, const std::string& path)
 {
-    if (area->indexCount >= kDbMaxIndexes) {
-        Db_RaiseError(DBE_TOOMANYINDEX);
-        return 0;
-    }
-    DbIndex* index = Ndx_Open(path);
+    if (!roomForIndex(area)) return 0;
+    DbIndex* index = area->table->readOnly ? Ndx_OpenReadOnly(path) : Ndx_Open(path);
     if (!index) return 0;
     if (!keyMatchesTable(area->table, index)) {
         Ndx_Close(index);
         return 0;
     }
-    return addIndex(area, index);
+    int number = addIndex(area, index);
+    rebuildIfStale(area, index);
+    Db_GoTop(area);
+    return number;
+}
+
+int Db_UseIndex(DbArea* area, const std::string& path, const std::string& expression, bool unique)
+{
+    if (!roomForIndex(area)) return 0;
+    DbIndex* index = nullptr;
+    {
+        DbQuietErrors quiet;
+        index = area->table->readOnly ? Ndx_OpenReadOnly(path) : Ndx_Open(path);
+        if (index && !keyMatchesTable(area->table, index)) {
+            Ndx_Close(index);
+            index = nullptr;
+        }
+    }
+    if (index) {
+        int number = addIndex(area, index);
+        rebuildIfStale(area, index);
+        Db_GoTop(area);
+        return number;
+    }
+    int number = Db_MakeIndex(area, path, expression, unique);
+    if (number != 0)
+        area->repairs.push_back(fileName(path) + ": built afresh, it was missing or unreadable");
+    return number;
 }
 
 int Db_MakeIndex(DbArea* area, const std::string& path, const std::string& expression,
                  bool unique)
 {
-    if (area->indexCount >= kDbMaxIndexes) {
-        Db_RaiseError(DBE_TOOMANYINDEX);
-        return 0;
-    }
+    if (!roomForIndex(area)) return 0;
     DbIndex* index = Ndx_Create(path, expression, unique);
-    if (!index) return 0;
-    Ndx_Build(area->table, index);
+    {
+        DbWriteScope scope(area);
+        if (!scope.ok() || !Ndx_Build(area->table, index)) {
+            Ndx_Close(index);  // the build left nothing under the index's name
+            return 0;
+        }
+        area->table->keepWriteFlag = false;
+    }
     return addIndex(area, index);
 }
+
+const std::vector<std::string>& Db_Repairs(const DbArea* area) { return area->repairs; }
 
 void Db_CloseIndex(DbArea* area)
 {
@@ -118,20 +269,31 @@ DbIndex* Db_ControllingIndex(const DbArea* area)
 
 void Db_Reindex(DbArea* area)
 {
-    for (int i = 0; i < area->indexCount; ++i) Ndx_Build(area->table, area->indexes[i]);
+    {
+        DbWriteScope scope(area);
+        if (!scope.ok()) return;
+        bool built = true;
+        for (int i = 0; i < area->indexCount && built; ++i) built = Ndx_Build(area->table, area->indexes[i]);
+        if (built) area->table->keepWriteFlag = false;
+    }
     Db_GoTop(area);
 }
 
+// The packed table has the write flag set until its indexes are rebuilt too.
 void Db_Pack(DbArea* area)
 {
+    DbWriteScope scope(area);
+    if (!scope.ok()) return;
     Dbf_Pack(area->table);
-    Db_Reindex(area);
+    if (!Db_WritesStopped(area->table)) Db_Reindex(area);
 }
 
 void Db_CopyRecords(DbArea* source, DbArea* target)
 {
+    DbWriteScope scope(target);
+    if (!scope.ok()) return;
     Dbf_Copy(source->table, target->table);
-    Db_Reindex(target);
+    if (!Db_WritesStopped(target->table)) Db_Reindex(target);
 }
 
 bool Db_Bof(const DbArea* area) { return area->bof; }
@@ -168,6 +330,7 @@ void Db_Close(DbArea* area)
 {
     if (!area) return;
     unlink(area);
+    if (area->table) Db_ReleaseLock(area);
     if (area->table) Dbf_Close(area->table);
     for (DbIndex* index : area->indexes)
         if (index) Ndx_Close(index);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dbengine/error_codes.h"
 #include "dbengine/index_file.h"
@@ -27,6 +28,8 @@ struct DbArea {
     bool bof = false;
     bool eof = false;
     DbArea* next = nullptr;                 // the engine's list of open areas
+    std::vector<std::string> repairs;       // what opening and locking repaired (table_sharing.h)
+    bool indexesDue = false;                // the table was repaired: rebuild every index opened
 };
 
 // Hides records marked deleted from seek, count, skip, go top and go bottom.

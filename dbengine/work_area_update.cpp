@@ -4,6 +4,7 @@
 
 #include "dbengine/key_expression.h"
 #include "dbengine/work_area.h"
+#include "dbengine/write_transaction.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ bool Db_FindEntry(DbIndex* index, const uint8_t* key, uint32_t recno)
 
 void Db_Refind(DbArea* area)
 {
+    if (Db_WritesStopped(area->table)) return Db_PlaceBottom(area, 0);  // the write was undone
     DbIndex* index = Db_ControllingIndex(area);
     if (index && readCurrent(area)) {
         uint8_t key[kNdxMaxKeyLength];
@@ -79,6 +81,8 @@ void Db_Get(DbArea* area, uint8_t* destination)
 
 void Db_Append(DbArea* area, const uint8_t* data)
 {
+    DbWriteScope scope(area);
+    if (!scope.ok()) return;
     DbTable* table = area->table;
     table->record[0] = kDbfLive;
     putData(area, data);
@@ -87,7 +91,7 @@ void Db_Append(DbArea* area, const uint8_t* data)
     area->current = recno;
     Dbf_Write(table, recno);
     table->headerDirty = true;
-    for (int i = 0; i < area->indexCount; ++i) {
+    for (int i = 0; i < area->indexCount && !Db_WritesStopped(table); ++i) {
         uint8_t key[kNdxMaxKeyLength];
         if (Db_BuildKey(table, area->indexes[i], key)) Ndx_Insert(area->indexes[i], key, recno);
     }
@@ -96,49 +100,59 @@ void Db_Append(DbArea* area, const uint8_t* data)
 
 void Db_Replace(DbArea* area, const uint8_t* data)
 {
-    if (!onRecord(area) || !readCurrent(area)) return;
+    if (!onRecord(area)) return;
+    DbWriteScope scope(area);
+    if (!scope.ok() || !readCurrent(area)) return;
     for (int i = 0; i < area->indexCount; ++i) exchangeKey(area, area->indexes[i], data);
     putData(area, data);
     Dbf_Write(area->table, area->current);
     Db_Refind(area);
 }
 
-// The last record takes the place of the removed one, so record numbers stay dense.
+// The last record takes the place of the removed one, so record numbers stay dense. The
+// header's lower count is written first: should the program die before the removal is
+// complete, the last record stands past the count and the repair's rule (table_sharing.h)
+// keeps it, or drops it once its copy stands in the removed record's place.
 void Db_Remove(DbArea* area)
 {
     if (!onRecord(area)) return;
+    DbWriteScope scope(area);
+    if (!scope.ok()) return;
     DbTable* table = area->table;
     uint32_t last = Dbf_RecCount(table);
     Dbf_Read(table, last);
     if (table->cachedRecord != last) return;
+    std::vector<uint8_t> moved(table->record.begin() + 1, table->record.end());
     for (int i = 0; i < area->indexCount; ++i) {
         uint8_t key[kNdxMaxKeyLength];
         DbIndex* index = area->indexes[i];
         if (Db_BuildKey(table, index, key) && Db_FindEntry(index, key, last))
             Ndx_DeleteCurrent(index);
     }
-    if (area->current != last) {
-        std::vector<uint8_t> moved(table->record.begin() + 1, table->record.end());
-        Db_Replace(area, moved.data());
-    }
     Dbf_SetRecCount(table, last - 1);
     table->modified = true;
     table->headerDirty = true;  // so that a flush, not only the close, puts the count on disk
+    Dbf_WriteHeader(table);
+    if (area->current != last && !Db_WritesStopped(table)) Db_Replace(area, moved.data());
     table->cachedRecord = 0;
     if (last == 1) area->bof = area->eof = true;
-    if (!Dbf_CutAfterLastRecord(table)) Db_RaiseError(DBE_WRITE);
+    if (!Dbf_CutAfterLastRecord(table)) Db_WriteFailed(table->write);
 }
 
 void Db_Delete(DbArea* area)
 {
     if (!onRecord(area)) return;
+    DbWriteScope scope(area);
+    if (!scope.ok()) return;
     Dbf_Delete(area->table, area->current);
     if (Db_DeletedHidden()) Db_Skip(area, 1);
 }
 
 void Db_Recall(DbArea* area)
 {
-    if (onRecord(area)) Dbf_Recall(area->table, area->current);
+    if (!onRecord(area)) return;
+    DbWriteScope scope(area);
+    if (scope.ok()) Dbf_Recall(area->table, area->current);
 }
 
 int Db_Deleted(DbArea* area)

@@ -6,6 +6,7 @@
 #include "db_test_support.h"
 #include "dbengine/byte_order.h"
 #include "dbengine/index_check.h"
+#include "dbengine/table_sharing.h"
 
 namespace {
 
@@ -32,13 +33,15 @@ protected:
     }
 
     // Opens the table and index, moves, searches and changes through them, and checks them.
-    // Returns whether any engine error was raised or the check found a problem.
+    // Returns whether any engine error was raised, the index was repaired at its opening, or
+    // the check found a problem.
     bool Exercise(const std::string& what)
     {
         errors_.clear();
         DbArea* area = Db_Use(path("t.dbf"));
         if (!area) return !errors_.codes().empty();
         Db_SetIndex(area, path("t.ndx"));
+        bool repaired = !Db_Repairs(area).empty();
         int steps = 0;
         for (Db_GoTop(area); !Db_Eof(area) && steps < 100; Db_Skip(area, 1)) ++steps;
         for (Db_GoBottom(area); !Db_Bof(area) && steps < 200; Db_Skip(area, -1)) ++steps;
@@ -53,7 +56,7 @@ protected:
         if (Db_Index(area, 1))
             problems = !Db_CheckIndex(Db_Table(area), Db_Index(area, 1)).problems.empty();
         Db_Close(area);
-        return problems || !errors_.codes().empty();
+        return repaired || problems || !errors_.codes().empty();
     }
 
     std::vector<uint8_t> table_, index_;

@@ -1,5 +1,7 @@
 #include "db_test_support.h"
 
+#include "dbengine/table_sharing.h"
+
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -25,6 +27,8 @@ void DbTest::TearDown()
 {
     Db_CloseAll();
     Db_SetDeleted(false);
+    Db_SetLockWait(-1);
+    Db_SetLockWaitNotice(nullptr);
 }
 
 std::vector<std::string> DbTest::filesInDir() const

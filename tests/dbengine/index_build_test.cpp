@@ -6,6 +6,7 @@
 #include "dbengine/byte_order.h"
 #include "dbengine/external_sort.h"
 #include "dbengine/index_build.h"
+#include "dbengine/table_sharing.h"
 #include "dbengine/index_check.h"
 #include "dbengine/key_expression.h"
 #include "dbengine/table_sort.h"
@@ -21,6 +22,7 @@ protected:
     {
         DbArea* area = Db_Create(path("g.dbf"), GradeSchema().data(), 6);
         std::vector<uint8_t> record;
+        DbLock batch(area, DbLockMode::Exclusive);
         for (int i = 0; i < count; ++i) {
             if (i % 7 != 6) {
                 int n = (i * 7919) % 1009;
@@ -167,8 +169,8 @@ TEST_F(IndexBuildTest, BadExpressionsRaiseThirteenAndTouchNothing)
     const DbFieldSpec fieldSpecs[] = {{"name", 'C', 60, 0}, {"more", 'C', 50, 0}, {"n", 'N', 5, 0},
                                  {"when", 'D', 8, 0}, {"flag", 'L', 1, 0}, {"empty", 'C', 0, 0}};
     DbArea* area = Db_Create(path("t.dbf"), fieldSpecs, 6);
-    for (const char* expression : {"nope", "name+n", "n+name", "n+when", "when+n", "flag", "",
-                                   " + ", "name+more", "NAME", "empty"}) {
+    for (const char* expression : {"nope", "name+n", "N+NAME", "n+when", "when+n", "flag", "",
+                                   " + ", "name+more", "NAME+MORE", "empty"}) {
         errors_.clear();
         DbIndex* index = Ndx_Create(path("x.ndx"), expression, false);
         ASSERT_NE(index, nullptr);
@@ -176,7 +178,7 @@ TEST_F(IndexBuildTest, BadExpressionsRaiseThirteenAndTouchNothing)
         Ndx_Build(Db_Table(area), index);
         EXPECT_EQ(errors_.codes(), std::vector<int>{DBE_KEYEXPR}) << '"' << expression << '"';
         EXPECT_EQ(std::vector<uint8_t>(index->header, index->header + kNdxBlockSize), header) << expression;
-        EXPECT_EQ(FileSize(path("x.ndx")), 0u) << expression;
+        EXPECT_FALSE(std::filesystem::exists(path("x.ndx"))) << expression;
         EXPECT_FALSE(std::filesystem::exists(path("x.$$1"))) << expression;
         Ndx_Close(index);
     }
@@ -219,18 +221,20 @@ TEST_F(IndexBuildTest, TemporaryFilesAreGoneAfterAFailedBuild)
     DbArea* area = GradeTable(500);
     // The second temporary file cannot be created: a directory stands in its place.
     std::filesystem::create_directory(path("g.$$2"));
-    Db_MakeIndex(area, path("g.ndx"), "name+id+date+stime", false);
+    // No index file is left under its name either.
+    EXPECT_EQ(Db_MakeIndex(area, path("g.ndx"), "name+id+date+stime", false), 0);
     EXPECT_EQ(errors_.codes(), std::vector<int>{DBE_TEMPFILE});
-    EXPECT_EQ(filesInDir(), (std::vector<std::string>{"g.$$2", "g.dbf", "g.ndx"}));
+    EXPECT_EQ(filesInDir(), (std::vector<std::string>{"g.$$2", "g.dbf"}));
     std::filesystem::remove(path("g.$$2"));
-    Db_CloseIndex(area);
 
     // The table shrinks under the build: a short read.
     errors_.clear();
     std::filesystem::resize_file(path("g.dbf"), 225 + 450 * 165);
-    Db_MakeIndex(area, path("g.ndx"), "name+id+date+stime", false);
+    DbIndex* index = Ndx_Create(path("g.ndx"), "name+id+date+stime", false);
+    EXPECT_FALSE(Ndx_Build(Db_Table(area), index));
+    Ndx_Close(index);
     EXPECT_EQ(errors_.codes(), std::vector<int>{DBE_READ});
-    EXPECT_EQ(filesInDir(), (std::vector<std::string>{"g.dbf", "g.ndx"}));
+    EXPECT_EQ(filesInDir(), (std::vector<std::string>{"g.dbf"}));
 }
 
 TEST_F(IndexBuildTest, TableSortWritesASortedCopyWithTheSameHeader)

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "db_test_support.h"
+#include "dbengine/table_sharing.h"
 
 namespace {
 
@@ -147,9 +148,13 @@ protected:
 TEST_F(ModelTest, ThousandsOfRandomOperationsAgreeWithTheModel)
 {
     for (int batch = 0; batch < 25; ++batch) {
-        for (int i = 0; i < 200; ++i) {
-            Step();
-            if (HasFatalFailure()) return;
+        {
+            // One write per batch: what dbftool then checks is what its end put on disk.
+            DbLock lock(area_, DbLockMode::Exclusive);
+            for (int i = 0; i < 200; ++i) {
+                Step();
+                if (HasFatalFailure()) return;
+            }
         }
         CheckBatch(batch);
         if (HasFatalFailure()) return;

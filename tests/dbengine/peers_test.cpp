@@ -6,6 +6,7 @@
 
 #include "db_test_support.h"
 #include "dbengine/index_check.h"
+#include "dbengine/table_sharing.h"
 
 namespace {
 
@@ -63,11 +64,14 @@ protected:
         DbArea* area = Db_Create(path("peer.dbf"), fieldSpecs.data(), static_cast<int>(fieldSpecs.size()));
         ASSERT_NE(area, nullptr);
         ASSERT_EQ(Db_MakeIndex(area, path("peer.ndx"), "name+id+date+stime", false), 1);
+        {
+        DbLock batch(area, DbLockMode::Exclusive);
         for (const PeerRow& row : PeerRows()) {
             std::vector<uint8_t> data = GradeRecord(row.sjis, row.course, Date(row.day), "10:00:00", "oxo");
             std::string more = Format("%5.1f", row.score) + When(row.day);
             data.insert(data.end(), more.begin(), more.end());
             Db_Append(area, data.data());
+        }
         }
         Db_Close(area);
         ASSERT_TRUE(errors_.codes().empty());
@@ -185,8 +189,11 @@ TEST_F(PeersTest, XBaseIndexWalksOurIndexesInOurOrder)
     // Besides the small index: one grown by 600 inserts with splits over three levels, and
     // the same keys bulk-loaded.
     DbArea* area = CreateGradeDatabase(path("big.dbf"), path("grown.ndx"));
-    for (int i = 0; i < 600; ++i)
-        Db_Append(area, GradeRecord("S" + std::to_string(i * 7919 % 613), i % 5, "1996.04.01", "10:00:00").data());
+    {
+        DbLock batch(area, DbLockMode::Exclusive);
+        for (int i = 0; i < 600; ++i)
+            Db_Append(area, GradeRecord("S" + std::to_string(i * 7919 % 613), i % 5, "1996.04.01", "10:00:00").data());
+    }
     ASSERT_EQ(Db_MakeIndex(area, path("built.ndx"), "name+id+date+stime", false), 2);
     Db_Close(area);
     struct Case { std::string table, index; size_t entries; };

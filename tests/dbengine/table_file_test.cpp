@@ -129,7 +129,7 @@ TEST_F(TableFileTest, DeleteMarkRecallAndTest)
     Dbf_Close(table);
 }
 
-TEST_F(TableFileTest, PackKeepsLiveRecordsInOrderAndCutsTheFile)
+TEST_F(TableFileTest, PackKeepsLiveRecordsInOrderInACompleteNewFile)
 {
     DbTable* table = CreateGradeTable(path("g.dbf"));
     for (char c : std::string("ABCDE")) AppendRaw(table, GradeRecord(std::string(1, c), 1, "1996.04.01", "10:00:00"));
@@ -138,7 +138,10 @@ TEST_F(TableFileTest, PackKeepsLiveRecordsInOrderAndCutsTheFile)
     Dbf_Pack(table);
     EXPECT_EQ(Dbf_RecCount(table), 3u);
     EXPECT_EQ(table->cachedRecord, 0u);
-    EXPECT_EQ(FileSize(path("g.dbf")), 225u + 3 * 165);  // no end marker until flush
+    // The packed file replaced the old one whole: count, records and end marker.
+    EXPECT_EQ(FileSize(path("g.dbf")), 225u + 3 * 165 + 1);
+    EXPECT_EQ(ReadFileBytes(path("g.dbf"))[4], 3);
+    EXPECT_EQ(filesInDir(), std::vector<std::string>{"g.dbf"});
     std::string names;
     for (uint32_t r = 1; r <= 3; ++r) {
         Dbf_Read(table, r);
@@ -159,8 +162,7 @@ TEST_F(TableFileTest, PackWithoutDeletedRecordsMovesNothingAndFirstReadGoesToThe
     std::vector<uint8_t> before = ReadFileBytes(path("g.dbf"));
     Dbf_Pack(table);
     std::vector<uint8_t> after = ReadFileBytes(path("g.dbf"));
-    ASSERT_EQ(after.size(), before.size() - 1);  // just the end marker cut off
-    EXPECT_TRUE(std::equal(after.begin(), after.end(), before.begin()));
+    EXPECT_EQ(after, before);
     // After pack the buffer is not trusted: a changed file shows through.
     after[226] = 'Q';
     WriteFileBytes(path("g.dbf"), after);
@@ -218,13 +220,16 @@ TEST_F(TableFileTest, CopyMatchesFieldsByNameAndAlignsNumbersRight)
     EXPECT_EQ(FileSize(path("t.dbf")), 129u + 9 + 1);
 }
 
-TEST_F(TableFileTest, FieldLookupIsExactAndCaseSensitive)
+TEST_F(TableFileTest, FieldLookupIgnoresCaseButNotTheRestOfTheName)
 {
     DbTable* table = CreateGradeTable(path("g.dbf"));
-    ASSERT_NE(Dbf_Field(table, "stime"), nullptr);
-    EXPECT_EQ(Dbf_Field(table, "stime")->offset, 1 + 31 + 3 + 11);
-    EXPECT_EQ(Dbf_Field(table, "STIME"), nullptr);
+    for (const char* name : {"stime", "STIME", "sTiMe"}) {
+        ASSERT_NE(Dbf_Field(table, name), nullptr) << name;
+        EXPECT_EQ(Dbf_Field(table, name)->offset, 1 + 31 + 3 + 11) << name;
+    }
     EXPECT_EQ(Dbf_Field(table, "stim"), nullptr);
+    EXPECT_EQ(Dbf_Field(table, "stimes"), nullptr);
+    EXPECT_EQ(Dbf_Field(table, "etime")->offset, 1 + 31 + 3 + 11 + 9);
     Dbf_Close(table);
 }
 

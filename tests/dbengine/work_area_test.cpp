@@ -164,7 +164,8 @@ TEST_F(WorkAreaTest, RemovingRecordTwoOfFiveMovesTheLastIntoTheHole)
     EXPECT_EQ(Db_RecCount(area_), 4u);
     EXPECT_EQ(Db_RecNo(area_), 2u);
     EXPECT_EQ(CurrentName(), "C");
-    EXPECT_EQ(FileSize(path("g.dbf")), 225u + 4 * 165);
+    EXPECT_EQ(FileSize(path("g.dbf")), 225u + 4 * 165 + 1);  // complete with its end marker
+    EXPECT_EQ(ReadFileBytes(path("g.dbf"))[4], 4);           // and its count
     ExpectConsistent();
     std::string names;
     for (Db_SetOrder(area_, 1); !Db_Eof(area_); Db_Skip(area_, 1)) names += CurrentName();
@@ -178,7 +179,7 @@ TEST_F(WorkAreaTest, RemovingTheOnlyRecordLeavesAnEmptyTable)
     Db_Remove(area_);
     EXPECT_EQ(Db_RecCount(area_), 0u);
     EXPECT_TRUE(Db_Bof(area_) && Db_Eof(area_));
-    EXPECT_EQ(FileSize(path("g.dbf")), 32u * 6 + 33);
+    EXPECT_EQ(FileSize(path("g.dbf")), 32u * 6 + 34);  // the end marker is written at once
     ExpectConsistent();
     Db_Close(area_);
     EXPECT_EQ(FileSize(path("g.dbf")), 226u);

@@ -1,0 +1,65 @@
+#include "dbengine/file_replace.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "dbengine/file_io.h"
+
+namespace {
+
+std::string directoryOf(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The rename itself is only on disk once its directory is.
+void syncDirectory(const std::string& path)
+{
+    int fd = open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+}  // namespace
+
+std::string Db_BesideName(const std::string& target)
+{
+    static unsigned serial = 0;
+    size_t slash = target.find_last_of('/');
+    std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    return directory + "." + name + "." + std::to_string(getpid()) + "." +
+           std::to_string(++serial) + ".tmp";
+}
+
+bool Db_InstallFile(std::FILE* stream, const std::string& from, const std::string& to)
+{
+    if (!Io_Commit(stream) || std::rename(from.c_str(), to.c_str()) != 0) return false;
+    syncDirectory(to);
+    return true;
+}
+
+DbInstallResult Db_InstallNewFile(std::FILE* stream, const std::string& from, const std::string& to)
+{
+    if (!Io_Commit(stream)) return DbInstallResult::Failed;
+    int moved = renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        // A file system without an exclusive rename: a hard link fails just as surely when
+        // the name is taken; one without links falls back on a look first.
+        moved = link(from.c_str(), to.c_str());
+        if (moved == 0) {
+            unlink(from.c_str());
+        } else if (errno == EPERM || errno == ENOTSUP) {
+            if (access(to.c_str(), F_OK) == 0) return DbInstallResult::TargetExists;
+            moved = std::rename(from.c_str(), to.c_str());
+        }
+    }
+    if (moved != 0) return errno == EEXIST ? DbInstallResult::TargetExists : DbInstallResult::Failed;
+    syncDirectory(to);
+    return DbInstallResult::Installed;
+}

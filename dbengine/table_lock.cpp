@@ -1,0 +1,222 @@
+// The table lock of table_sharing.h: taking and letting go of the fcntl lock, waiting for it,
+// and bringing the area up to date with the files once it is held.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "dbengine/error_codes.h"
+#include "dbengine/table_recovery.h"
+#include "dbengine/work_area.h"
+#include "dbengine/write_transaction.h"
+
+namespace {
+
+double g_waitLimit = -1;
+std::function<void(bool)> g_waitNotice;
+bool g_descriptionLocks = true;  // open file description locks, while the system takes them
+
+constexpr double kNoticeAfterSeconds = 1.0;
+constexpr int kLongestPauseMs = 20;
+constexpr int kMostReopens = 10;
+
+enum class Attempt { Taken, Busy, Unsupported };
+
+Attempt tryLock(int fd, short type)
+{
+    for (;;) {
+        struct flock region {};
+        region.l_type = type;
+        region.l_whence = SEEK_SET;
+        region.l_start = kDbLockOffset;
+        region.l_len = 1;
+        int command = F_SETLK;
+#ifdef F_OFD_SETLK
+        if (g_descriptionLocks) command = F_OFD_SETLK;
+#endif
+        if (fcntl(fd, command, &region) == 0) return Attempt::Taken;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EACCES) return Attempt::Busy;
+        if (errno == EINVAL && g_descriptionLocks) {
+            g_descriptionLocks = false;  // an older system: classic process locks
+            continue;
+        }
+        return Attempt::Unsupported;  // a file system without locks: go on without
+    }
+}
+
+short lockType(int mode) { return mode == static_cast<int>(DbLockMode::Exclusive) ? F_WRLCK : F_RDLCK; }
+
+// Waits for the lock as table_sharing.h says; false after the wait limit.
+bool waitForLock(int fd, short type)
+{
+    auto start = std::chrono::steady_clock::now();
+    bool noticed = false;
+    int pauseMs = 1;
+    auto endNotice = [&] {
+        if (noticed && g_waitNotice) g_waitNotice(false);
+    };
+    for (;;) {
+        Attempt attempt = tryLock(fd, type);
+        if (attempt != Attempt::Busy) {
+            endNotice();
+            return true;
+        }
+        double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (g_waitLimit >= 0 && waited >= g_waitLimit) {
+            endNotice();
+            return false;
+        }
+        if (!noticed && waited >= kNoticeAfterSeconds) {
+            noticed = true;
+            if (g_waitNotice) g_waitNotice(true);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        pauseMs = std::min(pauseMs * 2, kLongestPauseMs);
+    }
+}
+
+void unlockFile(std::FILE* stream)
+{
+    if (stream) tryLock(fileno(stream), F_UNLCK);
+}
+
+// Another program renamed a new file over the name (pack, reindex, a new table).
+bool replacedOnDisk(std::FILE* stream, const std::string& name)
+{
+    struct stat open {}, named {};
+    if (!stream || fstat(fileno(stream), &open) != 0 || stat(name.c_str(), &named) != 0) return false;
+    return open.st_ino != named.st_ino || open.st_dev != named.st_dev;
+}
+
+bool reopen(std::FILE*& stream, const std::string& name, bool readOnly)
+{
+    std::FILE* fresh = std::fopen(name.c_str(), readOnly ? "rb" : "r+b");
+    if (!fresh) {
+        Db_RaiseError(DBE_NOFILE);
+        return false;
+    }
+    std::fclose(stream);
+    stream = fresh;
+    return true;
+}
+
+// Brings the area up to date with the files after the lock was taken.
+bool refresh(DbArea* area)
+{
+    if (!Dbf_Reload(area->table)) return false;
+    for (int i = 0; i < area->indexCount; ++i) {
+        DbIndex* index = area->indexes[i];
+        if (replacedOnDisk(index->stream, index->name) && !reopen(index->stream, index->name, index->readOnly))
+            return false;
+        if (!Ndx_Reload(index)) return false;
+    }
+    return true;
+}
+
+// Takes the lock from none; false (nothing held) after an error was raised.
+bool acquire(DbArea* area, int mode)
+{
+    DbTable* table = area->table;
+    for (int reopens = 0;; ++reopens) {
+        if (!waitForLock(fileno(table->stream), lockType(mode))) {
+            Db_RaiseError(DBE_LOCKED);
+            return false;
+        }
+        if (reopens == kMostReopens || !replacedOnDisk(table->stream, table->name)) break;
+        unlockFile(table->stream);
+        if (!reopen(table->stream, table->name, table->readOnly)) return false;
+    }
+    table->lockMode = mode;
+    if (refresh(area)) return true;
+    unlockFile(table->stream);
+    table->lockMode = 0;
+    return false;
+}
+
+void release(DbArea* area)
+{
+    unlockFile(area->table->stream);
+    area->table->lockMode = 0;
+}
+
+// A program died in a write: repaired under the exclusive lock, then back to `mode`.
+bool repairIfNeeded(DbArea* area, int mode)
+{
+    DbTable* table = area->table;
+    if (!Db_TableNeedsRepair(table)) return true;
+    if (table->readOnly) {
+        Db_NoteUnrepaired(area);
+        return true;
+    }
+    if (mode == static_cast<int>(DbLockMode::Shared)) {
+        release(area);
+        if (!acquire(area, static_cast<int>(DbLockMode::Exclusive))) return false;
+    }
+    if (Db_TableNeedsRepair(table)) Db_RepairTable(area);
+    if (mode == static_cast<int>(DbLockMode::Shared)) {
+        tryLock(fileno(table->stream), F_RDLCK);  // converting a held lock never waits
+        table->lockMode = mode;
+    }
+    return true;
+}
+
+}  // namespace
+
+void Db_SetLockWait(double seconds) { g_waitLimit = seconds; }
+double Db_LockWait() { return g_waitLimit; }
+void Db_SetLockWaitNotice(std::function<void(bool waiting)> notice) { g_waitNotice = std::move(notice); }
+
+bool Db_LockNewFile(std::FILE* stream, int mode)
+{
+    return tryLock(fileno(stream), lockType(mode)) != Attempt::Busy;
+}
+
+void Db_ReleaseLock(DbArea* area)
+{
+    if (area->table->lockMode == 0) return;
+    Db_EndWrite(area);
+    release(area);
+}
+
+DbLock::DbLock(DbArea* area, DbLockMode mode) : area_(area)
+{
+    DbTable* table = area->table;
+    int wanted = static_cast<int>(mode);
+    previous_ = table->lockMode;
+    if (previous_ >= wanted) {
+        held_ = true;
+        return;
+    }
+    if (wanted == static_cast<int>(DbLockMode::Exclusive) && table->readOnly) {
+        Db_RaiseError(DBE_WRITE);
+        return;
+    }
+    if (previous_ != 0) release(area);  // a shared lock is let go before the exclusive one
+    held_ = acquire(area, wanted) && repairIfNeeded(area, wanted);
+    if (!held_ && table->lockMode != 0) release(area);
+    if (!held_ && previous_ != 0) acquire(area, previous_);
+}
+
+DbLock::~DbLock()
+{
+    if (!held_) return;
+    DbTable* table = area_->table;
+    if (table->lockMode == previous_) return;
+    Db_EndWrite(area_);
+    if (previous_ == 0) {
+        release(area_);
+        return;
+    }
+    tryLock(fileno(table->stream), lockType(previous_));  // the shared lock back, atomically
+    table->lockMode = previous_;
+}
+
+void Db_Commit(DbArea* area)
+{
+    if (area->table->lockMode == static_cast<int>(DbLockMode::Exclusive)) Db_EndWrite(area);
+}

@@ -1,0 +1,19 @@
+// Recovery of a table and its indexes after a program died in a write, or after another
+// program left them out of step (the rule is in table_sharing.h). Used by the lock and the
+// opening of work areas.
+#pragma once
+
+#include "dbengine/work_area.h"
+
+// The write flag is set, the header counts records that are not in the file, or bytes follow
+// the records that are not the end marker.
+bool Db_TableNeedsRepair(DbTable* table);
+// Applies the rule under the exclusive lock and rebuilds the area's open indexes.
+void Db_RepairTable(DbArea* area);
+// Notes once that a read-only area saw a table that needs repair.
+void Db_NoteUnrepaired(DbArea* area);
+// Whether the index holds exactly the table's keys (every record's key at its record number,
+// the tree sound): checked in full for tables of up to kDbFullCheckRecords records, by the
+// first and last records' keys above that.
+bool Db_IndexMatches(DbArea* area, DbIndex* index);
+constexpr uint32_t kDbFullCheckRecords = 20000;

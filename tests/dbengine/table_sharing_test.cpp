@@ -1,0 +1,335 @@
+// Sharing a table and keeping it whole: the table lock between work areas, what taking it
+// brings up to date, the repair of what a dead writer left, the put-back of a failed write,
+// read-only opening, the pair created as one, and field names in capitals.
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+
+#include "db_test_support.h"
+#include "dbengine/byte_order.h"
+#include "dbengine/index_check.h"
+#include "dbengine/table_sharing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kRecord = 165, kHeader = 225;
+
+class TableSharingTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        area_ = CreateGradeDatabase(path("g.dbf"), path("g.ndx"));
+        ASSERT_NE(area_, nullptr);
+        DbLock batch(area_, DbLockMode::Exclusive);
+        for (int i = 0; i < 6; ++i) Db_Append(area_, Record(i).data());
+    }
+
+    static std::vector<uint8_t> Record(int i)
+    {
+        return GradeRecord("S" + std::to_string(i % 3), i, "2026.01.0" + std::to_string(1 + i % 9), "10:00:00");
+    }
+
+    // Opens the pair again in a second area (a second program, as far as the locks go).
+    DbArea* Other()
+    {
+        DbArea* other = Db_Use(path("g.dbf"));
+        EXPECT_NE(other, nullptr);
+        if (other) {
+            EXPECT_EQ(Db_SetIndex(other, path("g.ndx")), 1);
+        }
+        return other;
+    }
+
+    // The student-and-course prefixes found through the index, in index order.
+    static std::vector<std::string> Walk(DbArea* area)
+    {
+        DbLock shared(area, DbLockMode::Shared);
+        std::vector<std::string> keys;
+        for (Db_GoTop(area); !Db_Eof(area); Db_Skip(area, 1)) {
+            std::vector<uint8_t> data = CurrentData(area);
+            keys.emplace_back(data.begin(), data.begin() + 34);
+        }
+        return keys;
+    }
+
+    void ExpectPairConsistent(DbArea* area, const std::string& what)
+    {
+        DbIndexCheck check = Db_CheckIndex(Db_Table(area), Db_Index(area, 1));
+        EXPECT_TRUE(check.problems.empty()) << what << ": " << (check.problems.empty() ? "" : check.problems[0]);
+        EXPECT_EQ(check.entries, Db_RecCount(area)) << what;
+        std::vector<uint8_t> bytes = ReadFileBytes(path("g.dbf"));
+        EXPECT_EQ(bytes.size(), kHeader + Db_RecCount(area) * kRecord + 1) << what;
+        EXPECT_EQ(Le_Get32(&bytes[4]), Db_RecCount(area)) << what;
+        EXPECT_EQ(bytes[14], 0) << what << ": the write flag is clear";
+        EXPECT_EQ(bytes.back(), 0x1A) << what;
+    }
+
+    DbArea* area_ = nullptr;
+};
+
+TEST_F(TableSharingTest, AnExclusiveLockKeepsAnotherAreaOutUntilTheWaitLimit)
+{
+    DbArea* other = Other();
+    ASSERT_NE(other, nullptr);
+    Db_SetLockWait(0.2);
+    {
+        DbLock writer(area_, DbLockMode::Exclusive);
+        ASSERT_TRUE(writer.held());
+        errors_.clear();
+        DbLock reader(other, DbLockMode::Shared);
+        EXPECT_FALSE(reader.held());
+        EXPECT_EQ(errors_.codes(), std::vector<int>{DBE_LOCKED});
+        errors_.clear();
+        Db_Append(other, Record(9).data());  // a write without a lock of its own gives up too
+        EXPECT_EQ(errors_.codes(), std::vector<int>{DBE_LOCKED});
+    }
+    EXPECT_EQ(Db_RecCount(area_), 6u);
+    DbLock reader(other, DbLockMode::Shared);
+    EXPECT_TRUE(reader.held());
+    // Shared locks do not exclude each other.
+    DbLock second(area_, DbLockMode::Shared);
+    EXPECT_TRUE(second.held());
+}
+
+TEST_F(TableSharingTest, AWaitOfMoreThanASecondIsAnnouncedAndItsEndToo)
+{
+    DbArea* other = Other();
+    ASSERT_NE(other, nullptr);
+    std::vector<bool> notices;
+    Db_SetLockWaitNotice([&](bool waiting) { notices.push_back(waiting); });
+    Db_SetLockWait(1.4);
+    DbLock writer(area_, DbLockMode::Exclusive);
+    DbLock reader(other, DbLockMode::Shared);
+    EXPECT_FALSE(reader.held());
+    EXPECT_EQ(notices, (std::vector<bool>{true, false}));
+    notices.clear();
+    Db_SetLockWait(0.5);
+    DbLock shortWait(other, DbLockMode::Shared);
+    EXPECT_TRUE(notices.empty()) << "half a second is not announced";
+}
+
+TEST_F(TableSharingTest, TakingTheLockShowsWhatAnotherAreaWrote)
+{
+    DbArea* other = Other();
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(Walk(other).size(), 6u);  // its index blocks are in its buffers now
+    for (int i = 6; i < 40; ++i) Db_Append(area_, Record(i).data());  // splits the leaves
+    std::vector<std::string> seen = Walk(other);
+    EXPECT_EQ(seen, Walk(area_));
+    EXPECT_EQ(seen.size(), 40u);
+    EXPECT_EQ(Db_RecCount(other), 40u);
+    // A pack replaces both files by renames: the other area follows to the new files.
+    {
+        DbLock batch(area_, DbLockMode::Exclusive);
+        Db_GoTop(area_);
+        for (int n = 0; n < 10; ++n, Db_Skip(area_, 1)) Db_Delete(area_);
+        Db_Pack(area_);
+    }
+    EXPECT_EQ(Walk(other).size(), 30u);
+    EXPECT_EQ(Walk(other), Walk(area_));
+    ExpectPairConsistent(other, "after the other area's pack");
+}
+
+TEST_F(TableSharingTest, EveryWriteLeavesAWholePairOnDisk)
+{
+    Db_Append(area_, Record(7).data());
+    ExpectPairConsistent(area_, "append");
+    Db_GoTop(area_);
+    Db_Remove(area_);
+    ExpectPairConsistent(area_, "remove");
+    Db_GoTop(area_);
+    Db_Replace(area_, Record(20).data());
+    ExpectPairConsistent(area_, "replace");
+    Db_Reindex(area_);
+    ExpectPairConsistent(area_, "reindex");
+    EXPECT_TRUE(errors_.codes().empty());
+}
+
+// What a program that died in a write leaves, and what the next open makes of it.
+struct CrashState {
+    const char* what;
+    std::function<void(std::vector<uint8_t>& table)> change;
+    uint32_t records;  // after the repair
+};
+
+TEST_F(TableSharingTest, TheNextOpenRepairsWhatADeadWriterLeftByOneRule)
+{
+    Db_Close(area_);
+    const std::vector<uint8_t> table = ReadFileBytes(path("g.dbf"));
+    const std::vector<uint8_t> index = ReadFileBytes(path("g.ndx"));
+    const std::vector<uint8_t> extra = Record(30);
+    auto record = [&](int i) {  // record i (1-based) of the table as it is
+        return std::vector<uint8_t>(table.begin() + kHeader + (i - 1) * kRecord, table.begin() + kHeader + i * kRecord);
+    };
+    auto appendRecord = [](std::vector<uint8_t>& b, const std::vector<uint8_t>& image) {
+        b.pop_back();  // the end marker
+        b.insert(b.end(), image.begin(), image.end());
+    };
+    std::vector<uint8_t> live(1, ' ');
+    live.insert(live.end(), extra.begin(), extra.end());
+    const CrashState cases[] = {
+        {"flag set, nothing else", [](auto& b) { b[14] = 1; }, 6},
+        {"partial record at the end", [&](auto& b) { b[14] = 1; appendRecord(b, std::vector<uint8_t>(live.begin(), live.begin() + 70)); }, 6},
+        {"whole record past the count", [&](auto& b) { b[14] = 1; appendRecord(b, live); }, 7},
+        {"two whole records and a partial one", [&](auto& b) {
+             b[14] = 1; appendRecord(b, live); b.insert(b.end(), live.begin(), live.end());
+             b.insert(b.end(), live.begin(), live.begin() + 9); }, 8},
+        {"the moved copy of an interrupted removal", [&](auto& b) {
+             b[14] = 1; b.pop_back(); Le_Put32(&b[4], 5);
+             std::vector<uint8_t> last = record(6);
+             std::copy(last.begin(), last.end(), b.begin() + kHeader + 1 * kRecord); }, 5},
+        {"removal cut short before the move", [&](auto& b) { b[14] = 1; b.pop_back(); Le_Put32(&b[4], 5); }, 6},
+        {"a count beyond the file", [](auto& b) { b[14] = 1; Le_Put32(&b[4], 9); }, 6},
+        {"bytes past the count that are no record", [&](auto& b) {
+             b[14] = 1; std::vector<uint8_t> junk = live; junk[0] = 'Z'; appendRecord(b, junk); }, 6},
+        {"another program's record past the count, flag clear", [&](auto& b) { appendRecord(b, live); }, 7},
+    };
+    for (const CrashState& c : cases) {
+        std::vector<uint8_t> bytes = table;
+        c.change(bytes);
+        WriteFileBytes(path("g.dbf"), bytes);
+        WriteFileBytes(path("g.ndx"), index);
+        errors_.clear();
+        DbArea* area = Db_Use(path("g.dbf"));
+        ASSERT_NE(area, nullptr) << c.what;
+        ASSERT_EQ(Db_SetIndex(area, path("g.ndx")), 1) << c.what;
+        EXPECT_FALSE(Db_Repairs(area).empty()) << c.what;
+        EXPECT_EQ(Db_RecCount(area), c.records) << c.what;
+        ExpectPairConsistent(area, c.what);
+        EXPECT_TRUE(errors_.codes().empty()) << c.what;
+        Db_Close(area);
+    }
+}
+
+TEST_F(TableSharingTest, ARepairWithoutTheIndexLeavesTheFlagForTheProgramThatOpensIt)
+{
+    Db_Close(area_);
+    std::vector<uint8_t> bytes = ReadFileBytes(path("g.dbf"));
+    bytes[14] = 1;
+    bytes.pop_back();
+    std::vector<uint8_t> extra(1, ' ');
+    std::vector<uint8_t> data = Record(31);
+    extra.insert(extra.end(), data.begin(), data.end());
+    bytes.insert(bytes.end(), extra.begin(), extra.end());
+    WriteFileBytes(path("g.dbf"), bytes);
+    DbArea* tableOnly = Db_Use(path("g.dbf"));
+    ASSERT_NE(tableOnly, nullptr);
+    EXPECT_EQ(Db_RecCount(tableOnly), 7u);
+    Db_Close(tableOnly);
+    EXPECT_EQ(ReadFileBytes(path("g.dbf"))[14], 1) << "the index has not been rebuilt yet";
+    DbArea* area = Db_Use(path("g.dbf"));
+    ASSERT_EQ(Db_SetIndex(area, path("g.ndx")), 1);
+    ExpectPairConsistent(area, "after the index was opened");
+    EXPECT_EQ(Walk(area).size(), 7u);
+}
+
+TEST_F(TableSharingTest, AFailedWritePutsBothFilesBackAndStops)
+{
+    // A file size limit stands in for a full disk: writes past it fail.
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    for (int i = 6; i < 13; ++i) Db_Append(area_, Record(i).data());
+    const std::vector<uint8_t> table = ReadFileBytes(path("g.dbf"));
+    const std::vector<uint8_t> index = ReadFileBytes(path("g.ndx"));
+    struct Case { const char* what; rlim_t limit; };
+    // Room for the record but not for the index's next block; no room for the record.
+    for (const Case& c : {Case{"index block", index.size()}, Case{"record", table.size() + 20}}) {
+        errors_.clear();
+        struct rlimit tight = old;
+        tight.rlim_cur = std::max<rlim_t>(c.limit, table.size());
+        setrlimit(RLIMIT_FSIZE, &tight);
+        {
+            DbLock write(area_, DbLockMode::Exclusive);
+            for (int i = 0; i < 20; ++i) Db_Append(area_, Record(40 + i).data());
+        }
+        setrlimit(RLIMIT_FSIZE, &old);
+        EXPECT_EQ(errors_.codes(), std::vector<int>{DBE_WRITE}) << c.what << ": the first failure stops the write";
+        std::vector<uint8_t> after = ReadFileBytes(path("g.dbf"));
+        EXPECT_EQ(after.size(), table.size()) << c.what;
+        auto differ = std::mismatch(after.begin(), after.end(), table.begin(), table.end());
+        EXPECT_TRUE(after == table) << c.what << ": first difference at " << (differ.first - after.begin());
+        EXPECT_EQ(ReadFileBytes(path("g.ndx")), index) << c.what;
+        EXPECT_EQ(Db_RecCount(area_), 13u) << c.what;
+    }
+    // With room again, the area goes on from there.
+    errors_.clear();
+    Db_Append(area_, Record(60).data());
+    EXPECT_TRUE(errors_.codes().empty());
+    ExpectPairConsistent(area_, "after the failures");
+    EXPECT_EQ(Walk(area_).size(), 14u);
+}
+
+TEST_F(TableSharingTest, AReadOnlyAreaReadsAndRefusesToWrite)
+{
+    Db_Close(area_);
+    fs::permissions(path("g.dbf"), fs::perms::owner_read);
+    fs::permissions(path("g.ndx"), fs::perms::owner_read);
+    DbArea* area = Db_Open(path("g.dbf"), DbOpenMode::ReadOnly);
+    ASSERT_NE(area, nullptr);
+    ASSERT_EQ(Db_SetIndex(area, path("g.ndx")), 1);
+    EXPECT_EQ(Walk(area).size(), 6u);
+    errors_.clear();
+    Db_Append(area, Record(8).data());
+    EXPECT_EQ(errors_.codes(), std::vector<int>{DBE_WRITE});
+    EXPECT_EQ(Db_RecCount(area), 6u);
+    Db_Close(area);
+    fs::permissions(path("g.dbf"), fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(path("g.ndx"), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(TableSharingTest, APairIsCreatedWholeAndAnExistingTableIsUsedInstead)
+{
+    DbArea* created = Db_CreatePair(path("new.dbf"), GradeSchema().data(), 6, path("new.ndx"),
+                                    "name+id+date+stime", false);
+    ASSERT_NE(created, nullptr);
+    Db_Append(created, Record(1).data());
+    Db_Close(created);
+    EXPECT_EQ(filesInDir(), (std::vector<std::string>{"g.dbf", "g.ndx", "new.dbf", "new.ndx"}));
+    // A second creator finds the table there and opens it, records and all.
+    DbArea* again = Db_CreatePair(path("new.dbf"), GradeSchema().data(), 6, path("new.ndx"),
+                                  "name+id+date+stime", false);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Db_RecCount(again), 1u);
+    EXPECT_EQ(Walk(again).size(), 1u);
+    EXPECT_EQ(filesInDir(), (std::vector<std::string>{"g.dbf", "g.ndx", "new.dbf", "new.ndx"}));
+    EXPECT_TRUE(errors_.codes().empty());
+}
+
+TEST_F(TableSharingTest, AMissingOrZeroedIndexIsBuiltAgainFromItsExpression)
+{
+    Db_Close(area_);
+    for (const char* what : {"zeroed", "missing", "empty"}) {
+        if (std::string(what) == "missing") fs::remove(path("g.ndx"));
+        else WriteFileBytes(path("g.ndx"), std::vector<uint8_t>(std::string(what) == "zeroed" ? 2048 : 0, 0));
+        errors_.clear();
+        DbArea* area = Db_Use(path("g.dbf"));
+        ASSERT_EQ(Db_UseIndex(area, path("g.ndx"), "name+id+date+stime", false), 1) << what;
+        EXPECT_TRUE(errors_.codes().empty()) << what;
+        EXPECT_FALSE(Db_Repairs(area).empty()) << what;
+        ExpectPairConsistent(area, what);
+        Db_Close(area);
+    }
+}
+
+TEST_F(TableSharingTest, FieldNamesInCapitalsServeAnIndexInSmallLetters)
+{
+    std::vector<DbFieldSpec> capitals = GradeSchema();
+    for (DbFieldSpec& field : capitals)
+        for (char* c = field.name; *c; ++c) *c = static_cast<char>(std::toupper(*c));
+    DbArea* area = Db_Create(path("caps.dbf"), capitals.data(), 6);
+    ASSERT_NE(area, nullptr);
+    for (int i = 0; i < 4; ++i) Db_Append(area, Record(i).data());
+    ASSERT_EQ(Db_UseIndex(area, path("caps.ndx"), "name+id+date+stime", false), 1);
+    Db_Append(area, Record(5).data());
+    EXPECT_EQ(Walk(area).size(), 5u);
+    EXPECT_TRUE(Db_CheckIndex(Db_Table(area), Db_Index(area, 1)).problems.empty());
+    EXPECT_TRUE(errors_.codes().empty());
+}
+
+}  // namespace
