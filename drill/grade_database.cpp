@@ -1,13 +1,17 @@
 #include "drill/grade_database.h"
 
+#include "dbengine/table_sharing.h"
 #include "dbengine/work_area.h"
 #include "drill/db_error_handler.h"
 #include "drill/program_state.h"
 #include "drill/startup.h"
 #include "lesson/grade_table.h"
+#include "lesson/message_window.h"
+#include "lesson/window_numbers.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/platform.h"
+#include "platform/sjis.h"
 
 namespace cai {
 namespace {
@@ -18,6 +22,36 @@ std::string GradeFilePath(const std::string& name) {
   std::string path = Cai_DataPath(name);
   std::string existing = dos::FindExisting(path);
   return existing.empty() ? path : existing;
+}
+
+constexpr int kLockWaitColour = 4;
+
+// While another program holds the grade table for more than about a second, a message box
+// says so over the screen; it goes again when the wait is over.
+void ShowLockWait(bool waiting) {
+  static bool shown = false;
+  ProgramState& s = State();
+  if (!waiting) {
+    if (shown) s.crt.Crt_Pop_Scrn();
+    shown = false;
+    pf::Present();
+    return;
+  }
+  Mwindow& window = s.windows[kWinMessageBox];
+  if (!s.crtReady || window.Width() == 0) return;  // before the windows are set up
+  shown = true;
+  FillLinesCentred({" ", pf::Sjis(" 成績ファイルを他のパソコンが使っています。お待ち下さい "), " "},
+                   kLockWaitColour, window);
+  s.crt.Crt_Push_Scrn();
+  int current = 1;
+  window.Run(current, s.colourFlag, Mwindow::kDrawOnly);
+  pf::Present();
+}
+
+// The header's date of the last update comes from the same clock as the records' dates.
+DbDate PlatformDate() {
+  dos::DateTime now = dos::Now();
+  return {now.year, now.month, now.day};
 }
 
 }  // namespace
@@ -32,6 +66,8 @@ void Cai_OpenGradeDatabase() {
     pf::Stop();
   };
   Cai_InstallDbErrorHandler(std::move(actions));
+  Db_SetDateSource(PlatformDate);
+  Db_SetLockWaitNotice(ShowLockWait);
   ProgramState& s = State();
   s.grades = Grade_OpenTable(GradeFilePath("SEITODB.DBF"), GradeFilePath("SEITODB.NDX"));
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dbengine/table_sharing.h"
 #include "dbengine/work_area.h"
 
 namespace cai {
@@ -33,23 +34,26 @@ bool Grade_HasLayout(DbArea* area) { return Db_RecLen(area) == GradeRecord::kIma
 
 DbArea* Grade_OpenTable(const std::string& tablePath, const std::string& indexPath) {
   DbArea* area = Db_Use(tablePath);
-  if (!area) {
-    area = Db_Create(tablePath, kGradeFields, static_cast<int>(std::size(kGradeFields)));
-    if (area) Db_MakeIndex(area, indexPath, kKeyExpression, false);
-    return area;
-  }
+  if (!area)
+    return Db_CreatePair(tablePath, kGradeFields, static_cast<int>(std::size(kGradeFields)),
+                         indexPath, kKeyExpression, false);
   if (!Grade_HasLayout(area)) {
     // Reported as a bad table file; the drill program's handler does not come back.
     Db_RaiseError(DBE_READ);
     Db_Close(area);
     return nullptr;
   }
-  if (Db_SetIndex(area, indexPath) == 0) Db_MakeIndex(area, indexPath, kKeyExpression, false);
+  if (Db_UseIndex(area, indexPath, kKeyExpression, false) == 0) {
+    Db_Close(area);
+    return nullptr;
+  }
   return area;
 }
 
 std::vector<GradeRecord> Grade_Matching(DbArea* area, const std::string& keyPrefix) {
+  DbLock shared(area, DbLockMode::Shared);
   std::vector<GradeRecord> records;
+  if (!shared.held()) return records;
   uint32_t count = Db_Count(area, KeyBytes(keyPrefix), keyPrefix.size());
   if (count == 0) return records;
   Db_Seek(area, KeyBytes(keyPrefix), keyPrefix.size());
@@ -69,6 +73,9 @@ std::vector<GradeRecord> Grade_LatestOfCourse(DbArea* area, const std::string& n
 }
 
 void Grade_Append(DbArea* area, const GradeRecord& record) {
+  // One write: both changes are on disk when the lock is let go.
+  DbLock exclusive(area, DbLockMode::Exclusive);
+  if (!exclusive.held()) return;
   Db_Append(area, record.Bytes().data());
   std::string key = GradeRecord::CourseKey(record.Name(), record.Id());
   if (Db_Count(area, KeyBytes(key), key.size()) <= kMaxRecordsPerCourse) return;
@@ -78,6 +85,8 @@ void Grade_Append(DbArea* area, const GradeRecord& record) {
 }
 
 int Grade_RemoveStudent(DbArea* area, const std::string& name) {
+  DbLock exclusive(area, DbLockMode::Exclusive);
+  if (!exclusive.held()) return 0;
   std::string key = GradeRecord::StudentKey(name);
   uint32_t count = Db_Count(area, KeyBytes(key), key.size());
   // Each removal moves the table's last record into the freed place: seek again every time.
@@ -91,6 +100,8 @@ int Grade_RemoveStudent(DbArea* area, const std::string& name) {
 }
 
 void Grade_ForEach(DbArea* area, const std::function<void(const GradeRecord&)>& visit) {
+  DbLock shared(area, DbLockMode::Shared);
+  if (!shared.held()) return;
   for (Db_GoTop(area); !Db_Eof(area) && !Db_Bof(area); Db_Skip(area, 1))
     visit(CurrentRecord(area));
 }

@@ -1,7 +1,9 @@
 // The grade table: the dBASE III table SEITODB.DBF with its index SEITODB.NDX on
 // "name+id+date+stime", in the problem directory. These are the only operations the drill
 // program makes on it; every engine failure goes through the engine's error hook (the drill
-// program's handler ends the program for all but a missing file).
+// program's handler ends the program for all but a missing file). Several drill programs may
+// share the table: each read holds the table's shared lock, each change its exclusive lock,
+// and a change is on disk before it returns (dbengine/table_sharing.h).
 #pragma once
 #include <functional>
 #include <string>
@@ -15,9 +17,10 @@ namespace cai {
 
 inline constexpr int kMaxRecordsPerCourse = 5;
 
-// Opens the table with its index, or creates both when the table cannot be opened. An existing
-// table whose index is missing gets its index built again from the records. None when the table
-// can be neither opened nor created.
+// Opens the table with its index, or creates both when the table cannot be opened (as one pair
+// that appears complete). What a crash or another program left behind is repaired on the way
+// without a word: an index that is missing, unreadable or does not match gets built again from
+// the records. None when the table can be neither opened nor created.
 DbArea* Grade_OpenTable(const std::string& tablePath, const std::string& indexPath);
 
 // Whether an open table has the grade table's record layout (a table written by other tools may

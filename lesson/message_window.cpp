@@ -12,14 +12,18 @@ void ShowOverScreen(Mwindow& window, Crt& crt, int colourFlag) {
   crt.Crt_Pop_Scrn();
 }
 
-void ShowLinesCentred(const std::vector<std::string>& lines, int frameColour, Mwindow& window,
-                      Crt& crt, int colourFlag) {
+void FillLinesCentred(const std::vector<std::string>& lines, int frameColour, Mwindow& window) {
   int rows = static_cast<int>(lines.size());
   window.SetRows(rows);
   window.SetCount(0);
   window.SetPos(0, 0);
   window.SetColor(frameColour);
   for (int k = 0; k < rows; ++k) window.SetItem(k + 1, lines[static_cast<size_t>(k)].c_str());
+}
+
+void ShowLinesCentred(const std::vector<std::string>& lines, int frameColour, Mwindow& window,
+                      Crt& crt, int colourFlag) {
+  FillLinesCentred(lines, frameColour, window);
   ShowOverScreen(window, crt, colourFlag);
 }
 

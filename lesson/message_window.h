@@ -14,7 +14,10 @@ namespace cai {
 void ShowOverScreen(Mwindow& window, Crt& crt, int colourFlag);
 
 // Fills the window with the lines (as many as it shows, at most its line store), centres it for
-// their number, gives it the frame colour and shows it over the screen.
+// their number and gives it the frame colour.
+void FillLinesCentred(const std::vector<std::string>& lines, int frameColour, Mwindow& window);
+
+// FillLinesCentred, then shows the window over the screen.
 void ShowLinesCentred(const std::vector<std::string>& lines, int frameColour, Mwindow& window,
                       Crt& crt, int colourFlag);
 
