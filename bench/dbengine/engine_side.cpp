@@ -1,6 +1,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "dbengine/table_sharing.h"
 #include "dbengine/work_area.h"
 #include "sides.h"
 
@@ -37,7 +38,10 @@ Timing EngineSide::append(const std::vector<BenchRecord>& records)
     Stopwatch clock;
     DbArea* area = Db_Create(dir_ + "/SEITODB.DBF", kGradeFields, 6);
     Db_MakeIndex(area, dir_ + "/SEITODB.NDX", "name+id+date+stime", false);
-    for (const std::vector<uint8_t>& image : images) Db_Append(area, image.data());
+    {
+        DbLock batch(area, DbLockMode::Exclusive);  // one write, as the other side's one transaction
+        for (const std::vector<uint8_t>& image : images) Db_Append(area, image.data());
+    }
     Timing t{0, Db_RecCount(area)};
     Db_Close(area);
     t.seconds = clock.seconds();
@@ -79,7 +83,10 @@ Timing EngineSide::walk()
 Timing EngineSide::build(const std::vector<BenchRecord>& records)
 {
     DbArea* area = Db_Create(dir_ + "/BUILD.DBF", kGradeFields, 6);
-    for (const BenchRecord& r : records) Db_Append(area, Bench_Image(r).data());
+    {
+        DbLock batch(area, DbLockMode::Exclusive);
+        for (const BenchRecord& r : records) Db_Append(area, Bench_Image(r).data());
+    }
     Db_Close(area);
     area = Db_Use(dir_ + "/BUILD.DBF");
     Stopwatch clock;
