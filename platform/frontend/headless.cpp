@@ -155,9 +155,12 @@ class Headless : public Frontend {
       TypeText(m, line.substr(1, line.size() - 2));
       return true;
     }
-    if (line.rfind("dump ", 0) == 0 && IsDumpName(Trim(line.substr(5)))) {
-      Dump(m, Trim(line.substr(5)));
-      return false;
+    if (line.rfind("dump ", 0) == 0) {
+      const std::string name = Trim(line.substr(5));
+      if (IsDumpName(name)) {
+        Dump(m, name);
+        return false;
+      }
     }
     if (line.rfind("sleep ", 0) == 0) {
       char* end = nullptr;
