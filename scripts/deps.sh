@@ -5,7 +5,7 @@ packages=(
   build-essential cmake pkg-config clang libclang-rt-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libncurses-dev libsdl2-dev libpng-dev unifont
-  libsqlite3-dev
+  libsqlite3-dev libcsv-dev
   python3 python3-dbf python3-dbfread dbview gdal-bin libdbd-xbase-perl
   sox tmux
   chromium chromium-driver python3-selenium fonts-ipaexfont-gothic

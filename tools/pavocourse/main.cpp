@@ -15,6 +15,7 @@
 
 #include "tools/pavocourse/course_build.h"
 #include "tools/pavocourse/directory_check.h"
+#include "tools/pavocourse/sheet_import.h"
 #include "tools/pavocourse/source_text.h"
 
 namespace {
@@ -34,6 +35,11 @@ constexpr const char* kHelp = R"(Usage:
   pavocourse lecture SOURCE [-o FILE] [--strict]
       Checks a lecture source and writes the scrambled lecture file FILE
       (default: lecture.pv2 beside SOURCE).
+  pavocourse import SHEET.csv --type N [-o OUTBASE] [--pictures DIR] [--config FILE] [--strict]
+      Builds a course from a spreadsheet saved as CSV (UTF-8, with or without BOM, or
+      Shift-JIS): a header row naming the columns question, answer, alternative (may repeat)
+      and hint (or 問題, 解答, 別解, ヒント), then one row per question. It is checked and
+      written as build does; problems are reported with the sheet's row number.
   pavocourse check [-cN] [--config FILE] [--pictures DIR] DIR
       Checks the course directory DIR as the drill program "pavocai [-cN] DIR" started in the
       current directory would read it, without changing anything: its configuration
@@ -165,6 +171,31 @@ std::optional<cai::QuestionType> ParseType(const std::optional<std::string>& tex
   return static_cast<cai::QuestionType>((*text)[0] - '0');
 }
 
+// The settings a course is built with: --config, and where the pictures are (--pictures, else
+// the directory the course is written to, where the drill program is normally started).
+std::optional<course_tool::CourseSettings> BuildSettings(const CommandLine& command, const std::string& base) {
+  course_tool::CourseSettings settings;
+  if (command.config) {
+    std::vector<Issue> configIssues;
+    settings = course_tool::SettingsFromConfiguration(*command.config, configIssues);
+    if (!ReportIssues(*command.config, configIssues, false)) return std::nullopt;
+  }
+  settings.pictureDirectory = command.pictures.value_or(fs::path(base).parent_path().string());
+  if (settings.pictureDirectory.empty()) settings.pictureDirectory = ".";
+  return settings;
+}
+
+std::string DefaultBase(const std::string& sourcePath) {
+  return (fs::path(sourcePath).parent_path() / fs::path(sourcePath).stem()).string();
+}
+
+bool WriteCourse(const std::string& base, const course_tool::BuiltCourse& built) {
+  if (!WriteFilesTogether({{base + ".PV2", built.problemFile}, {base + ".PT2", built.indexFile}}))
+    return false;
+  std::cout << base << ".PV2, " << base << ".PT2: " << built.questions << " questions\n";
+  return true;
+}
+
 int Build(const CommandLine& command) {
   if (command.positional.size() != 1) return UsageError("build needs exactly one SOURCE");
   const std::optional<cai::QuestionType> type = ParseType(command.type);
@@ -174,23 +205,12 @@ int Build(const CommandLine& command) {
   const std::string& sourcePath = command.positional[0];
   course_tool::SourceText source;
   if (!LoadSource(sourcePath, source)) return 1;
-  const std::string base =
-      command.output.value_or((fs::path(sourcePath).parent_path() / fs::path(sourcePath).stem()).string());
-  course_tool::CourseSettings settings;
-  if (command.config) {
-    std::vector<Issue> configIssues;
-    settings = course_tool::SettingsFromConfiguration(*command.config, configIssues);
-    if (!ReportIssues(*command.config, configIssues, false)) return 1;
-  }
-  // The drill program is normally started in the course directory, where the course goes.
-  settings.pictureDirectory = command.pictures.value_or(fs::path(base).parent_path().string());
-  if (settings.pictureDirectory.empty()) settings.pictureDirectory = ".";
-  const course_tool::BuiltCourse built = course_tool::BuildCourse(source, *type, settings);
+  const std::string base = command.output.value_or(DefaultBase(sourcePath));
+  const auto settings = BuildSettings(command, base);
+  if (!settings) return 1;
+  const course_tool::BuiltCourse built = course_tool::BuildCourse(source, *type, *settings);
   if (!ReportIssues(sourcePath, built.issues, command.strict)) return 1;
-  if (!WriteFilesTogether({{base + ".PV2", built.problemFile}, {base + ".PT2", built.indexFile}}))
-    return 1;
-  std::cout << base << ".PV2, " << base << ".PT2: " << built.questions << " questions\n";
-  return 0;
+  return WriteCourse(base, built) ? 0 : 1;
 }
 
 int Lecture(const CommandLine& command) {
@@ -207,6 +227,34 @@ int Lecture(const CommandLine& command) {
   if (!WriteFilesTogether({{out, built.lectureFile}})) return 1;
   std::cout << out << ": " << source.lines.size() << " lines\n";
   return 0;
+}
+
+int Import(const CommandLine& command) {
+  if (command.positional.size() != 1) return UsageError("import needs exactly one SHEET");
+  const std::optional<cai::QuestionType> type = ParseType(command.type);
+  if (!type || *type == cai::Lecture) return UsageError("--type must be 1, 2, 3, 5 or 6");
+  const std::string& sheetPath = command.positional[0];
+  std::string bytes;
+  if (!ReadWholeFile(sheetPath, bytes)) {
+    std::cerr << "pavocourse: cannot read " << sheetPath << "\n";
+    return 1;
+  }
+  const std::string base = command.output.value_or(DefaultBase(sheetPath));
+  const auto settings = BuildSettings(command, base);
+  if (!settings) return 1;
+  const course_tool::SheetCourse sheet = course_tool::ImportSheet(bytes, *type);
+  std::vector<Issue> issues = sheet.issues;
+  course_tool::BuiltCourse built;
+  if (!course_tool::HasErrors(issues, false)) {
+    built = course_tool::BuildCourse(course_tool::DecodeSource(sheet.source), *type, *settings);
+    for (Issue issue : built.issues) {
+      const size_t line = static_cast<size_t>(issue.line);
+      issue.line = line < sheet.rowOfLine.size() ? sheet.rowOfLine[line] : 0;
+      issues.push_back(issue);
+    }
+  }
+  if (!ReportIssues(sheetPath, issues, command.strict)) return 1;
+  return WriteCourse(base, built) ? 0 : 1;
 }
 
 int Check(const CommandLine& command) {
@@ -265,6 +313,7 @@ int main(int argc, char** argv) {
   if (verb == "build") return Build(command);
   if (verb == "lecture") return Lecture(command);
   if (verb == "check") return Check(command);
+  if (verb == "import") return Import(command);
   if (verb == "unpack") return Unpack(command);
   if (verb == "text") return Text(command);
   return UsageError("unknown command '" + verb + "'");

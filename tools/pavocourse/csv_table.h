@@ -1,0 +1,26 @@
+// Comma-separated values as spreadsheet programs save them (RFC 4180): records ended by CR LF or
+// LF, fields parted by commas; a field in double quotes may hold commas, line breaks and quotes
+// (doubled). Parsed by libcsv in strict mode, with spaces around fields kept. Bytes are taken as
+// they are, so UTF-8 and Shift-JIS alike pass through (no Shift-JIS byte is a comma, a quote or
+// a line end).
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace course_tool {
+
+struct CsvRecord {
+  int row = 0;  // the sheet's row number, from 1 (empty lines count as rows)
+  std::vector<std::string> fields;
+};
+
+struct CsvTable {
+  std::vector<CsvRecord> records;  // empty rows left out
+  int errorRow = 0;                // the row of a malformed quoted field, 0 when there is none
+};
+
+// The whole text; a byte order mark must have been taken off.
+CsvTable ParseCsv(std::string_view bytes);
+
+}  // namespace course_tool
