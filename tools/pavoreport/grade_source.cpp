@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dbengine/table_sharing.h"
 #include "dbengine/work_area.h"
 #include "lesson/grade_table.h"
 #include "platform/dos.h"
@@ -62,7 +63,7 @@ GradeTableContents ReadGradeTable(const std::string& dir) {
     throw ReportError(dir + ": no grade table SEITODB.DBF (no lesson has been recorded there)");
 
   EngineErrors errors;
-  AreaCloser closer{Db_Use(tablePath)};
+  AreaCloser closer{Db_Open(tablePath, DbOpenMode::ReadOnly)};  // a report changes nothing
   DbArea* area = closer.area;
   if (!area) throw ReportError(tablePath + ": the grade table cannot be opened (" +
                                EngineError(errors.First()) + ")");
