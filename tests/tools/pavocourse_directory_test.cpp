@@ -156,6 +156,17 @@ TEST_F(CheckedCourseDirectory, TheConfigurationIsTheDrillProgramsOrTheOneGiven) 
   EXPECT_NE(run.out.find(": 'X'は処理できません\n"), std::string::npos) << run.out;
 }
 
+TEST_F(CheckedCourseDirectory, ATextFileSavedAsUtf8IsNamedWithTheHint) {
+  WriteBytes((courses() / "PAVO.TIT").string(), "タイトル＝英文法,1,GRAMMAR,記録する\n");
+  const ToolRun run = Check();
+  EXPECT_EQ(run.status, 1);
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_GE(lines.size(), 3u) << run.out;
+  EXPECT_EQ(lines[0], "courses/PAVO.TIT:1: PAVO.TITに識別出来ない行があります");
+  EXPECT_EQ(lines[1], "courses/PAVO.TIT: ＣＦＧまたは、ＴＩＴにタイトルの指定がありません");
+  EXPECT_EQ(lines[2].rfind("courses/PAVO.TIT: the file seems to be UTF-8", 0), 0u) << lines[2];
+}
+
 TEST_F(CheckedCourseDirectory, PicturesAreFoundFromWhereTheDrillProgramStarts) {
   std::string grammar = ReadBytes((kExampleSources / "grammar.txt").string()) + "Q\n%g 0 0 pict\\cat.pck\n@\na\n#\n";
   Force("GRAMMAR", grammar, cai::TypedAnswer);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dbengine/index_check.h"
+#include "dbengine/table_sharing.h"
 #include "dbengine/work_area.h"
 #include "drill/command_line.h"
 #include "drill/config_reader.h"
@@ -90,17 +91,17 @@ class DirectoryCheck {
   }
 
   // The grade table and index as the drill program opens them at start-up (it creates those
-  // that are missing), checked with the engine's own rules and left as they are.
+  // that are missing), opened read-only, checked with the engine's own rules and left as they are.
   void CheckGradeDatabase() {
     const std::string table = dos::FindExisting(cai::Cai_DataPath("SEITODB.DBF"));
     if (table.empty()) return;
     std::vector<int> codes;
     Db_SetErrorHandler([&codes](int code) { codes.push_back(code); });
-    DbArea* area = Db_Use(table);
+    DbArea* area = Db_Open(table, DbOpenMode::ReadOnly);
     if (area && !cai::Grade_HasLayout(area)) codes.push_back(DBE_READ);
     const std::string index = dos::FindExisting(cai::Cai_DataPath("SEITODB.NDX"));
     if (area && codes.empty() && !index.empty()) {
-      if (DbIndex* ndx = Ndx_Open(index)) {
+      if (DbIndex* ndx = Ndx_OpenReadOnly(index)) {
         for (const std::string& problem : Db_CheckIndexOfTable(Db_Table(area), ndx).problems)
           Add(index, {0, problem});
         Ndx_Close(ndx);
