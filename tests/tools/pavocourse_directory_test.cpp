@@ -164,7 +164,8 @@ TEST_F(CheckedCourseDirectory, ATextFileSavedAsUtf8IsNamedWithTheHint) {
   ASSERT_GE(lines.size(), 3u) << run.out;
   EXPECT_EQ(lines[0], "courses/PAVO.TIT:1: PAVO.TITに識別出来ない行があります");
   EXPECT_EQ(lines[1], "courses/PAVO.TIT: ＣＦＧまたは、ＴＩＴにタイトルの指定がありません");
-  EXPECT_EQ(lines[2].rfind("courses/PAVO.TIT: the file seems to be UTF-8", 0), 0u) << lines[2];
+  EXPECT_EQ(lines[2].rfind("courses/PAVO.TIT: warning: the file seems to be UTF-8", 0), 0u) << lines[2];
+  EXPECT_EQ(lines.back(), "courses: 2 problems that stop the drill program, 1 warning");
 }
 
 TEST_F(CheckedCourseDirectory, PicturesAreFoundFromWhereTheDrillProgramStarts) {

@@ -86,8 +86,8 @@ class DirectoryCheck {
     const bool refused = std::any_of(found_.begin(), found_.end(),
                                      [&](const FileIssue& f) { return f.file == shown; });
     if (refused && !cai::Cai_Utf8Hint(path).empty())
-      Add(shown, {0, "the file seems to be UTF-8; the drill program reads Shift-JIS: convert it "
-                     "with pavocourse text IN OUT"});
+      Add(shown, Warning(0, "the file seems to be UTF-8; the drill program reads Shift-JIS: convert "
+                            "it with pavocourse text IN OUT"));
   }
 
   // The grade table and index as the drill program opens them at start-up (it creates those
