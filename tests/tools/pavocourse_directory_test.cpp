@@ -73,7 +73,7 @@ class CheckedCourseDirectory : public ::testing::Test {
 TEST_F(CheckedCourseDirectory, TheExampleDirectoryHasNoProblem) {
   const ToolRun run = Check();
   EXPECT_EQ(run.status, 0) << run.out;
-  EXPECT_EQ(Lines(run.out), std::vector<std::string>{"courses: 0 problems that stop the drill program, 0 warnings"});
+  EXPECT_EQ(Lines(run.out), std::vector<std::string>{"courses: 0 problems the drill program would stop on, 0 warnings"});
 }
 
 TEST_F(CheckedCourseDirectory, EveryFaultIsListedWithItsFileAndLine) {
@@ -134,7 +134,7 @@ TEST_F(CheckedCourseDirectory, EveryFaultIsListedWithItsFileAndLine) {
     }
     EXPECT_EQ(lines[i].rfind(wanted, 0), 0u) << lines[i];
   }
-  EXPECT_EQ(lines.back(), "courses: 9 problems that stop the drill program, 3 warnings");
+  EXPECT_EQ(lines.back(), "courses: 9 problems the drill program would stop on, 3 warnings");
   // The problems are in the order the drill program meets them; the message of each is its own.
   EXPECT_NE(run.out.find("SEITODB.DBF: ファイルｒｅａｄエラー"), std::string::npos);
 }
@@ -156,6 +156,18 @@ TEST_F(CheckedCourseDirectory, TheConfigurationIsTheDrillProgramsOrTheOneGiven) 
   EXPECT_NE(run.out.find(": 'X'は処理できません\n"), std::string::npos) << run.out;
 }
 
+TEST_F(CheckedCourseDirectory, AnIndexOfAnotherVersionOfTheCourseIsNamed) {
+  // The entry of question 2 points at question 3, as after an edit of the course without a build.
+  std::string index = ReadBytes((courses() / "MISSING.PT2").string());
+  index.replace(4, 4, index.substr(8, 4));
+  WriteBytes((courses() / "MISSING.PT2").string(), index);
+  const ToolRun run = Check();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("courses/MISSING.PV2: warning: the question index does not fit the problem file (it has 12 "
+                         "entries for 12 questions; the first that differs is question 2)"),
+            std::string::npos) << run.out;
+}
+
 TEST_F(CheckedCourseDirectory, ATextFileSavedAsUtf8IsNamedWithTheHint) {
   WriteBytes((courses() / "PAVO.TIT").string(), "タイトル＝英文法,1,GRAMMAR,記録する\n");
   const ToolRun run = Check();
@@ -165,7 +177,7 @@ TEST_F(CheckedCourseDirectory, ATextFileSavedAsUtf8IsNamedWithTheHint) {
   EXPECT_EQ(lines[0], "courses/PAVO.TIT:1: PAVO.TITに識別出来ない行があります");
   EXPECT_EQ(lines[1], "courses/PAVO.TIT: ＣＦＧまたは、ＴＩＴにタイトルの指定がありません");
   EXPECT_EQ(lines[2].rfind("courses/PAVO.TIT: warning: the file seems to be UTF-8", 0), 0u) << lines[2];
-  EXPECT_EQ(lines.back(), "courses: 2 problems that stop the drill program, 1 warning");
+  EXPECT_EQ(lines.back(), "courses: 2 problems the drill program would stop on, 1 warning");
 }
 
 TEST_F(CheckedCourseDirectory, PicturesAreFoundFromWhereTheDrillProgramStarts) {

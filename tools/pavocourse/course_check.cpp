@@ -177,6 +177,25 @@ void PresentText(int number, const Question& question, const CourseSettings& set
   if (!settings.music) CheckSilentMelodies(question, issues);
 }
 
+// A question index made for another version of the problem file starts the lesson's questions
+// (and the review of missed ones) at the wrong lines.
+void CheckIndexFits(FileReading& reading, cai::QuestionType type, QuestionScan& scan) {
+  // What this second reading meets was reported by the lesson's reading already.
+  std::vector<cai::ProblemError> ignoredErrors;
+  std::vector<Issue> ignoredIssues;
+  std::vector<int32_t> starts;
+  const bool read = ReadsWithoutOverlongLine(reading, ignoredIssues, [&] {
+    starts = reading.file.ScanQuestions(type, ignoredErrors, {}, ProblemFile::IndexSource::FromScan);
+  });
+  if (!read || starts == scan.entries) return;
+  size_t first = 0;
+  while (first < starts.size() && first < scan.entries.size() && starts[first] == scan.entries[first]) ++first;
+  scan.issues.push_back(Warning(0, "the question index does not fit the problem file (it has " +
+                                       std::to_string(scan.entries.size()) + " entries for " +
+                                       std::to_string(starts.size()) + " questions; the first that differs is question " +
+                                       std::to_string(first + 1) + "): build the course again"));
+}
+
 }  // namespace
 
 QuestionScan CheckProblemFile(std::FILE* problem, std::FILE* index, cai::QuestionType type,
@@ -203,6 +222,7 @@ QuestionScan CheckProblemFile(std::FILE* problem, std::FILE* index, cai::Questio
     scan.entries = reading.file.ScanQuestions(type, errors, visit, source);
   });
   for (const auto& error : errors) scan.issues.push_back(Stop(error));
+  if (index) CheckIndexFits(reading, type, scan);
   if (type == cai::MultipleChoice && !scan.entries.empty() &&
       static_cast<int>(scan.entries.size()) < settings.choices)
     scan.issues.push_back(Warning(0, "the course has " + std::to_string(scan.entries.size()) +

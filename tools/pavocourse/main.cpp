@@ -272,7 +272,7 @@ int Check(const CommandLine& command) {
     std::cout << (issue.warning ? " warning: " : " ") << issue.message << "\n";
     ++(issue.warning ? warnings : problems);
   }
-  std::cout << command.positional[0] << ": " << Counted(problems, "problem") << " that stop the drill program, "
+  std::cout << command.positional[0] << ": " << Counted(problems, "problem") << " the drill program would stop on, "
             << Counted(warnings, "warning") << "\n";
   return problems > 0 ? 1 : 0;
 }
