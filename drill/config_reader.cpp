@@ -128,16 +128,15 @@ void Cai_ReadConfig(const Cai_Refusal& refuse) {
   ProgramState& s = State();
   s.courses.count = 0;
   s.currentLineNumber = 0;
-  std::FILE* file = Cai_OpenTextFile(s.configFileName);
-  if (!file) return;
-  while (Cai_ReadLine(file, false) == 0) {
+  TextFile file(s.configFileName);
+  if (!file.IsOpen()) return;
+  while (Cai_ReadLine(file.Stream(), false) == 0) {
     try {
       HandleLine(s.reader.Split(Cai_KeySeparators()));
     } catch (const LineRefused& refused) {
       refuse(refused.message, ErrorMode::kWithLine);
     }
   }
-  Cai_CloseTextFile(file);
 }
 
 }  // namespace cai

@@ -9,14 +9,13 @@ namespace cai {
 
 void Cai_ReadCourseData(const Cai_Refusal& refuse) {
   ProgramState& s = State();
-  std::string path = Cai_DataPath("pavo.dat");
-  std::FILE* file = Cai_OpenTextFile(path);
-  if (!file) {
+  const std::string path = Cai_DataPath("pavo.dat");
+  TextFile file(path);
+  if (!file.IsOpen()) {
     refuse(path + pf::Sjis(" ファイルが有りません\n"), ErrorMode::kWithoutLine);
     return;
   }
-  if (Cai_ReadLine(file, false) != 0) {
-    Cai_CloseTextFile(file);
+  if (Cai_ReadLine(file.Stream(), false) != 0) {
     refuse(pf::Sjis("コース・タイトルがありません"), ErrorMode::kWithoutLine);
     return;
   }
@@ -24,9 +23,8 @@ void Cai_ReadCourseData(const Cai_Refusal& refuse) {
   Mwindow& description = s.windows[kWinCourseDescription];
   s.descriptionLines = 0;
   // Lines beyond the window's twenty are not shown and not read.
-  while (s.descriptionLines < kMaxDescriptionLines && Cai_ReadLine(file, false) == 0)
+  while (s.descriptionLines < kMaxDescriptionLines && Cai_ReadLine(file.Stream(), false) == 0)
     description.SetItem(++s.descriptionLines, s.currentLine.data());
-  Cai_CloseTextFile(file);
   description.SetRows(s.descriptionLines);
 }
 

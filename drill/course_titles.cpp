@@ -44,13 +44,12 @@ std::optional<std::string> Cai_AddCourse(const Fread& tokens) {
 
 void Cai_ReadTitles(const Cai_Refusal& refuse) {
   ProgramState& s = State();
-  if (std::FILE* file = Cai_OpenTextFile(Cai_DataPath("PAVO.TIT"))) {
+  if (TextFile file(Cai_DataPath("PAVO.TIT")); file.IsOpen()) {
     s.courses.count = 0;
-    while (Cai_ReadLine(file, false) == 0) {
+    while (Cai_ReadLine(file.Stream(), false) == 0) {
       if (auto error = TitleFileLineError(s.reader.Split(Cai_KeySeparators())))
         refuse(*error, ErrorMode::kWithLine);
     }
-    Cai_CloseTextFile(file);
   }
   if (!s.config.titlesGiven)
     refuse(pf::Sjis("ＣＦＧまたは、ＴＩＴにタイトルの指定がありません\n"), ErrorMode::kWithoutLine);

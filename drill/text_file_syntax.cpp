@@ -29,17 +29,16 @@ int Cai_DecimalValue(const char* text) {
   return static_cast<int>(value);
 }
 
-std::FILE* Cai_OpenTextFile(const std::string& path) {
-  std::FILE* file = dos::Open(path, "rb");
-  if (!file) return nullptr;
+TextFile::TextFile(const std::string& path) : file_(dos::Open(path, "rb")) {
+  if (!file_) return;
   ProgramState& s = State();
   s.currentLineNumber = 0;
   s.currentTextFile = path;
-  return file;
 }
 
-void Cai_CloseTextFile(std::FILE* file) {
-  std::fclose(file);
+TextFile::~TextFile() {
+  if (!file_) return;
+  std::fclose(file_);
   State().currentTextFile.clear();
 }
 

@@ -18,9 +18,21 @@ bool Cai_IsCommentOrBlank(std::string_view line);
 // text is ignored; no digits read as 0. Values beyond the int range are clamped to it.
 int Cai_DecimalValue(const char* text);
 
-// Opens a plain text file for reading line by line: the current line number starts at 0 and
-// the error report knows the file. nullptr when it cannot be opened.
-std::FILE* Cai_OpenTextFile(const std::string& path);
-void Cai_CloseTextFile(std::FILE* file);
+// A plain text file open for reading line by line: the current line number starts at 0 and the
+// error report knows the file until the object goes, which closes it (also when an exception,
+// such as a tool's line reader stopping at an over-long line, leaves the reader).
+class TextFile {
+ public:
+  explicit TextFile(const std::string& path);
+  ~TextFile();
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  bool IsOpen() const { return file_ != nullptr; }
+  std::FILE* Stream() const { return file_; }
+
+ private:
+  std::FILE* file_;
+};
 
 }  // namespace cai
