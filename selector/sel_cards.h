@@ -1,6 +1,6 @@
 // The cards of the selector's menus, loaded from set files and group files.
 //
-// Set and group files: Shift-JIS, CR LF lines (read with Sel_ReadLine).
+// Set and group files: Shift-JIS lines ended by CR LF or LF alone (read with Sel_ReadLine).
 //   line 1            the card's title (first 26 bytes shown, padded with spaces)
 //   lines 2, 4, 6 ... an entry's text, at most 80 bytes: for a set file a command line, for a
 //                     group file a directory
