@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "platform/beeper.h"
@@ -20,6 +21,7 @@ struct State {
   std::string escape;        // its bytes after the ESC
   int visibleShape = 2;      // the shape ESC [>5l brings back
   bool shift = false;        // SHIFT state of the last key byte
+  std::optional<pf::MachineSnapshot> lastEmptyPoll;  // the machine at the last poll without a key
 };
 State g;
 
@@ -153,7 +155,21 @@ int TakeKey() {
   return k.byte;
 }
 
+// A polling loop ("no byte: read again") that has changed nothing on the screen and not used
+// the clock since its last empty poll can only be waiting for input: that poll sleeps until
+// input arrives (or a signal ends the program) instead of waking up every few milliseconds.
+// A poll that follows other work waits only briefly, so timed loops keep their pace.
 constexpr int kPollMs = 20;
+
+bool Poll() {
+  bool idle = g.lastEmptyPoll && *g.lastEmptyPoll == M().Snapshot();
+  if (AwaitKey(idle ? -1 : kPollMs)) {
+    g.lastEmptyPoll.reset();
+    return true;
+  }
+  g.lastEmptyPoll = M().Snapshot();
+  return false;
+}
 
 }  // namespace
 
@@ -242,9 +258,9 @@ int Getch() {
   return TakeKey();
 }
 
-int ReadNoWait() { return AwaitKey(kPollMs) ? TakeKey() : -1; }
+int ReadNoWait() { return Poll() ? TakeKey() : -1; }
 
-bool Kbhit() { return AwaitKey(kPollMs); }
+bool Kbhit() { return Poll(); }
 
 bool MoreBytesWaiting() { return M().KeyQueued(); }
 
@@ -264,6 +280,7 @@ namespace beeper {
 void Sound(double frequency) {
   auto& m = pf::machine();
   m.clockMs = pf::frontend().NowMs(m);
+  ++m.clockUses;
   m.ToneOn(frequency);
   pf::frontend().ToneChanged(m);
 }

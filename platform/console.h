@@ -46,10 +46,12 @@ void CursorType(int shape);
 // --- Keyboard -----------------------------------------------------------------------------
 // Reads a key byte, waiting, without echo.
 int Getch();
-// Reads a key byte without waiting: -1 when none arrives within a short moment (a polling
-// loop therefore uses no CPU).
+// Reads a key byte without waiting: -1 when none arrives within a short moment. A poll that
+// follows an empty poll with nothing done in between (nothing drawn, no clock, delay or tone)
+// sleeps until input arrives instead, so a polling loop that only waits for a key sleeps in
+// the kernel like a waiting read.
 int ReadNoWait();
-// True when a key is available, waiting briefly for one (the headless script reads its next
+// True when a key is available, waiting as ReadNoWait does (the headless script reads its next
 // line here).
 bool Kbhit();
 // True when further bytes of the key just read are already waiting (tells ESC alone from the

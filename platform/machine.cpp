@@ -122,7 +122,14 @@ Machine::Machine() : fkeys(SystemDefaultFkeys()) {
   DrawKeyLine();
 }
 
-void Machine::PushKey(uint8_t byte, bool shift) { keys_.push_back(KeyByte{byte, shift}); }
+MachineSnapshot Machine::Snapshot() const {
+  return MachineSnapshot{text, graphics, fkeyLineShown, cursorCol, cursorRow, cursorShape, clockUses};
+}
+
+void Machine::PushKey(uint8_t byte, bool shift) {
+  keys_.push_back(KeyByte{byte, shift});
+  ++inputs_;
+}
 
 void Machine::PushBytes(const std::string& bytes, bool shift) {
   for (char c : bytes) PushKey(static_cast<uint8_t>(c), shift);
@@ -131,6 +138,7 @@ void Machine::PushBytes(const std::string& bytes, bool shift) {
 void Machine::PressKey(PhysKey k, bool shift) {
   if (k == PhysKey::RollUp) rollUp_ = true;
   if (k == PhysKey::RollDown) rollDown_ = true;
+  ++inputs_;
   // SHIFT selects the shifted definitions of F1-F10; the other keys only report SHIFT held.
   PushBytes(FkeyCode(fkeys, k, shift && k <= PhysKey::F10), shift);
 }

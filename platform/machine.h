@@ -35,6 +35,7 @@ struct Cell {
 struct TextVram {
   std::array<uint8_t, kTextPlaneBytes> chars{};
   std::array<uint8_t, kTextPlaneBytes> attrs{};
+  bool operator==(const TextVram&) const = default;
 
   Cell Get(int col, int row) const;            // 0-based column and row
   void Set(int col, int row, const Cell& c);
@@ -56,6 +57,7 @@ struct GraphText {
   int x = 0, y = 0;      // top-left pixel
   std::string sjis;
   uint8_t colour = 15;
+  bool operator==(const GraphText&) const = default;
 };
 
 struct GraphicsPlane {
@@ -63,6 +65,7 @@ struct GraphicsPlane {
   std::array<Rgb4, 16> palette{};
   bool shown = false;
   std::vector<GraphText> texts;  // since the plane was last cleared
+  bool operator==(const GraphicsPlane&) const = default;
 
   uint8_t Get(int x, int y) const;             // 0 outside the plane
   void Set(int x, int y, uint8_t colour);      // ignored outside the plane
@@ -96,6 +99,17 @@ FkeyTable SystemDefaultFkeys();
 std::string FkeyCode(const FkeyTable& t, PhysKey k, bool shift);  // the bytes the key sends
 std::string FkeyLabel(const FkeyTable& t, int key, bool shift);   // five bytes, key 1..10
 
+// What the front ends show of a machine, and how often the program has used the clock. Two
+// equal snapshots taken at two key polls mean the program did nothing between them.
+struct MachineSnapshot {
+  TextVram text;
+  GraphicsPlane graphics;
+  bool fkeyLineShown = true;
+  int cursorCol = 0, cursorRow = 0, cursorShape = 0;
+  uint64_t clockUses = 0;
+  bool operator==(const MachineSnapshot&) const = default;
+};
+
 struct ToneEvent {
   uint64_t timeMs;
   double frequency;  // Hz, as exact as the beeper's count gives it; 0 = tone off
@@ -120,6 +134,9 @@ class Machine {
   void PushBytes(const std::string& bytes, bool shift = false);
   void PressKey(PhysKey k, bool shift = false);  // sends what the table says; ROLL keys latch
   bool KeyQueued() const { return !keys_.empty(); }
+  // Counts every key the machine has received (ROLL UP and ROLL DOWN included, which latch
+  // without queueing a byte): a wait for input ends when it changes.
+  uint64_t InputsReceived() const { return inputs_; }
   KeyByte PopKey();                              // call only when KeyQueued()
   void FlushKeys() { keys_.clear(); }
   // ROLL UP / ROLL DOWN: a press latches until it is read.
@@ -136,7 +153,12 @@ class Machine {
 
   // Clock: milliseconds since the machine started; the front end advances or reads it.
   uint64_t clockMs = 0;
+  // How often the program read the clock, delayed or changed the tone (a loop that does any of
+  // these between key polls is timed, not idle).
+  uint64_t clockUses = 0;
   long long wallClockStart = 0;  // seconds since the epoch when clockMs was 0
+
+  MachineSnapshot Snapshot() const;
 
   // Writes the function-key labels on row 25 when the line is shown, else blanks the row.
   void DrawKeyLine();
@@ -146,6 +168,7 @@ class Machine {
 
  private:
   std::deque<KeyByte> keys_;
+  uint64_t inputs_ = 0;
   bool rollUp_ = false, rollDown_ = false;
   double toneFrequency_ = 0;
   std::vector<ToneEvent> tones_;

@@ -1,11 +1,14 @@
 #include "platform/platform.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-
 
 namespace pf {
 namespace {
@@ -14,8 +17,17 @@ std::unique_ptr<Machine> g_machine;
 std::unique_ptr<Frontend> g_frontend;
 std::function<void()> g_shutdownHook;
 volatile std::sig_atomic_t g_terminate = 0;  // the signal that asked the program to end
+int g_wakePipe[2] = {-1, -1};  // read end, write end; non-blocking, closed on exec
 
-void OnTerminate(int signal) { g_terminate = signal; }
+void OnTerminate(int signal) {
+  g_terminate = signal;
+  WakeUp();
+}
+
+void OpenWakePipe() {
+  if (g_wakePipe[0] >= 0) return;
+  if (pipe2(g_wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) g_wakePipe[0] = g_wakePipe[1] = -1;
+}
 
 void InstallTerminationHandlers() {
   struct sigaction sa {};
@@ -31,6 +43,7 @@ void StartWith(std::unique_ptr<Frontend> frontend) {
   g_machine = std::make_unique<Machine>();
   g_frontend = std::move(frontend);
   g_terminate = 0;
+  OpenWakePipe();
   InstallTerminationHandlers();
   g_machine->clockMs = g_frontend->NowMs(*g_machine);
   long long start = g_frontend->WallClockStart();
@@ -67,12 +80,14 @@ void Present() {
 }
 
 uint64_t NowMs() {
+  ++g_machine->clockUses;
   g_machine->clockMs = g_frontend->NowMs(*g_machine);
   return g_machine->clockMs;
 }
 
 void DelayMs(int ms) {
   if (ms <= 0) return;
+  ++g_machine->clockUses;
   g_frontend->Present(*g_machine);
   g_frontend->Delay(*g_machine, ms);
   g_machine->clockMs = g_frontend->NowMs(*g_machine);
@@ -87,5 +102,25 @@ void SetBreakGuard(bool on) {
 
 bool TerminationRequested() { return g_terminate != 0; }
 int TerminationSignal() { return g_terminate; }
+
+int WakeFd() {
+  OpenWakePipe();
+  return g_wakePipe[0];
+}
+
+void WakeUp() {
+  int saved = errno;
+  if (g_wakePipe[1] >= 0) {
+    [[maybe_unused]] ssize_t n = write(g_wakePipe[1], "", 1);  // a full pipe wakes as well
+  }
+  errno = saved;
+}
+
+void DrainWakeUps() {
+  char buf[64];
+  if (g_wakePipe[0] >= 0)
+    while (read(g_wakePipe[0], buf, sizeof buf) > 0) {
+    }
+}
 
 }  // namespace pf

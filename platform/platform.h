@@ -49,4 +49,13 @@ void SetBreakGuard(bool on);
 bool TerminationRequested();
 int TerminationSignal();  // SIGHUP or SIGTERM; 0 while none arrived
 
+// Waking a front end's wait from a signal handler: WakeFd becomes readable after WakeUp, which
+// is async-signal-safe and called by the SIGHUP and SIGTERM handlers (and by a front end's own
+// handlers, the terminal's SIGWINCH). A front end that sleeps in the kernel waits on WakeFd
+// beside its input, so no signal is missed between looking at the flags and going to sleep;
+// DrainWakeUps empties it before the flags are looked at. -1 when no pipe can be made.
+int WakeFd();
+void WakeUp();
+void DrainWakeUps();
+
 }  // namespace pf

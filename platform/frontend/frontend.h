@@ -15,8 +15,13 @@ class Frontend {
   virtual void Present(Machine& m) = 0;
 
   // Waits up to timeoutMs (-1: without limit) for input and puts what arrives into the key
-  // queue. Returns true when the queue holds a key afterwards. A front end may also end the
-  // program here (the headless script ran out).
+  // queue. Returns true when the queue holds a key afterwards. The wait ends as soon as a key
+  // is queued or the machine received any key (m.InputsReceived() changed: a ROLL key latches
+  // without queueing a byte), and when pf::TerminationRequested() is set. Meanwhile the front
+  // end sleeps in the kernel: on its input and on pf::WakeFd() (which a signal makes readable),
+  // with a timeout only for what it needs itself (the rest of a key sequence, a blink phase, a
+  // sound to stop), never a periodic wake-up. A front end may also end the program here (the
+  // headless script ran out).
   virtual bool WaitInput(Machine& m, int timeoutMs) = 0;
 
   // Local wall-clock time (seconds since the epoch) at which NowMs was 0; -1: the real time at

@@ -24,7 +24,10 @@ namespace pf {
 namespace {
 
 volatile std::sig_atomic_t g_resized = 0;
-void OnResize(int) { g_resized = 1; }
+void OnResize(int) {
+  g_resized = 1;
+  WakeUp();
+}
 
 struct TermSize {
   int cols = 0, rows = 0;
@@ -206,9 +209,11 @@ void TtyFrontend::Decode(Machine& m) {
 bool TtyFrontend::WaitInput(Machine& m, int timeoutMs) {
   const bool forever = timeoutMs < 0;
   const uint64_t deadline = Elapsed() + (forever ? 0 : static_cast<uint64_t>(timeoutMs));
+  const uint64_t inputsBefore = m.InputsReceived();
   for (;;) {
+    DrainWakeUps();  // before the flags are looked at: a signal from now on ends the poll
     if (HandleResize()) Present(m);
-    if (m.KeyQueued()) return true;
+    if (m.KeyQueued() || m.InputsReceived() != inputsBefore) return m.KeyQueued();
     if (TerminationRequested()) return false;
     uint64_t now = Elapsed();
     // An unfinished sequence is waited for until the escape delay has passed, whatever the
@@ -225,10 +230,10 @@ bool TtyFrontend::WaitInput(Machine& m, int timeoutMs) {
       if (now >= deadline) return false;
       wait = static_cast<int>(deadline - now);
     }
-    pollfd pfd{STDIN_FILENO, POLLIN, 0};
-    int ready = poll(&pfd, 1, wait);
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {WakeFd(), POLLIN, 0}};
+    int ready = poll(fds, 2, wait);
     if (ready < 0 && errno != EINTR) return m.KeyQueued();
-    if (ready > 0) {
+    if (ready > 0 && fds[0].revents != 0) {
       if (!ReadTerminal()) {
         raise(SIGHUP);  // the terminal closed: the program shuts down as on a hang-up
         return m.KeyQueued();

@@ -4,12 +4,17 @@
 #include "platform/frontend/window.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/machine.h"
 #include "platform/platform.h"
@@ -25,8 +30,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int kBlinkCycleMs = 1700;
 constexpr int kBlinkOffMs = kBlinkCycleMs / 4;
 
-// The longest single wait for events, so a termination request is noticed promptly.
-constexpr int kMaxWaitSliceMs = 250;
+// The sound device is opened for the first tone and closed after this long in silence, so an
+// idle program has no audio thread waking up to play silence.
+constexpr int kAudioIdleCloseMs = 5000;
 
 // Sound: 16-bit mono square wave; the bell is a short high tone.
 constexpr int kSampleRate = 44100;
@@ -48,8 +54,8 @@ class WindowFrontend final : public Frontend {
   void DiscardTypedAhead(Machine&) override;
   uint64_t NowMs(Machine&) override { return ElapsedMs(); }
   void Delay(Machine& m, int ms) override;
-  void ToneChanged(Machine& m) override { frequency_ = m.ToneFrequency(); }
-  void BellRang(Machine&) override { bellSamplesLeft_ = kSampleRate * kBellMs / 1000; }
+  void ToneChanged(Machine& m) override;
+  void BellRang(Machine&) override;
   void Suspend(Machine&) override;
   void Resume(Machine& m) override;
   void Shutdown(Machine&) override { Close(); }
@@ -58,9 +64,14 @@ class WindowFrontend final : public Frontend {
   uint64_t ElapsedMs() const;
   bool BlinkVisible() const { return ElapsedMs() % kBlinkCycleMs >= kBlinkOffMs; }
   int MsToBlinkChange() const;
+  int MsToNextTimer(const Machine& m) const;
 
   void Close();
+  void StartSignalWatch();
+  void StopSignalWatch();
   void OpenAudio();
+  void CloseAudio();
+  void CloseAudioWhenSilent();
   static void FillAudio(void* self, Uint8* stream, int len);
 
   void ShowImage();
@@ -77,7 +88,12 @@ class WindowFrontend final : public Frontend {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   SDL_AudioDeviceID audio_ = 0;
+  bool audioUnavailable_ = false;
+  Clock::time_point lastSound_;
   Clock::time_point start_ = Clock::now();
+  std::thread signalWatch_;
+  std::atomic<bool> stopSignalWatch_{false};
+  Uint32 wakeEvent_ = 0;
   RgbImage image_;
   bool shownBlinkPhase_ = true;
 
@@ -87,7 +103,23 @@ class WindowFrontend final : public Frontend {
   double wavePhase_ = 0;  // audio thread only
 };
 
+// A display server to show the window on. Without one SDL would fall back to a driver that
+// shows nothing, and the program would run unseen; SDL_VIDEODRIVER, when set, is the user's
+// own choice of driver.
+bool DisplayAvailable() {
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  return set("SDL_VIDEODRIVER") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
 bool WindowFrontend::Open(std::string& error) {
+  if (!DisplayAvailable()) {
+    error = "cannot open a window: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is "
+            "set). Start it on a desktop, or use the terminal (PAVO_DISPLAY=tty).";
+    return false;
+  }
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the platform handles SIGTERM and SIGINT
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -113,17 +145,17 @@ bool WindowFrontend::Open(std::string& error) {
     return false;
   }
   SDL_StartTextInput();
-  OpenAudio();
+  StartSignalWatch();
   return true;
 }
 
 void WindowFrontend::Close() {
   if (!sdlStarted_) return;
-  if (audio_) SDL_CloseAudioDevice(audio_);
+  StopSignalWatch();
+  CloseAudio();
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
-  audio_ = 0;
   texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
@@ -131,9 +163,64 @@ void WindowFrontend::Close() {
   SDL_Quit();
 }
 
-// No sound device is no failure: the program runs silently.
+// SDL waits for window events in the kernel, but a signal does not end that wait: a thread
+// sleeps on the platform's wake-up pipe and turns each wake-up into an event.
+void WindowFrontend::StartSignalWatch() {
+  wakeEvent_ = SDL_RegisterEvents(1);
+  int fd = WakeFd();
+  if (wakeEvent_ == static_cast<Uint32>(-1) || fd < 0) return;
+  stopSignalWatch_ = false;
+  signalWatch_ = std::thread([this, fd] {
+    pollfd pfd{fd, POLLIN, 0};
+    while (!stopSignalWatch_) {
+      if (poll(&pfd, 1, -1) <= 0) continue;
+      DrainWakeUps();
+      SDL_Event e{};
+      e.type = wakeEvent_;
+      SDL_PushEvent(&e);
+    }
+  });
+}
+
+void WindowFrontend::StopSignalWatch() {
+  if (!signalWatch_.joinable()) return;
+  stopSignalWatch_ = true;
+  WakeUp();
+  signalWatch_.join();
+}
+
+// Standard error is closed while the audio library looks for a device: without one, the
+// libraries below it report each device they tried there, which would only alarm a user.
+class QuietStderr {
+ public:
+  QuietStderr() : saved_(dup(STDERR_FILENO)) {
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+      dup2(null, STDERR_FILENO);
+      close(null);
+    }
+  }
+  ~QuietStderr() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_;
+};
+
+// Opened for the first sound. No sound device is no failure: the program runs silently.
 void WindowFrontend::OpenAudio() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  lastSound_ = Clock::now();
+  if (audio_ || audioUnavailable_) return;
+  QuietStderr quiet;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    audioUnavailable_ = true;
+    return;
+  }
   SDL_AudioSpec want{};
   want.freq = kSampleRate;
   want.format = AUDIO_S16SYS;
@@ -143,7 +230,35 @@ void WindowFrontend::OpenAudio() {
   want.userdata = this;
   SDL_AudioSpec have{};
   audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (audio_) SDL_PauseAudioDevice(audio_, 0);
+  if (audio_) {
+    SDL_PauseAudioDevice(audio_, 0);
+  } else {
+    audioUnavailable_ = true;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+}
+
+// The audio library's threads (the device's, and one that watches for new devices) go with it.
+void WindowFrontend::CloseAudio() {
+  if (!audio_) return;
+  SDL_CloseAudioDevice(audio_);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  audio_ = 0;
+}
+
+void WindowFrontend::CloseAudioWhenSilent() {
+  if (!audio_ || frequency_ != 0 || bellSamplesLeft_ > 0) return;
+  if (Clock::now() - lastSound_ >= std::chrono::milliseconds(kAudioIdleCloseMs)) CloseAudio();
+}
+
+void WindowFrontend::ToneChanged(Machine& m) {
+  frequency_ = m.ToneFrequency();
+  OpenAudio();
+}
+
+void WindowFrontend::BellRang(Machine&) {
+  bellSamplesLeft_ = kSampleRate * kBellMs / 1000;
+  OpenAudio();
 }
 
 // The audio thread: the bell while it lasts, else the beeper's tone, else silence.
@@ -175,6 +290,28 @@ uint64_t WindowFrontend::ElapsedMs() const {
 int WindowFrontend::MsToBlinkChange() const {
   int phase = static_cast<int>(ElapsedMs() % kBlinkCycleMs);
   return (phase < kBlinkOffMs ? kBlinkOffMs : kBlinkCycleMs) - phase;
+}
+
+// Something on the screen changes with the blink phase: the cursor or a blinking character.
+bool SomethingBlinks(const Machine& m) {
+  constexpr uint8_t kVisibleBlink = 0x03;
+  if (m.cursorShape != 0) return true;
+  for (int i = 0; i < kTextPlaneBytes; i += 2)
+    if ((m.text.attrs[i] & kVisibleBlink) == kVisibleBlink) return true;
+  return false;
+}
+
+// How long the front end may sleep before it has something of its own to do (-1: nothing):
+// the next blink phase while something blinks, closing the silent sound device.
+int WindowFrontend::MsToNextTimer(const Machine& m) const {
+  int wait = SomethingBlinks(m) ? MsToBlinkChange() : -1;
+  if (audio_) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        lastSound_ + std::chrono::milliseconds(kAudioIdleCloseMs) - Clock::now()).count();
+    int close = static_cast<int>(std::clamp<long long>(left, 1, kAudioIdleCloseMs));
+    wait = wait < 0 ? close : std::min(wait, close);
+  }
+  return wait;
 }
 
 // --- Drawing ---------------------------------------------------------------------------------
@@ -226,10 +363,10 @@ void WindowFrontend::RefreshBlink(Machine& m) {
 
 // --- Waiting and events ----------------------------------------------------------------------
 
-// Waits up to waitMs for an event, then handles every event that is there.
+// Waits up to waitMs (-1: without limit) for an event, then handles every event that is there.
 void WindowFrontend::WaitEvents(Machine& m, int waitMs) {
   SDL_Event e;
-  if (!SDL_WaitEventTimeout(&e, std::max(waitMs, 0))) return;
+  if (!SDL_WaitEventTimeout(&e, waitMs)) return;
   HandleEvent(m, e);
   while (SDL_PollEvent(&e)) HandleEvent(m, e);
 }
@@ -237,17 +374,22 @@ void WindowFrontend::WaitEvents(Machine& m, int waitMs) {
 // Whole milliseconds left until the deadline, rounded up, so a wait never ends early.
 int MsUntil(Clock::time_point deadline) {
   auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return static_cast<int>(std::clamp<long long>(left, 0, kMaxWaitSliceMs));
+  return static_cast<int>(std::clamp<long long>(left, 0, INT32_MAX));
 }
+
+// The shorter of two waits, -1 standing for no limit.
+int ShorterWait(int a, int b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
 
 bool WindowFrontend::WaitInput(Machine& m, int timeoutMs) {
   auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  const uint64_t inputsBefore = m.InputsReceived();
   WaitEvents(m, 0);
-  while (!m.KeyQueued() && !TerminationRequested()) {
-    int slice = timeoutMs < 0 ? kMaxWaitSliceMs : MsUntil(deadline);
-    if (slice == 0) break;
-    WaitEvents(m, std::min(slice, MsToBlinkChange()));
+  while (!m.KeyQueued() && m.InputsReceived() == inputsBefore && !TerminationRequested()) {
+    int left = timeoutMs < 0 ? -1 : MsUntil(deadline);
+    if (left == 0) break;
+    WaitEvents(m, ShorterWait(left, MsToNextTimer(m)));
     RefreshBlink(m);
+    CloseAudioWhenSilent();
   }
   return m.KeyQueued();
 }
@@ -255,8 +397,8 @@ bool WindowFrontend::WaitInput(Machine& m, int timeoutMs) {
 // A real delay; the window stays responsive, and keys typed meanwhile wait in the queue.
 void WindowFrontend::Delay(Machine& m, int ms) {
   auto deadline = Clock::now() + std::chrono::milliseconds(std::max(ms, 0));
-  for (int slice = MsUntil(deadline); slice > 0; slice = MsUntil(deadline)) {
-    WaitEvents(m, std::min(slice, MsToBlinkChange()));
+  for (int left = MsUntil(deadline); left > 0; left = MsUntil(deadline)) {
+    WaitEvents(m, ShorterWait(left, MsToNextTimer(m)));
     RefreshBlink(m);
   }
 }
@@ -336,7 +478,7 @@ void WindowFrontend::DiscardTypedAhead(Machine&) {
 }
 
 void WindowFrontend::Suspend(Machine&) {
-  if (audio_) SDL_PauseAudioDevice(audio_, 1);
+  CloseAudio();  // the child may want the sound device; the next tone opens it again
   SDL_HideWindow(window_);
 }
 
@@ -345,7 +487,6 @@ void WindowFrontend::Resume(Machine& m) {
   SDL_ShowWindow(window_);
   SDL_PumpEvents();
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-  if (audio_) SDL_PauseAudioDevice(audio_, 0);
   Present(m);
 }
 

@@ -10,10 +10,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <thread>
 
 #include "platform/machine.h"
+#include "platform/platform.h"
 #include "platform/sjis.h"
 
 namespace pf {
@@ -227,6 +232,54 @@ TEST(TtyFrontend, SuspendHandsTheTerminalOverAndResumeRedraws) {
   Send(c.master, "y");
   ReadUntilQuiet(c.master);
   EXPECT_EQ(ExitStatus(c), 0);
+}
+
+// Waits for input without limit, twice: the first wait ends with a ROLL key (no byte queued),
+// the second with SIGTERM, which the platform turns into exit status 143.
+int SleepingWaitProgram() {
+  std::string error;
+  auto tty = MakeTty(error);
+  if (!tty) return 2;
+  StartWith(std::move(tty));
+  Machine& m = machine();
+  WriteAscii(m, 0, 0, "waiting");
+  frontend().Present(m);
+  frontend().WaitInput(m, -1);
+  WriteAscii(m, 0, 1, m.TakeRollUp() ? "roll up" : "no roll");
+  frontend().Present(m);
+  frontend().WaitInput(m, -1);
+  if (TerminationRequested()) Exit(128 + SIGTERM);
+  return 3;
+}
+
+long ContextSwitches(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  long total = 0;
+  for (std::string line; std::getline(status, line);)
+    if (line.find("ctxt_switches:") != std::string::npos) total += std::stol(line.substr(line.find(':') + 1));
+  return total;
+}
+
+TEST(TtyFrontend, AWaitWithoutLimitSleepsUntilAKeyOrASignal) {
+  PtyChild c = RunInPty(80, 25, SleepingWaitProgram);
+  ASSERT_GT(c.pid, 0);
+  ASSERT_NE(ReadUntilQuiet(c.master, 200).find("waiting"), std::string::npos);
+  long before = ContextSwitches(c.pid);
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  EXPECT_LE(ContextSwitches(c.pid) - before, 2) << "woke up while nothing happened";
+
+  Send(c.master, "\x1b[6~");  // Page Down: ROLL UP
+  EXPECT_NE(ReadUntilQuiet(c.master, 200).find("roll up"), std::string::npos);
+
+  auto start = std::chrono::steady_clock::now();
+  kill(c.pid, SIGTERM);
+  ReadUntilQuiet(c.master, 200);
+  int status = 0;
+  waitpid(c.pid, &status, 0);
+  close(c.master);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 143);
 }
 
 TEST(TtyFrontend, RefusesATerminalSmallerThan80x25) {
