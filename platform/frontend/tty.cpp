@@ -45,6 +45,12 @@ std::string TooSmallMessage(TermSize size) {
          " characters; the program needs at least 80 x 25. Please make the window larger.";
 }
 
+// Whether the terminal can move the cursor to any cell (a "dumb" terminal cannot).
+bool CanAddressCursor() {
+  char* cup = tigetstr(const_cast<char*>("cup"));
+  return cup != nullptr && cup != reinterpret_cast<char*>(-1);
+}
+
 attr_t CursesAttributes(const TermCell& cell) {
   attr_t a = A_NORMAL;
   if (cell.reverse) a |= A_REVERSE;
@@ -106,6 +112,15 @@ bool TtyFrontend::Open(std::string& error) {
     return false;
   }
   set_term(screen_);
+  if (!CanAddressCursor()) {
+    const char* term = std::getenv("TERM");
+    error = std::string("The terminal type \"") + (term ? term : "") +
+            "\" cannot place the cursor; the program needs a full-screen terminal (xterm, tmux, "
+            "screen, the Linux console ...).";
+    delscreen(screen_);
+    screen_ = nullptr;
+    return false;
+  }
   raw();  // no signals from the keyboard: Ctrl-C is the byte 0x03, STOP and Ctrl-S do nothing
   noecho();
   nonl();

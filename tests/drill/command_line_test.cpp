@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "tests/drill/drill_run.h"
+#include "tests/support/program_output.h"
 
 namespace {
 
@@ -33,6 +34,9 @@ TEST(DrillCommandLine, EveryErrorShowsItsMessageAndExitsWithOne) {
       {{"-q", "-x"}, "[-q]<--無効なオプションが指定してあります"},  // the first bad one
       {{"-c1", "dir", "x"}, "オプション・パラメーターの数が多すぎます"},
       {{"-q", "-x", "-c"}, "オプション・パラメーターの数が多すぎます"},
+      {{"dir", "--help"}, "[--help]<--無効なオプションが指定してあります"},  // only alone
+      {{"--helpme"}, "[--helpme]<--無効なオプションが指定してあります"},
+      {{"--version", "-c3"}, "[--version]<--無効なオプションが指定してあります"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " ... (" + std::to_string(c.args.size()) + " arguments)");
@@ -45,6 +49,24 @@ TEST(DrillCommandLine, EveryErrorShowsItsMessageAndExitsWithOne) {
     EXPECT_EQ(screen[2], c.message);
     EXPECT_TRUE(HasRow(screen, "リターンキーを押して下さい"));
   }
+}
+
+// --help and --version alone answer on standard output and end with 0 before any screen: the
+// terminal front end would refuse standard input from /dev/null with status 1.
+TEST(DrillCommandLine, HelpAndVersionAnswerWithoutAScreen) {
+  struct Case {
+    const char* option;
+    std::string firstLine;
+  } cases[] = {{"--help", "Usage: pavocai [-cN] [DIRECTORY]"}, {"--version", "pavocai 4.03"}};
+  for (const Case& c : cases) {
+    auto run = testing_support::RunProgram({PAVOCAI_BINARY, c.option}, {"PAVO_DISPLAY=tty"});
+    EXPECT_EQ(run.exitStatus, 0) << c.option;
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), c.firstLine);
+    EXPECT_EQ(run.err, "") << c.option;
+  }
+  auto help = testing_support::RunProgram({PAVOCAI_BINARY, "--help"});
+  EXPECT_NE(help.out.find("-cN"), std::string::npos);
+  EXPECT_NE(help.out.find("PAVO_DISPLAY"), std::string::npos);
 }
 
 // A directory with a configuration file of the given digit whose program title names it.

@@ -291,6 +291,17 @@ TEST(TtyFrontend, RefusesATerminalSmallerThan80x25) {
   EXPECT_EQ(ExitStatus(c), 2);
 }
 
+TEST(TtyFrontend, RefusesATerminalThatCannotPlaceTheCursor) {
+  PtyChild c = RunInPty(80, 25, [] {
+    setenv("TERM", "dumb", 1);
+    return KeyEchoProgram();
+  });
+  ASSERT_GT(c.pid, 0);
+  std::string out = ReadUntilQuiet(c.master);
+  EXPECT_NE(out.find("\"dumb\" cannot place the cursor"), std::string::npos) << out;
+  EXPECT_EQ(ExitStatus(c), 2);
+}
+
 TEST(TtyFrontend, RefusesInputThatIsNoTerminal) {
   std::string error;
   PtyChild c = RunInPty(80, 25, [] {

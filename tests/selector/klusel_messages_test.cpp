@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "tests/selector/klusel_run.h"
+#include "tests/support/program_output.h"
 
 using sel_test::Contains;
 using sel_test::KluselRun;
@@ -35,7 +36,10 @@ std::string Entries(int n) {
 const MessageCase kCases[] = {
     {"two arguments", {{"KLUSEL.CFG", kConfig}}, {"a", "b"}, "",
      {"オプション・パラメーターの数が多すぎます"}},
+    {"--help beside another argument", {{"KLUSEL.CFG", kConfig}}, {"--help", "x"}, "",
+     {"オプション・パラメーターの数が多すぎます"}},
     {"configuration missing", {}, {}, "", {"KLUSEL.CFG がありません"}},
+    {"an argument that only starts like --help", {}, {"--helpme"}, "", {"--helpme がありません"}},
     {"configuration named on the command line missing", {{"KLUSEL.CFG", kConfig}},
      {"other.cfg"}, "", {"other.cfg がありません"}},
     {"configuration without a key line", {{"KLUSEL.CFG", "; nothing\n$=1\n"}}, {}, "",
@@ -95,6 +99,21 @@ TEST(KluselMessages, EachIsShownThenAKeyEndsWithStatusZero) {
     std::vector<std::string> exitRows = run.Dump("exit");
     ASSERT_EQ(exitRows.size(), 25u);
     for (int row = 0; row < 24; ++row) EXPECT_EQ(exitRows[row], "") << row + 1;
+  }
+}
+
+// --help and --version alone answer on standard output and end with 0 before any screen: the
+// terminal front end would refuse standard input from /dev/null with status 1.
+TEST(KluselMessages, HelpAndVersionAnswerWithoutAScreen) {
+  struct Case {
+    const char* option;
+    std::string firstLine;
+  } cases[] = {{"--help", "Usage: klusel [CONFIG]"}, {"--version", "klusel 4.03"}};
+  for (const Case& c : cases) {
+    auto run = testing_support::RunProgram({KLUSEL_PROGRAM, c.option}, {"PAVO_DISPLAY=tty"});
+    EXPECT_EQ(run.exitStatus, 0) << c.option;
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), c.firstLine);
+    EXPECT_EQ(run.err, "") << c.option;
   }
 }
 
