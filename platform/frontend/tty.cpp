@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -45,10 +46,45 @@ std::string TooSmallMessage(TermSize size) {
          " characters; the program needs at least 80 x 25. Please make the window larger.";
 }
 
+// A string capability of the terminal's terminfo entry; null when it has none.
+const char* Capability(const char* name) {
+  char* s = tigetstr(name);
+  return s == reinterpret_cast<char*>(-1) ? nullptr : s;
+}
+
 // Whether the terminal can move the cursor to any cell (a "dumb" terminal cannot).
-bool CanAddressCursor() {
-  char* cup = tigetstr(const_cast<char*>("cup"));
-  return cup != nullptr && cup != reinterpret_cast<char*>(-1);
+bool CanAddressCursor() { return Capability("cup") != nullptr; }
+
+// Cursor styles of the terminfo extension Ss (DECSCUSR), where the terminal has it.
+constexpr int kStyleDefault = 0, kStyleSteadyBlock = 2;
+
+void SetCursorStyle(int style) {
+  const char* ss = Capability("Ss");
+  if (!ss) return;
+  // putp writes through standard output's buffer, beside the terminal library's own (which
+  // curs_set has just flushed): flushed at once, the style stays in order.
+  putp(tiparm(ss, style));
+  std::fflush(stdout);
+}
+
+// The console cursor's shape on the terminal: 0 hidden, 1 solid block, 2 normal. A shown
+// cursor is first made normally visible (cnorm), which undoes the hiding on every terminal;
+// "very visible" (cvvis) alone does not in tmux and screen. The block is then the very visible
+// cursor and the steady block style, where the terminal has them.
+void ShowCursorShape(int shape) {
+  if (shape == 0) {
+    curs_set(0);
+    return;
+  }
+  curs_set(1);
+  if (shape == 1) curs_set(2);
+  SetCursorStyle(shape == 1 ? kStyleSteadyBlock : kStyleDefault);
+}
+
+// The terminal's own cursor, as the user had it.
+void RestoreCursor() {
+  curs_set(1);
+  SetCursorStyle(kStyleDefault);
 }
 
 attr_t CursesAttributes(const TermCell& cell) {
@@ -92,7 +128,7 @@ class TtyFrontend : public Frontend {
   TermScreen shown_;  // what the terminal shows; empty: unknown, everything is drawn
   TermKeyDecoder decoder_;
   uint64_t lastByteMs_ = 0;
-  int cursorVisibility_ = -1;
+  int cursorShape_ = -1;  // shown on the terminal; -1: unknown
   bool tooSmall_ = false;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
@@ -138,7 +174,7 @@ bool TtyFrontend::Open(std::string& error) {
 
 void TtyFrontend::Close() {
   if (!screen_) return;
-  curs_set(1);
+  RestoreCursor();
   endwin();
   delscreen(screen_);
   screen_ = nullptr;
@@ -163,8 +199,8 @@ bool TtyFrontend::HandleResize() {
 void TtyFrontend::ShowTooSmall(TermSize size) {
   werase(stdscr);
   mvwaddstr(stdscr, 0, 0, TooSmallMessage(size).c_str());
-  curs_set(0);
-  cursorVisibility_ = 0;
+  ShowCursorShape(0);
+  cursorShape_ = 0;
   wnoutrefresh(stdscr);
   doupdate();
 }
@@ -181,13 +217,12 @@ void TtyFrontend::DrawCell(int index, const TermCell& cell) {
 }
 
 void TtyFrontend::PlaceCursor(const Machine& m) {
-  // Shape 1 (solid block) is the terminal's very visible cursor, shape 2 its normal one.
-  int visibility = m.cursorShape == 0 ? 0 : m.cursorShape == 1 ? 2 : 1;
-  if (visibility != cursorVisibility_) {
-    if (curs_set(visibility) == ERR && visibility == 2) curs_set(1);
-    cursorVisibility_ = visibility;
+  int shape = m.cursorShape == 1 || m.cursorShape == 2 ? m.cursorShape : 0;
+  if (shape != cursorShape_) {
+    ShowCursorShape(shape);
+    cursorShape_ = shape;
   }
-  if (visibility != 0) wmove(stdscr, m.cursorRow, m.cursorCol);
+  if (shape != 0) wmove(stdscr, m.cursorRow, m.cursorCol);
 }
 
 void TtyFrontend::Present(Machine& m) {
@@ -269,8 +304,8 @@ void TtyFrontend::DiscardTypedAhead(Machine&) {
 void TtyFrontend::Suspend(Machine&) {
   if (!screen_) return;
   def_prog_mode();
-  curs_set(1);
-  cursorVisibility_ = -1;
+  RestoreCursor();
+  cursorShape_ = -1;
   endwin();
 }
 

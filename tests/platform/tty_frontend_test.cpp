@@ -282,6 +282,54 @@ TEST(TtyFrontend, AWaitWithoutLimitSleepsUntilAKeyOrASignal) {
   EXPECT_EQ(WEXITSTATUS(status), 143);
 }
 
+// Shows the cursor shapes one after another, hidden between them, each after a key.
+int CursorShapeProgram() {
+  std::string error;
+  auto tty = MakeTty(error);
+  if (!tty) return 2;
+  Machine m;
+  m.cursorCol = 5;
+  m.cursorRow = 3;
+  for (int shape : {0, 1, 0, 2, 0}) {
+    m.cursorShape = shape;
+    WriteAscii(m, 0, 0, "shape " + std::to_string(shape));
+    tty->Present(m);
+    if (!tty->WaitInput(m, 10000)) return 3;
+    m.FlushKeys();
+  }
+  tty->Shutdown(m);
+  return 0;
+}
+
+TEST(TtyFrontend, EveryTerminalShowsTheCursorAfterHidingIt) {
+  const std::string kShow = "\x1b[?25h", kHide = "\x1b[?25l", kBlock = "\x1b[2 q",
+                    kDefaultStyle = "\x1b[0 q";
+  struct Case {
+    const char* term;
+    bool hasStyles;  // the terminfo entry has Ss
+  } cases[] = {{"tmux-256color", true}, {"screen", false}, {"xterm-256color", true}, {"linux", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    std::string term = c.term;
+    PtyChild child = RunInPty(80, 25, [term] {
+      setenv("TERM", term.c_str(), 1);
+      return CursorShapeProgram();
+    });
+    ASSERT_GT(child.pid, 0);
+    std::vector<std::string> screens;
+    for (int i = 0; i < 5; ++i) {
+      screens.push_back(ReadUntilQuiet(child.master, 200));
+      Send(child.master, "x");
+    }
+    EXPECT_NE(screens[0].find(kHide), std::string::npos);
+    for (int i : {1, 3}) EXPECT_NE(screens[i].find(kShow), std::string::npos) << "shape " << i;
+    for (int i : {2, 4}) EXPECT_NE(screens[i].find(kHide), std::string::npos) << "hidden again";
+    EXPECT_EQ(screens[1].find(kBlock) != std::string::npos, c.hasStyles);
+    EXPECT_EQ(screens[3].find(kDefaultStyle) != std::string::npos, c.hasStyles);
+    EXPECT_EQ(ExitStatus(child), 0);
+  }
+}
+
 TEST(TtyFrontend, RefusesATerminalSmallerThan80x25) {
   PtyChild c = RunInPty(79, 25, KeyEchoProgram);
   ASSERT_GT(c.pid, 0);

@@ -36,10 +36,19 @@ ProgramOutput RunProgram(const std::vector<std::string>& argv,
   }
   close(out[1]);
   close(err[1]);
+  // Read until the program has ended and nothing more is waiting; a daemon it started (which
+  // may hold the pipes open for ever) is not waited for.
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
-  int open = 2;
-  while (open > 0 && poll(fds, 2, -1) > 0) {
+  int status = 0;
+  bool ended = pid <= 0;
+  for (;;) {
+    if (!ended && waitpid(pid, &status, WNOHANG) == pid) {
+      ended = true;
+      if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+    }
+    int ready = poll(fds, 2, ended ? 0 : 20);
+    if (ready <= 0 && ended) break;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char buf[4096];
@@ -49,12 +58,11 @@ ProgramOutput RunProgram(const std::vector<std::string>& argv,
       } else {
         close(fds[i].fd);
         fds[i].fd = -1;
-        --open;
       }
     }
   }
-  int status = 0;
-  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+  for (const pollfd& p : fds)
+    if (p.fd >= 0) close(p.fd);
   return result;
 }
 
