@@ -80,7 +80,10 @@ TEST(DrillDisplay, WindowWithoutASoundDeviceRunsSilently) {
   // two seconds the program is still running and is told to end.
   auto run = testing_support::RunProgram(
       {"/usr/bin/timeout", "-s", "TERM", "2", PAVOCAI_BINARY},
-      {"PAVO_DISPLAY=window", "DISPLAY=" + display.name(), "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER="},
+      {"PAVO_DISPLAY=window", "DISPLAY=" + display.name(), "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=",
+       // The desktop libraries under the window system keep some memory until the end: the
+       // leak checker of a sanitizer build would report them on standard error.
+       "LSAN_OPTIONS=detect_leaks=0"},
       dir.path());
   EXPECT_EQ(run.exitStatus, 124) << "the window did not stay up: " << run.err;
   EXPECT_EQ(run.err, "");
