@@ -168,6 +168,19 @@ TEST_F(CheckedCourseDirectory, AnIndexOfAnotherVersionOfTheCourseIsNamed) {
             std::string::npos) << run.out;
 }
 
+TEST_F(CheckedCourseDirectory, ALineTooLongForTheReaderEndsItsFileOnly) {
+  const int configLines = static_cast<int>(Lines(ReadBytes((dir() / "PAVOCAI1.CFG").string())).size());
+  AppendSjis(dir() / "PAVOCAI1.CFG", "; " + std::string(1000, 'x'));
+  AppendSjis(courses() / "PAVO.TIT", "不明な行");
+  const ToolRun run = Check();
+  EXPECT_EQ(run.status, 1);
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 3u) << run.out;
+  EXPECT_EQ(lines[0], "PAVOCAI1.CFG:" + std::to_string(configLines + 1) + ": １行の文字数が１０００文字を越しています");
+  EXPECT_EQ(lines[1].rfind("courses/PAVO.TIT:", 0), 0u) << lines[1];
+  EXPECT_NE(lines[1].find("PAVO.TITに識別出来ない行があります"), std::string::npos) << lines[1];
+}
+
 TEST_F(CheckedCourseDirectory, ATextFileSavedAsUtf8IsNamedWithTheHint) {
   WriteBytes((courses() / "PAVO.TIT").string(), "タイトル＝英文法,1,GRAMMAR,記録する\n");
   const ToolRun run = Check();
@@ -205,11 +218,12 @@ TEST_F(CheckedCourseDirectory, OldMachineDirectoriesAreReadWithoutChangingAnythi
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(Snapshot(dir()), before);
 
-  // An index that belongs to another table is found.
+  // An index that belongs to another table is named; the drill program builds it again.
   fs::copy_file(kGradeFixtures / "grade500.ndx", courses() / "Seitodb.Ndx", fs::copy_options::overwrite_existing);
   run = Check();
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.out.find("courses/Seitodb.Ndx: "), std::string::npos) << run.out;
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("courses/Seitodb.Ndx: warning: "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("(the drill program builds the index again at start-up)"), std::string::npos);
 }
 
 }  // namespace

@@ -35,12 +35,6 @@ Issue Stop(const cai::ProblemError& error) {
   return Issue{error.withLine ? error.lineNumber : 0, ProgramMessage(error.message)};
 }
 
-// The line reader ends the program on a line of more than 1000 bytes; in the course tools that
-// becomes an exception, reported as the stop it is.
-struct LineTooLong {
-  std::string message;
-};
-
 // The reader of one file with the line buffer and counters that the drill program keeps.
 struct FileReading {
   cai::Fread reader;
@@ -49,19 +43,6 @@ struct FileReading {
   int lineLength = 0;
   ProblemFile file{reader, line, lineNumber, lineLength};
 };
-
-// Runs a reading step; a line too long for the reader becomes an error at that line.
-bool ReadsWithoutOverlongLine(FileReading& reading, std::vector<Issue>& issues,
-                              const std::function<void()>& step) {
-  cai::Fread::SetFatalHandler([](const std::string& message) { throw LineTooLong{message}; });
-  try {
-    step();
-    return true;
-  } catch (const LineTooLong& tooLong) {
-    issues.push_back({reading.lineNumber, ProgramMessage(tooLong.message)});
-    return false;
-  }
-}
 
 bool StartsWithAny(const std::string& line, const char* firstBytes) {
   return !line.empty() && std::string_view(firstBytes).find(line[0]) != std::string_view::npos;
@@ -184,7 +165,7 @@ void CheckIndexFits(FileReading& reading, cai::QuestionType type, QuestionScan& 
   std::vector<cai::ProblemError> ignoredErrors;
   std::vector<Issue> ignoredIssues;
   std::vector<int32_t> starts;
-  const bool read = ReadsWithoutOverlongLine(reading, ignoredIssues, [&] {
+  const bool read = ReadsWithoutOverlongLine(reading.lineNumber, ignoredIssues, [&] {
     starts = reading.file.ScanQuestions(type, ignoredErrors, {}, ProblemFile::IndexSource::FromScan);
   });
   if (!read || starts == scan.entries) return;
@@ -197,6 +178,28 @@ void CheckIndexFits(FileReading& reading, cai::QuestionType type, QuestionScan& 
 }
 
 }  // namespace
+
+namespace {
+
+// The line reader ends the program on a line of more than 1000 bytes; in the course tools that
+// becomes an exception, reported as the stop it is.
+struct LineTooLong {
+  std::string message;
+};
+
+}  // namespace
+
+bool ReadsWithoutOverlongLine(const int& lineNumber, std::vector<Issue>& issues,
+                              const std::function<void()>& step) {
+  cai::Fread::SetFatalHandler([](const std::string& message) { throw LineTooLong{message}; });
+  try {
+    step();
+    return true;
+  } catch (const LineTooLong& tooLong) {
+    issues.push_back({lineNumber, ProgramMessage(tooLong.message)});
+    return false;
+  }
+}
 
 QuestionScan CheckProblemFile(std::FILE* problem, std::FILE* index, cai::QuestionType type,
                               const CourseSettings& settings) {
@@ -218,7 +221,7 @@ QuestionScan CheckProblemFile(std::FILE* problem, std::FILE* index, cai::Questio
   };
   std::vector<cai::ProblemError> errors;
   const auto source = index ? ProblemFile::IndexSource::FromFile : ProblemFile::IndexSource::FromScan;
-  ReadsWithoutOverlongLine(reading, scan.issues, [&] {
+  ReadsWithoutOverlongLine(reading.lineNumber, scan.issues, [&] {
     scan.entries = reading.file.ScanQuestions(type, errors, visit, source);
   });
   for (const auto& error : errors) scan.issues.push_back(Stop(error));
@@ -241,7 +244,7 @@ std::vector<Issue> CheckLectureFile(std::FILE* lecture) {
   LessonScreen screen;
   screen.Clear();
   cai::MarkupRenderer renderer(15);
-  ReadsWithoutOverlongLine(reading, issues, [&] {
+  ReadsWithoutOverlongLine(reading.lineNumber, issues, [&] {
     reading.file.ReadLine();  // the version line, skipped unread
     for (int page = 1; reading.file.ReadLine();) {
       const NumberedLine line{reading.lineNumber, reading.line};

@@ -14,6 +14,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,11 @@ struct QuestionScan {
   std::vector<int32_t> entries;  // where each question starts
   std::vector<Issue> issues;     // in line order
 };
+
+// Runs a reading step with the line reader's stop on a line of more than 1000 bytes turned into
+// an error at lineNumber (the reader's count when it stopped); false when that happened.
+bool ReadsWithoutOverlongLine(const int& lineNumber, std::vector<Issue>& issues,
+                              const std::function<void()>& step);
 
 // Checks a problem file (taking over the stream). With an index stream the index is loaded and
 // used as a lesson uses it; without one it is made from the file, as a build does.

@@ -55,22 +55,26 @@ class DirectoryCheck {
       return found_;
     }
     if (options_.configFile) s.configFileName = *options_.configFile;
-    textFile_ = s.configFileName;
-    cai::Cai_ReadConfig(Refusal());
-    NoteUtf8(s.configFileName);
-    textFile_ = cai::Cai_DataPath("PAVO.TIT");
-    cai::Cai_ReadTitles(Refusal());
-    NoteUtf8(textFile_);
+    ReadTextFile(s.configFileName, [this] { cai::Cai_ReadConfig(Refusal()); });
+    ReadTextFile(cai::Cai_DataPath("PAVO.TIT"), [this] { cai::Cai_ReadTitles(Refusal()); });
     if (cai::Cai_RecordsGrades()) CheckGradeDatabase();
-    textFile_ = cai::Cai_DataPath("pavo.dat");
-    cai::Cai_ReadCourseData(Refusal());
-    NoteUtf8(textFile_);
+    ReadTextFile(cai::Cai_DataPath("pavo.dat"), [this] { cai::Cai_ReadCourseData(Refusal()); });
     CheckCourses();
     return found_;
   }
 
  private:
   void Add(const std::string& file, Issue issue) { found_.push_back({file, std::move(issue)}); }
+
+  // Runs one of the drill program's readers of a plain text file: its refusals and a line too
+  // long for the line reader name the file, and so does the hint for a file saved as UTF-8.
+  void ReadTextFile(const std::string& path, const std::function<void()>& read) {
+    textFile_ = path;
+    cai::ProgramState& s = cai::State();
+    std::vector<Issue> tooLong;
+    if (!ReadsWithoutOverlongLine(s.currentLineNumber, tooLong, read)) Add(Shown(path), tooLong.front());
+    NoteUtf8(path);
+  }
 
   // Refusals name the text file being read and its current line.
   cai::Cai_Refusal Refusal() {
@@ -90,8 +94,9 @@ class DirectoryCheck {
                             "it with pavocourse text IN OUT"));
   }
 
-  // The grade table and index as the drill program opens them at start-up (it creates those
-  // that are missing), opened read-only, checked with the engine's own rules and left as they are.
+  // The grade table and index as the drill program opens them at start-up, opened read-only,
+  // checked with the engine's own rules and left as they are. A table it cannot read stops the
+  // program; missing files it creates, and an index that does not fit it builds again.
   void CheckGradeDatabase() {
     const std::string table = dos::FindExisting(cai::Cai_DataPath("SEITODB.DBF"));
     if (table.empty()) return;
@@ -103,7 +108,7 @@ class DirectoryCheck {
     if (area && codes.empty() && !index.empty()) {
       if (DbIndex* ndx = Ndx_OpenReadOnly(index)) {
         for (const std::string& problem : Db_CheckIndexOfTable(Db_Table(area), ndx).problems)
-          Add(index, {0, problem});
+          Add(index, Warning(0, problem + " (the drill program builds the index again at start-up)"));
         Ndx_Close(ndx);
       }
     }
