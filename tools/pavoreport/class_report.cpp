@@ -76,6 +76,19 @@ Attempt AttemptOf(const cai::GradeRecord& record) {
   return attempt;
 }
 
+void EmitRecordRows(const CourseDirectory& directory, const std::string& classLabel,
+                    const RecordFilter& filter, const std::vector<cai::GradeRecord>& records,
+                    const RecordSink& sink) {
+  static const std::string kNoTitle;
+  for (const cai::GradeRecord& record : records) {
+    if (!filter.Accepts(record)) continue;
+    const CourseInfo* course = directory.Course(NumberOfId(record.Id()));
+    Attempt attempt = AttemptOf(record);
+    sink(RecordRow{record, classLabel, course ? course->title : kNoTitle, attempt,
+                   attempt.percent >= directory.passMark});
+  }
+}
+
 const StudentCourse* Student::Course(int course) const {
   for (const StudentCourse& c : courses)
     if (c.course == course) return &c;
@@ -119,7 +132,7 @@ int ReportBuilder::CourseIndex(size_t k, const std::string& id) {
 }
 
 void ReportBuilder::AddRecords(size_t k, const std::vector<cai::GradeRecord>& records,
-                               bool withoutIndex, const RecordSink& sink) {
+                               bool withoutIndex) {
   report_.classes[k].withoutIndex = withoutIndex;
   std::vector<const cai::GradeRecord*> group;
   auto sameGroup = [](const cai::GradeRecord& a, const cai::GradeRecord& b) {
@@ -129,17 +142,16 @@ void ReportBuilder::AddRecords(size_t k, const std::vector<cai::GradeRecord>& re
   for (const cai::GradeRecord& record : records) {
     if (!report_.filter.Accepts(record)) continue;
     if (!group.empty() && !sameGroup(*group.front(), record)) {
-      AddGroup(k, group, sink);
+      AddGroup(k, group);
       group.clear();
     }
     group.push_back(&record);
   }
-  if (!group.empty()) AddGroup(k, group, sink);
+  if (!group.empty()) AddGroup(k, group);
 }
 
 // The records of one student and course in class k, oldest first.
-void ReportBuilder::AddGroup(size_t k, const std::vector<const cai::GradeRecord*>& group,
-                             const RecordSink& sink) {
+void ReportBuilder::AddGroup(size_t k, const std::vector<const cai::GradeRecord*>& group) {
   const cai::GradeRecord& latest = *group.back();
   std::string name = TrimmedSjis(latest.Name());
   if (report_.students.empty() || report_.students.back().classIndex != static_cast<int>(k) ||
@@ -160,10 +172,6 @@ void ReportBuilder::AddGroup(size_t k, const std::vector<const cai::GradeRecord*
     if (attempt.date != 0) {
       report_.firstDate = report_.firstDate == 0 ? attempt.date : std::min(report_.firstDate, attempt.date);
       report_.lastDate = std::max(report_.lastDate, attempt.date);
-    }
-    if (sink) {
-      const ReportCourse& c = report_.courses[static_cast<size_t>(course.course)];
-      sink(RecordRow{*group[i], info.label, c.title, attempt, attempt.percent >= info.passMark});
     }
     if (i >= firstKept) {
       course.kept.push_back(attempt);

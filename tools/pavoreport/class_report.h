@@ -90,20 +90,27 @@ class ReportBuilder {
   // The directories' courses are merged at once, so every class knows the report's courses.
   ReportBuilder(const std::vector<CourseDirectory>& directories, RecordFilter filter);
 
-  // The records of directory k (sorted by key). Every record the filter lets through goes to
-  // the sink (when there is one), in key order.
-  void AddRecords(size_t k, const std::vector<cai::GradeRecord>& records, bool withoutIndex,
-                  const RecordSink& sink);
+  // The records of directory k (sorted by key).
+  void AddRecords(size_t k, const std::vector<cai::GradeRecord>& records, bool withoutIndex);
+
+  // Class k's label; fixed from construction on (other threads may read it meanwhile).
+  const std::string& ClassLabel(size_t k) const { return report_.classes[k].label; }
 
   ClassReport Finish();
 
  private:
   int CourseIndex(size_t k, const std::string& id);
-  void AddGroup(size_t k, const std::vector<const cai::GradeRecord*>& group, const RecordSink& sink);
+  void AddGroup(size_t k, const std::vector<const cai::GradeRecord*>& group);
 
   const std::vector<CourseDirectory>& directories_;
   ClassReport report_;
 };
+
+// The rows of one directory's records (sorted by key) that the filter lets through, in key
+// order, for the class labelled classLabel.
+void EmitRecordRows(const CourseDirectory& directory, const std::string& classLabel,
+                    const RecordFilter& filter, const std::vector<cai::GradeRecord>& records,
+                    const RecordSink& sink);
 
 // What the report reads from one record.
 Attempt AttemptOf(const cai::GradeRecord& record);

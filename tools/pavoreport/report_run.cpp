@@ -1,10 +1,12 @@
 #include "tools/pavoreport/report_run.h"
 
+#include <memory>
 #include <thread>
 
 #include "tools/pavoreport/course_directory.h"
 #include "tools/pavoreport/grade_source.h"
 #include "tools/pavoreport/handoff_queue.h"
+#include "tools/pavoreport/table_readers.h"
 
 namespace report {
 namespace {
@@ -16,33 +18,52 @@ struct ReadTable {
 
 // Tables read ahead of the one being added: enough to keep both threads busy.
 constexpr size_t kTablesReadAhead = 2;
+// Processes that read tables side by side.
+constexpr size_t kReaderProcesses = 4;
 
 }  // namespace
 
-// The engine (one thread) reads table after table while a second thread adds each table's
-// records to the report and the sink, so that reading and the rest overlap.
+// Reader processes read the tables while this thread collects them in order, one thread adds
+// each table's records to the report and another hands them to the sink: the three overlap.
 ClassReport ReadClassReport(const ReportOptions& options, const RecordSink& sink,
                             const std::function<void()>& afterDirectory) {
   std::vector<CourseDirectory> directories;
   for (const std::string& dir : options.directories)
     directories.push_back(ReadCourseDirectory(dir, options.configFile));
   ReportBuilder builder(directories, options.filter);
-  HandoffQueue<ReadTable> tables(kTablesReadAhead);
+  TableReaders readers(options.directories, kReaderProcesses);  // before any thread starts
+  using Table = std::shared_ptr<const ReadTable>;
+  HandoffQueue<Table> forReport(kTablesReadAhead), forRows(kTablesReadAhead);
   std::thread adder([&] {
-    while (std::optional<ReadTable> table = tables.Pop()) {
-      builder.AddRecords(table->directory, table->contents.records, table->contents.withoutIndex, sink);
-      if (afterDirectory) afterDirectory();
-    }
+    while (std::optional<Table> table = forReport.Pop())
+      builder.AddRecords((*table)->directory, (*table)->contents.records, (*table)->contents.withoutIndex);
   });
-  try {
-    for (size_t k = 0; k < directories.size(); ++k) tables.Push({k, ReadGradeTable(directories[k].path)});
-  } catch (...) {
-    tables.Close();
+  std::thread rows;
+  if (sink)
+    rows = std::thread([&] {
+      while (std::optional<Table> table = forRows.Pop()) {
+        size_t k = (*table)->directory;
+        EmitRecordRows(directories[k], builder.ClassLabel(k), options.filter, (*table)->contents.records, sink);
+        if (afterDirectory) afterDirectory();
+      }
+    });
+  auto finish = [&] {
+    forReport.Close();
+    forRows.Close();
     adder.join();
+    if (rows.joinable()) rows.join();
+  };
+  try {
+    for (size_t k = 0; k < directories.size(); ++k) {
+      Table table = std::make_shared<const ReadTable>(ReadTable{k, readers.Next()});
+      forReport.Push(table);
+      if (sink) forRows.Push(table);
+    }
+  } catch (...) {
+    finish();
     throw;
   }
-  tables.Close();
-  adder.join();
+  finish();
   return builder.Finish();
 }
 

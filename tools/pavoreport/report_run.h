@@ -7,8 +7,9 @@
 
 namespace report {
 
-// Every record in range goes to the sink (when there is one) as it is read; afterDirectory
-// (when given) runs after each directory's records. Throws ReportError.
+// Every record in range goes to the sink (when there is one), directory by directory, in key
+// order; afterDirectory (when given) runs after each directory's records. Both run in a thread
+// of their own, beside the report's. Throws ReportError.
 ClassReport ReadClassReport(const ReportOptions& options, const RecordSink& sink = {},
                             const std::function<void()>& afterDirectory = {});
 

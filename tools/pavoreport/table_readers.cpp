@@ -1,0 +1,129 @@
+#include "tools/pavoreport/table_readers.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "tools/pavoreport/report_error.h"
+
+namespace report {
+namespace {
+
+struct Header {
+  int32_t status;
+  int32_t withoutIndex;
+  uint32_t count;
+  uint32_t messageLength;
+};
+
+constexpr int kPipeBytes = 1 << 20;
+
+bool WriteAll(int fd, const void* data, size_t length) {
+  const char* bytes = static_cast<const char*>(data);
+  while (length > 0) {
+    ssize_t n = write(fd, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    length -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool ReadAll(int fd, void* data, size_t length) {
+  char* bytes = static_cast<char*>(data);
+  while (length > 0) {
+    ssize_t n = read(fd, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    length -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool SendTable(int fd, const std::string& dir) {
+  try {
+    GradeTableContents contents = ReadGradeTable(dir);
+    Header header{0, contents.withoutIndex, static_cast<uint32_t>(contents.records.size()), 0};
+    return WriteAll(fd, &header, sizeof header) &&
+           WriteAll(fd, contents.records.data(), contents.records.size() * sizeof(cai::GradeRecord));
+  } catch (const ReportError& error) {
+    std::string message = error.what();
+    Header header{1, 0, 0, static_cast<uint32_t>(message.size())};
+    WriteAll(fd, &header, sizeof header);
+    WriteAll(fd, message.data(), message.size());
+    return false;
+  }
+}
+
+// A reader's whole life: its tables in turn, until one is refused.
+[[noreturn]] void RunReader(int fd, const std::vector<std::string>& dirs, size_t first, size_t step) {
+  for (size_t k = first; k < dirs.size(); k += step)
+    if (!SendTable(fd, dirs[k])) break;
+  _exit(0);  // nothing of the parent's (buffers, files) is flushed or removed here
+}
+
+}  // namespace
+
+static_assert(sizeof(cai::GradeRecord) == cai::GradeRecord::kImageBytes, "records travel as their images");
+
+TableReaders::TableReaders(const std::vector<std::string>& dirs, size_t workers) : dirs_(dirs) {
+  if (dirs.size() < 2 || workers < 2) return;
+  const size_t count = std::min(workers, dirs.size());
+  for (size_t w = 0; w < count; ++w) {
+    int ends[2];
+    if (pipe(ends) != 0) break;
+    fcntl(ends[1], F_SETPIPE_SZ, kPipeBytes);  // a larger pipe lets a reader run ahead (best effort)
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(ends[0]);
+      for (int other : pipes_) close(other);
+      RunReader(ends[1], dirs, w, count);
+    }
+    close(ends[1]);
+    if (pid < 0) {
+      close(ends[0]);
+      break;
+    }
+    pipes_.push_back(ends[0]);
+    pids_.push_back(pid);
+  }
+  if (pipes_.size() != count) Stop();  // fewer processes than planned: read here instead
+}
+
+TableReaders::~TableReaders() { Stop(); }
+
+void TableReaders::Stop() {
+  for (int pid : pids_) kill(pid, SIGTERM);
+  for (int fd : pipes_) close(fd);
+  for (int pid : pids_) waitpid(pid, nullptr, 0);
+  pipes_.clear();
+  pids_.clear();
+}
+
+GradeTableContents TableReaders::Next() {
+  const size_t k = next_++;
+  if (pipes_.empty()) return ReadGradeTable(dirs_[k]);
+  int fd = pipes_[k % pipes_.size()];
+  Header header{};
+  GradeTableContents contents;
+  if (!ReadAll(fd, &header, sizeof header))
+    throw ReportError(dirs_[k] + ": the process reading the grade table ended unexpectedly");
+  if (header.status != 0) {
+    std::string message(header.messageLength, '\0');
+    ReadAll(fd, message.data(), message.size());
+    throw ReportError(message);
+  }
+  contents.withoutIndex = header.withoutIndex != 0;
+  contents.records.resize(header.count);
+  if (!ReadAll(fd, contents.records.data(), contents.records.size() * sizeof(cai::GradeRecord)))
+    throw ReportError(dirs_[k] + ": the process reading the grade table ended unexpectedly");
+  return contents;
+}
+
+}  // namespace report
