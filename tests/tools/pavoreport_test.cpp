@@ -6,20 +6,27 @@
 // unknown directories, missing problem files, records of courses the title file lacks.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "dbengine/table_sharing.h"
 #include "dbengine/work_area.h"
 #include "lesson/grade_table.h"
 #include "platform/sjis.h"
@@ -696,16 +703,48 @@ TEST_F(BadInput, MissingIndexReadsTheTableInItsOwnOrderAndSaysSo) {
   EXPECT_EQ(r.students[0].name, "Ami") << "sorted as the index sorts";
   EXPECT_FALSE(fs::exists(Dir() + "/SEITODB.NDX")) << "no index written";
   ASSERT_EQ(Run({Dir()}).status, 0);
-  EXPECT_NE(ReadAll(dir_ / "out.html").find("索引 SEITODB.NDX がないため"), std::string::npos);
+  EXPECT_NE(ReadAll(dir_ / "out.html").find("記録は表の順に読みました"), std::string::npos);
 }
 
-TEST_F(BadInput, IndexOfAnotherTableIsReported) {
+TEST_F(BadInput, IndexOfAnotherTableIsNotTrustedNorRepaired) {
   std::string index = ReadAll(Dir() + "/SEITODB.NDX");
   Append("Ken", "01", "2026.05.03", "xoooo");
   drill_test::WriteBytes(Dir() + "/SEITODB.NDX", index);  // the index of one record fewer
+  report::ClassReport r = Read();
+  EXPECT_TRUE(r.classes[0].withoutIndex);
+  EXPECT_EQ(r.records, 2) << "both records, read in table order";
+  ASSERT_EQ(r.students.size(), 2u);
+  EXPECT_EQ(r.students[1].name, "Ken");
   ToolRun run = Run({Dir()});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("the index does not match the table (1 of 2 records found)"), std::string::npos) << run.err;
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.err.find("warning:"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("SEITODB.NDX"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadAll(Dir() + "/SEITODB.NDX"), index) << "a report repairs nothing";
+  EXPECT_NE(ReadAll(dir_ / "out.html").find("成績表の注意"), std::string::npos);
+}
+
+TEST_F(BadInput, ReportWaitsWhileAProgramWritesTheTable) {
+  DbArea* writer = cai::Grade_OpenTable(Dir() + "/SEITODB.DBF", Dir() + "/SEITODB.NDX");
+  ASSERT_NE(writer, nullptr);
+  auto lock = std::make_unique<DbLock>(writer, DbLockMode::Exclusive);
+  ASSERT_TRUE(lock->held());
+  pid_t pid = fork();
+  if (pid == 0) {
+    int err = open((dir_ / "wait.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, STDERR_FILENO);
+    std::string out = dir_ / "out.html";
+    execl(PAVO_TOOL_PAVOREPORT, PAVO_TOOL_PAVOREPORT, Dir().c_str(), "-o", out.c_str(), nullptr);
+    _exit(127);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1800));
+  EXPECT_FALSE(fs::exists(dir_ / "out.html")) << "no report while the table is being written";
+  lock.reset();
+  int status = 0;
+  waitpid(pid, &status, 0);
+  Db_Close(writer);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(fs::exists(dir_ / "out.html"));
+  EXPECT_NE(ReadAll(dir_ / "wait.err").find("waiting for a program that is writing a grade table"), std::string::npos);
 }
 
 TEST_F(BadInput, NameTypedAsAFormulaStaysTextInTheSpreadsheet) {

@@ -131,15 +131,15 @@ int ReportBuilder::CourseIndex(size_t k, const std::string& id) {
   return static_cast<int>(report_.courses.size() - 1);
 }
 
-void ReportBuilder::AddRecords(size_t k, const std::vector<cai::GradeRecord>& records,
-                               bool withoutIndex) {
-  report_.classes[k].withoutIndex = withoutIndex;
+void ReportBuilder::AddTable(size_t k, const GradeTableContents& table) {
+  report_.classes[k].withoutIndex = table.withoutIndex;
+  report_.classes[k].notes = table.notes;
   std::vector<const cai::GradeRecord*> group;
   auto sameGroup = [](const cai::GradeRecord& a, const cai::GradeRecord& b) {
     return std::equal(a.Bytes().begin(), a.Bytes().begin() + cai::GradeRecord::kCourseKeyBytes,
                       b.Bytes().begin());
   };
-  for (const cai::GradeRecord& record : records) {
+  for (const cai::GradeRecord& record : table.records) {
     if (!report_.filter.Accepts(record)) continue;
     if (!group.empty() && !sameGroup(*group.front(), record)) {
       AddGroup(k, group);

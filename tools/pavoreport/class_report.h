@@ -10,6 +10,7 @@
 #include "lesson/grade_record.h"
 #include "lesson/lesson_context.h"
 #include "tools/pavoreport/course_directory.h"
+#include "tools/pavoreport/grade_source.h"
 
 namespace report {
 
@@ -39,6 +40,7 @@ struct ClassInfo {
   int passMark = 80;
   int records = 0;    // records of the class that the filter let through
   bool withoutIndex = false;
+  std::vector<std::string> notes;  // what the engine found wrong with the table (English)
 };
 
 struct ReportCourse {
@@ -90,8 +92,8 @@ class ReportBuilder {
   // The directories' courses are merged at once, so every class knows the report's courses.
   ReportBuilder(const std::vector<CourseDirectory>& directories, RecordFilter filter);
 
-  // The records of directory k (sorted by key).
-  void AddRecords(size_t k, const std::vector<cai::GradeRecord>& records, bool withoutIndex);
+  // The grade table of directory k.
+  void AddTable(size_t k, const GradeTableContents& table);
 
   // Class k's label; fixed from construction on (other threads may read it meanwhile).
   const std::string& ClassLabel(size_t k) const { return report_.classes[k].label; }

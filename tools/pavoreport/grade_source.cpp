@@ -63,7 +63,7 @@ GradeTableContents ReadGradeTable(const std::string& dir) {
     throw ReportError(dir + ": no grade table SEITODB.DBF (no lesson has been recorded there)");
 
   EngineErrors errors;
-  AreaCloser closer{Db_Open(tablePath, DbOpenMode::ReadOnly)};  // a report changes nothing
+  AreaCloser closer{Db_Open(tablePath, DbOpenMode::ReadOnly)};
   DbArea* area = closer.area;
   if (!area) throw ReportError(tablePath + ": the grade table cannot be opened (" +
                                EngineError(errors.First()) + ")");
@@ -75,18 +75,30 @@ GradeTableContents ReadGradeTable(const std::string& dir) {
   if (!contents.withoutIndex && Db_SetIndex(area, indexPath) == 0)
     throw ReportError(indexPath + ": the index cannot be read (" + EngineError(errors.First()) +
                       "); dbftool check tells more");
-  contents.records.reserve(Db_RecCount(area));
-  cai::Grade_ForEach(area, [&](const cai::GradeRecord& r) { contents.records.push_back(r); });
+  DbLock shared(area, DbLockMode::Shared);
+  if (!shared.held())
+    throw ReportError(tablePath + ": the grade table cannot be locked for reading (" +
+                      EngineError(errors.First()) + ")");
+  auto readAll = [&] {
+    contents.records.clear();
+    contents.records.reserve(Db_RecCount(area));
+    cai::Grade_ForEach(area, [&](const cai::GradeRecord& r) { contents.records.push_back(r); });
+  };
+  readAll();
+  if (!contents.withoutIndex && contents.records.size() != Db_RecCount(area)) {
+    contents.notes.push_back(indexPath + ": does not hold every record of the table once (" +
+                             std::to_string(contents.records.size()) + " of " +
+                             std::to_string(Db_RecCount(area)) + "); read in table order");
+    contents.withoutIndex = true;
+    Db_SetOrder(area, 0);
+    readAll();
+  }
   if (errors.First() != 0)
-    throw ReportError(tablePath + ": the grade table is damaged (" +
-                      EngineError(errors.First()) + "); dbftool check tells more");
-  if (contents.records.size() != Db_RecCount(area))
-    throw ReportError(indexPath + ": the index does not match the table (" +
-                      std::to_string(contents.records.size()) + " of " +
-                      std::to_string(Db_RecCount(area)) +
-                      " records found); dbftool reindex rebuilds it");
+    throw ReportError(tablePath + ": the grade table is damaged (" + EngineError(errors.First()) +
+                      "); dbftool check tells more");
   if (contents.withoutIndex)
     std::stable_sort(contents.records.begin(), contents.records.end(), KeyOrder);
+  for (const std::string& repair : Db_Repairs(area)) contents.notes.push_back(repair);
   return contents;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dbengine/table_sharing.h"
 #include "tools/pavoreport/class_report.h"
 #include "tools/pavoreport/csv_report.h"
 #include "tools/pavoreport/html_report.h"
@@ -43,7 +44,13 @@ void Run(const ReportOptions& options) {
     sink = [&](const RecordRow& row) { csv->Add(row); };
     afterDirectory = [&] { csvFile->Write(csv->Take()); };
   }
+  // A drill program writing a record holds its table for a moment; say so when it is longer.
+  Db_SetLockWaitNotice([](bool waiting) {
+    if (waiting) std::fputs("pavoreport: waiting for a program that is writing a grade table\n", stderr);
+  });
   ClassReport report = ReadClassReport(options, sink, afterDirectory);
+  for (const ClassInfo& c : report.classes)
+    for (const std::string& note : c.notes) std::fprintf(stderr, "pavoreport: warning: %s\n", note.c_str());
   if (htmlFile) WriteHtmlReport(report, LocalTimeNow(), htmlFile->Stream());
   if (csvFile) csvFile->Commit();
   if (htmlFile) htmlFile->Commit();

@@ -36,7 +36,7 @@ ClassReport ReadClassReport(const ReportOptions& options, const RecordSink& sink
   HandoffQueue<Table> forReport(kTablesReadAhead), forRows(kTablesReadAhead);
   std::thread adder([&] {
     while (std::optional<Table> table = forReport.Pop())
-      builder.AddRecords((*table)->directory, (*table)->contents.records, (*table)->contents.withoutIndex);
+      builder.AddTable((*table)->directory, (*table)->contents);
   });
   std::thread rows;
   if (sink)

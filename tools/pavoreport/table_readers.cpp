@@ -49,9 +49,13 @@ bool ReadAll(int fd, void* data, size_t length) {
 bool SendTable(int fd, const std::string& dir) {
   try {
     GradeTableContents contents = ReadGradeTable(dir);
-    Header header{0, contents.withoutIndex, static_cast<uint32_t>(contents.records.size()), 0};
+    std::string notes;
+    for (const std::string& note : contents.notes) notes += note + "\n";
+    Header header{0, contents.withoutIndex, static_cast<uint32_t>(contents.records.size()),
+                  static_cast<uint32_t>(notes.size())};
     return WriteAll(fd, &header, sizeof header) &&
-           WriteAll(fd, contents.records.data(), contents.records.size() * sizeof(cai::GradeRecord));
+           WriteAll(fd, contents.records.data(), contents.records.size() * sizeof(cai::GradeRecord)) &&
+           WriteAll(fd, notes.data(), notes.size());
   } catch (const ReportError& error) {
     std::string message = error.what();
     Header header{1, 0, 0, static_cast<uint32_t>(message.size())};
@@ -121,8 +125,12 @@ GradeTableContents TableReaders::Next() {
   }
   contents.withoutIndex = header.withoutIndex != 0;
   contents.records.resize(header.count);
-  if (!ReadAll(fd, contents.records.data(), contents.records.size() * sizeof(cai::GradeRecord)))
+  std::string notes(header.messageLength, '\0');
+  if (!ReadAll(fd, contents.records.data(), contents.records.size() * sizeof(cai::GradeRecord)) ||
+      !ReadAll(fd, notes.data(), notes.size()))
     throw ReportError(dirs_[k] + ": the process reading the grade table ended unexpectedly");
+  for (size_t from = 0, end; (end = notes.find('\n', from)) != std::string::npos; from = end + 1)
+    contents.notes.push_back(notes.substr(from, end - from));
   return contents;
 }
 
