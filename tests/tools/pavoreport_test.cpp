@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -693,34 +694,48 @@ TEST_F(BadInput, RecordsOfACourseTheTitleFileLacksAreMarked) {
   EXPECT_NE(csv.find("Aoi,三年Ｃ組,17,,2026-05-02,10:00:00,10:02:00,120,2,2,100,合格,oo\r\n"), std::string::npos) << csv;
 }
 
-TEST_F(BadInput, MissingIndexReadsTheTableInItsOwnOrderAndSaysSo) {
+// The report reads every record of the table itself: whatever state the index is in, the
+// figures are the table's, and the index is left for the drill program to rebuild.
+TEST_F(BadInput, MissingOrStaleIndexChangesNothing) {
+  const std::string index = ReadAll(Dir() + "/SEITODB.NDX");  // of the first record alone
   Append("Ken", "01", "2026.05.03", "xoooo");
   Append("Ami", "01", "2026.05.02", "ooooo");
-  fs::remove(Dir() + "/SEITODB.NDX");
-  report::ClassReport r = Read();
-  EXPECT_TRUE(r.classes[0].withoutIndex);
-  ASSERT_EQ(r.students.size(), 3u);
-  EXPECT_EQ(r.students[0].name, "Ami") << "sorted as the index sorts";
-  EXPECT_FALSE(fs::exists(Dir() + "/SEITODB.NDX")) << "no index written";
-  ASSERT_EQ(Run({Dir()}).status, 0);
-  EXPECT_NE(ReadAll(dir_ / "out.html").find("記録は表の順に読みました"), std::string::npos);
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    bool indexRemains;
+  };
+  const std::vector<Case> cases = {
+      {"missing", [&] { fs::remove(Dir() + "/SEITODB.NDX"); }, false},
+      {"of one record", [&] { drill_test::WriteBytes(Dir() + "/SEITODB.NDX", index); }, true},
+      {"garbage", [&] { drill_test::WriteBytes(Dir() + "/SEITODB.NDX", std::string(1024, 'x')); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.damage();
+    std::string before = ReadAll(Dir() + "/SEITODB.NDX");
+    report::ClassReport r = Read();
+    EXPECT_EQ(r.records, 3);
+    ASSERT_EQ(r.students.size(), 3u);
+    EXPECT_EQ(r.students[0].name, "Ami") << "sorted as the index sorts";
+    EXPECT_EQ(r.students[2].name, "Ken");
+    EXPECT_EQ(fs::exists(Dir() + "/SEITODB.NDX"), c.indexRemains) << "no index written";
+    EXPECT_EQ(ReadAll(Dir() + "/SEITODB.NDX"), before) << "a report repairs nothing";
+  }
 }
 
-TEST_F(BadInput, IndexOfAnotherTableIsNotTrustedNorRepaired) {
-  std::string index = ReadAll(Dir() + "/SEITODB.NDX");
-  Append("Ken", "01", "2026.05.03", "xoooo");
-  drill_test::WriteBytes(Dir() + "/SEITODB.NDX", index);  // the index of one record fewer
-  report::ClassReport r = Read();
-  EXPECT_TRUE(r.classes[0].withoutIndex);
-  EXPECT_EQ(r.records, 2) << "both records, read in table order";
-  ASSERT_EQ(r.students.size(), 2u);
-  EXPECT_EQ(r.students[1].name, "Ken");
+TEST_F(BadInput, TableOfAWriteCutShortIsReadAsItIsAndNoted) {
+  // The incomplete-write flag (header byte 14) and half a record at the end, as a kill leaves them.
+  std::string table = ReadAll(Dir() + "/SEITODB.DBF");
+  table[14] = 1;
+  table += std::string(40, 'o');
+  drill_test::WriteBytes(Dir() + "/SEITODB.DBF", table);
   ToolRun run = Run({Dir()});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.err.find("warning:"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("SEITODB.NDX"), std::string::npos) << run.err;
-  EXPECT_EQ(ReadAll(Dir() + "/SEITODB.NDX"), index) << "a report repairs nothing";
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("warning: SEITODB.DBF"), std::string::npos) << run.err;
   EXPECT_NE(ReadAll(dir_ / "out.html").find("成績表の注意"), std::string::npos);
+  EXPECT_EQ(ReadAll(Dir() + "/SEITODB.DBF"), table) << "a report repairs nothing";
+  EXPECT_EQ(Read().records, 1);
 }
 
 TEST_F(BadInput, ReportWaitsWhileAProgramWritesTheTable) {

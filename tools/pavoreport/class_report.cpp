@@ -132,7 +132,6 @@ int ReportBuilder::CourseIndex(size_t k, const std::string& id) {
 }
 
 void ReportBuilder::AddTable(size_t k, const GradeTableContents& table) {
-  report_.classes[k].withoutIndex = table.withoutIndex;
   report_.classes[k].notes = table.notes;
   std::vector<const cai::GradeRecord*> group;
   auto sameGroup = [](const cai::GradeRecord& a, const cai::GradeRecord& b) {

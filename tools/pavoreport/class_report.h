@@ -39,7 +39,6 @@ struct ClassInfo {
   std::string label;  // Shift-JIS: the directory's menu title (with the path when two are equal)
   int passMark = 80;
   int records = 0;    // records of the class that the filter let through
-  bool withoutIndex = false;
   std::vector<std::string> notes;  // what the engine found wrong with the table (English)
 };
 

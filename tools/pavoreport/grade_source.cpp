@@ -58,7 +58,6 @@ bool KeyOrder(const cai::GradeRecord& a, const cai::GradeRecord& b) {
 
 GradeTableContents ReadGradeTable(const std::string& dir) {
   const std::string tablePath = GradeFilePath(dir, "SEITODB.DBF");
-  const std::string indexPath = GradeFilePath(dir, "SEITODB.NDX");
   if (!dos::Exists(tablePath))
     throw ReportError(dir + ": no grade table SEITODB.DBF (no lesson has been recorded there)");
 
@@ -71,34 +70,19 @@ GradeTableContents ReadGradeTable(const std::string& dir) {
     throw ReportError(tablePath + ": not a grade table (its records are not those of SEITODB.DBF)");
 
   GradeTableContents contents;
-  contents.withoutIndex = !dos::Exists(indexPath);
-  if (!contents.withoutIndex && Db_SetIndex(area, indexPath) == 0)
-    throw ReportError(indexPath + ": the index cannot be read (" + EngineError(errors.First()) +
-                      "); dbftool check tells more");
-  DbLock shared(area, DbLockMode::Shared);
-  if (!shared.held())
-    throw ReportError(tablePath + ": the grade table cannot be locked for reading (" +
-                      EngineError(errors.First()) + ")");
-  auto readAll = [&] {
-    contents.records.clear();
+  {
+    DbLock shared(area, DbLockMode::Shared);
+    if (!shared.held())
+      throw ReportError(tablePath + ": the grade table cannot be locked for reading (" +
+                        EngineError(errors.First()) + ")");
     contents.records.reserve(Db_RecCount(area));
     cai::Grade_ForEach(area, [&](const cai::GradeRecord& r) { contents.records.push_back(r); });
-  };
-  readAll();
-  if (!contents.withoutIndex && contents.records.size() != Db_RecCount(area)) {
-    contents.notes.push_back(indexPath + ": does not hold every record of the table once (" +
-                             std::to_string(contents.records.size()) + " of " +
-                             std::to_string(Db_RecCount(area)) + "); read in table order");
-    contents.withoutIndex = true;
-    Db_SetOrder(area, 0);
-    readAll();
   }
   if (errors.First() != 0)
     throw ReportError(tablePath + ": the grade table is damaged (" + EngineError(errors.First()) +
                       "); dbftool check tells more");
-  if (contents.withoutIndex)
-    std::stable_sort(contents.records.begin(), contents.records.end(), KeyOrder);
-  for (const std::string& repair : Db_Repairs(area)) contents.notes.push_back(repair);
+  std::stable_sort(contents.records.begin(), contents.records.end(), KeyOrder);
+  contents.notes = Db_Repairs(area);
   return contents;
 }
 

@@ -176,8 +176,6 @@ void WriteHeader(Page& page, const ClassReport& report, const std::string& gener
   for (const ClassInfo& c : report.classes) {
     page << "<tr><td>" << Text(c.label) << "</td><td>" << Escaped(c.path) << "</td><td class=\"num\">"
          << c.passMark << "</td><td class=\"num\">" << c.records << "</td></tr>\n";
-    if (c.withoutIndex)
-      page << "<tr><td colspan=\"4\" class=\"note\">索引 SEITODB.NDX がないか表と合わないため、記録は表の順に読みました。</td></tr>\n";
     for (const std::string& note : c.notes)
       page << "<tr><td colspan=\"4\" class=\"note\">成績表の注意: " << Escaped(note) << "</td></tr>\n";
   }

@@ -15,7 +15,6 @@ namespace {
 
 struct Header {
   int32_t status;
-  int32_t withoutIndex;
   uint32_t count;
   uint32_t messageLength;
 };
@@ -51,14 +50,13 @@ bool SendTable(int fd, const std::string& dir) {
     GradeTableContents contents = ReadGradeTable(dir);
     std::string notes;
     for (const std::string& note : contents.notes) notes += note + "\n";
-    Header header{0, contents.withoutIndex, static_cast<uint32_t>(contents.records.size()),
-                  static_cast<uint32_t>(notes.size())};
+    Header header{0, static_cast<uint32_t>(contents.records.size()), static_cast<uint32_t>(notes.size())};
     return WriteAll(fd, &header, sizeof header) &&
            WriteAll(fd, contents.records.data(), contents.records.size() * sizeof(cai::GradeRecord)) &&
            WriteAll(fd, notes.data(), notes.size());
   } catch (const ReportError& error) {
     std::string message = error.what();
-    Header header{1, 0, 0, static_cast<uint32_t>(message.size())};
+    Header header{1, 0, static_cast<uint32_t>(message.size())};
     WriteAll(fd, &header, sizeof header);
     WriteAll(fd, message.data(), message.size());
     return false;
@@ -123,7 +121,6 @@ GradeTableContents TableReaders::Next() {
     ReadAll(fd, message.data(), message.size());
     throw ReportError(message);
   }
-  contents.withoutIndex = header.withoutIndex != 0;
   contents.records.resize(header.count);
   std::string notes(header.messageLength, '\0');
   if (!ReadAll(fd, contents.records.data(), contents.records.size() * sizeof(cai::GradeRecord)) ||

@@ -4,7 +4,6 @@
 //
 // What a child sends for each of its tables, integers in the host's byte order:
 //   int32   status          0 read, 1 refused (then only the message follows)
-//   int32   withoutIndex    1 when the records were read without the index and sorted
 //   uint32  count           records that follow
 //   uint32  messageLength   bytes of the message that follow (UTF-8): the refusal, or the
 //                           table's notes, each ended by a line feed
