@@ -46,6 +46,10 @@ class GradeRecord {
   std::string StartTime() const { return Field(kStartTime); }
   std::string EndTime() const { return Field(kEndTime); }
   std::string Results() const { return Field(kResults); }
+  // The 100 result bytes in place (for readers of many records).
+  std::string_view ResultBytes() const {
+    return {reinterpret_cast<const char*>(image_.data()) + kResults.offset, kResults.width};
+  }
 
   void SetName(std::string_view name) { SetField(kName, name); }
   void SetId(std::string_view id) { SetField(kId, id); }

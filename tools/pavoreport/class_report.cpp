@@ -64,7 +64,7 @@ int Attempt::Duration() const {
 
 Attempt AttemptOf(const cai::GradeRecord& record) {
   Attempt attempt;
-  std::string results = record.Results();
+  std::string_view results = record.ResultBytes();
   attempt.date = DateNumber(record.Date());
   attempt.start = SecondsOfTime(record.StartTime());
   attempt.end = SecondsOfTime(record.EndTime());
