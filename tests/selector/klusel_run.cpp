@@ -45,7 +45,7 @@ int KluselRun::Run(const std::string& script, const std::vector<std::string>& ar
   if (pid == 0) {
     int in = ::open(scriptPath.c_str(), O_RDONLY);
     int out = ::open((dumps_ + "/output.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || ::chdir(dir_.path().c_str()) != 0) ::_exit(120);
+    if (in < 0 || out < 0 || ::chdir(startDir_.c_str()) != 0) ::_exit(120);
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(out, 2);

@@ -25,7 +25,11 @@ class KluselRun {
   // Writes the bytes exactly.
   void WriteBytes(const std::string& relativePath, const std::string& bytes);
 
-  // Runs klusel with the arguments, the script on standard input, in the working directory.
+  // Makes a directory below the working directory the one the runs start in.
+  void StartIn(const std::string& relativePath) { startDir_ = dir_ / relativePath; }
+
+  // Runs klusel with the arguments, the script on standard input, in the working directory (or
+  // the one StartIn chose).
   // Returns the exit status (-1 when it did not exit normally).
   int Run(const std::string& script, const std::vector<std::string>& args = {});
 
@@ -44,6 +48,7 @@ class KluselRun {
 
  private:
   testing_support::TempDir dir_;
+  std::string startDir_ = dir_.path();
   std::string dumps_;
 };
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "tests/drill/drill_run.h"
 #include "tests/selector/klusel_run.h"
 #include "tests/support/screen_dumps.h"
 
@@ -113,5 +114,40 @@ TEST(KluselExample, FilesWithLfLineEndsGiveTheSameScreens) {
   ASSERT_TRUE(dumps.contains("more.txt"));
   ExpectSameDumps(dumps, DumpFiles(lf.DumpDir()));
 }
+
+#if defined(DRILL_PROGRAM) && defined(PAVO_EXAMPLE_COURSES)
+// A lesson started through the example set-up looks as the same lesson started in the course
+// directory itself (what run.sh does): the drill program finds the example configuration in the
+// selector's directory, where it starts.
+TEST(KluselExample, ALessonStartedThroughTheSelectorLooksAsStartedDirectly) {
+  namespace fs = std::filesystem;
+  const std::string lesson = "dump description\nRET\nRET\n\"Hanako\"\nRET\ndump menu\nRET\n"
+                             "dump difficulty\nRET\ndump question\n\"went\"\nRET\ndump answered\n";
+  const fs::path examples = fs::path(PAVO_EXAMPLE_COURSES).parent_path();
+
+  KluselRun selector;  // the build's layout: examples/selector, examples/courses, drill/pavocai
+  const fs::path root = selector.Dir();
+  fs::create_directories(root / "examples");
+  fs::create_directories(root / "drill");
+  fs::copy(examples, root / "examples", fs::copy_options::recursive);
+  fs::create_symlink(DRILL_PROGRAM, root / "drill/pavocai");
+  selector.StartIn("examples/selector");
+  selector.Run("RET\nRET\n" + lesson);  // the first group, its first set, its entry
+
+  drill_test::TempDir direct;
+  fs::copy(PAVO_EXAMPLE_COURSES, direct.path(), fs::copy_options::recursive);
+  const auto expected = DumpFiles(drill_test::RunDrillAtFixedClock(direct.path(), {}, lesson).dumpDir);
+  const auto throughSelector = DumpFiles(selector.DumpDir());
+  for (const char* name : {"description", "menu", "difficulty", "question", "answered"}) {
+    for (const char* extension : {".txt", ".attr"}) {
+      const std::string file = std::string(name) + extension;
+      ASSERT_TRUE(expected.contains(file)) << file;
+      auto it = throughSelector.find(file);
+      ASSERT_NE(it, throughSelector.end()) << file << " not written through the selector";
+      EXPECT_EQ(it->second, expected.at(file)) << file;
+    }
+  }
+}
+#endif
 
 }  // namespace
