@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <set>
 
 #include "dbengine/file_io.h"
 
@@ -25,7 +26,28 @@ void syncDirectory(const std::string& path)
     close(fd);
 }
 
+std::set<std::string>& tracked()
+{
+    static std::set<std::string> files;
+    return files;
+}
+
 }  // namespace
+
+void Db_KeepTrackOf(const std::string& path) { tracked().insert(path); }
+void Db_Forget(const std::string& path) { tracked().erase(path); }
+
+void Db_Discard(const std::string& path)
+{
+    std::remove(path.c_str());
+    Db_Forget(path);
+}
+
+void Db_DiscardAll()
+{
+    for (const std::string& path : tracked()) std::remove(path.c_str());
+    tracked().clear();
+}
 
 std::string Db_BesideName(const std::string& target)
 {
@@ -33,13 +55,16 @@ std::string Db_BesideName(const std::string& target)
     size_t slash = target.find_last_of('/');
     std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    return directory + "." + name + "." + std::to_string(getpid()) + "." +
-           std::to_string(++serial) + ".tmp";
+    std::string beside = directory + "." + name + "." + std::to_string(getpid()) + "." +
+                         std::to_string(++serial) + ".tmp";
+    Db_KeepTrackOf(beside);
+    return beside;
 }
 
 bool Db_InstallFile(std::FILE* stream, const std::string& from, const std::string& to)
 {
     if (!Io_Commit(stream) || std::rename(from.c_str(), to.c_str()) != 0) return false;
+    Db_Forget(from);
     syncDirectory(to);
     return true;
 }
@@ -60,6 +85,7 @@ DbInstallResult Db_InstallNewFile(std::FILE* stream, const std::string& from, co
         }
     }
     if (moved != 0) return errno == EEXIST ? DbInstallResult::TargetExists : DbInstallResult::Failed;
+    Db_Forget(from);
     syncDirectory(to);
     return DbInstallResult::Installed;
 }

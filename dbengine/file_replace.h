@@ -6,8 +6,17 @@
 #include <cstdio>
 #include <string>
 
-// "dir/.NAME.<process>.<n>.tmp" beside target: private to this program and this call.
+// "dir/.NAME.<process>.<n>.tmp" beside target: private to this program and this call. The
+// name is kept track of (below) until the file is installed or discarded.
 std::string Db_BesideName(const std::string& target);
+
+// Files that only live during an operation (beside files, sort files) are kept track of, so
+// that Db_CloseAll removes what an error cut short: the drill program's error handler ends the
+// program from inside the failing operation, through its shut-down.
+void Db_KeepTrackOf(const std::string& path);
+void Db_Forget(const std::string& path);   // the file was renamed into place
+void Db_Discard(const std::string& path);  // removes the file and forgets it
+void Db_DiscardAll();
 
 // Puts the stream's data on disk and renames the file at `from` over `to`. False (the file
 // at `from` left in place) when either fails.

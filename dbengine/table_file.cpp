@@ -8,6 +8,7 @@
 #include "dbengine/byte_order.h"
 #include "dbengine/error_codes.h"
 #include "dbengine/file_io.h"
+#include "dbengine/file_replace.h"
 #include "dbengine/write_transaction.h"
 
 uint32_t Dbf_RecCount(const DbTable* table) { return Le_Get32(table->header + 4); }
@@ -217,9 +218,9 @@ DbTable* Dbf_Create(const std::string& path, const DbFieldSpec* fieldSpecs, int 
         !Io_WriteAt(table->stream, kDbfHeaderSize, table->descriptors.data(),
                     table->descriptors.size()) ||
         !Io_WriteAt(table->stream, kDbfHeaderSize + table->descriptors.size(), ends, sizeof ends)) {
-        Db_RaiseError(DBE_WRITE);
         freeTable(table);
-        std::remove(path.c_str());  // nothing half-written stays behind
+        Db_Discard(path);  // nothing half-written stays behind
+        Db_RaiseError(DBE_WRITE);
         return nullptr;
     }
     Le_Put16(table->header + 10, recordLength);

@@ -70,7 +70,7 @@ void Dbf_Pack(DbTable* table)
                      Db_InstallFile(out, beside, table->name);
     if (!installed) {
         if (out) std::fclose(out);
-        std::remove(beside.c_str());
+        Db_Discard(beside);
         if (kept != kReadFailed) Db_WriteFailed(table->write);
         return;
     }

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "dbengine/error_codes.h"
+#include "dbengine/file_replace.h"
 
 std::string Db_TempName(const std::string& target, int number)
 {
@@ -20,7 +21,7 @@ DbSortFiles::~DbSortFiles()
     for (int i = 0; i < 2; ++i) {
         if (!files[i]) continue;
         std::fclose(files[i]);
-        std::remove(names[i].c_str());
+        Db_Discard(names[i]);
     }
 }
 
@@ -28,6 +29,7 @@ bool DbSortFiles::create(const std::string& target)
 {
     for (int i = 0; i < 2; ++i) {
         names[i] = Db_TempName(target, i + 1);
+        Db_KeepTrackOf(names[i]);
         files[i] = std::fopen(names[i].c_str(), "w+b");
         if (!files[i]) {
             Db_RaiseError(DBE_TEMPFILE);
@@ -43,5 +45,6 @@ bool DbSortFiles::keep(int i)
 {
     bool closed = std::fclose(files[i]) == 0;
     files[i] = nullptr;
+    Db_Forget(names[i]);
     return closed;
 }

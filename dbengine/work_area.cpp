@@ -147,7 +147,7 @@ DbArea* Db_Create(const std::string& path, const DbFieldSpec* fieldSpecs, int co
     bool installed = stream && Db_InstallFile(stream, beside, path);
     if (stream) std::fclose(stream);
     if (!installed) {
-        std::remove(beside.c_str());
+        Db_Discard(beside);
         Db_RaiseError(DBE_CREATE);
         return nullptr;
     }
@@ -161,7 +161,7 @@ DbArea* Db_CreatePair(const std::string& tablePath, const DbFieldSpec* fieldSpec
     if (beside.empty()) return nullptr;
     DbArea* area = Db_Use(beside);
     if (!area) {
-        std::remove(beside.c_str());
+        Db_Discard(beside);
         return nullptr;
     }
     DbInstallResult result = DbInstallResult::Failed;
@@ -176,7 +176,7 @@ DbArea* Db_CreatePair(const std::string& tablePath, const DbFieldSpec* fieldSpec
     }
     if (result == DbInstallResult::Installed) return area;
     Db_Close(area);
-    std::remove(beside.c_str());
+    Db_Discard(beside);
     if (result == DbInstallResult::Failed) {
         Db_RaiseError(DBE_CREATE);
         return nullptr;
@@ -340,4 +340,5 @@ void Db_Close(DbArea* area)
 void Db_CloseAll()
 {
     while (g_openAreas) Db_Close(g_openAreas);
+    Db_DiscardAll();
 }
