@@ -1,5 +1,6 @@
 #include "dbengine/index_build.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -28,9 +29,32 @@ struct BulkLoad {
     uint8_t lastKey[kNdxMaxKeyLength] = {};
     bool anyKept = false;
     bool failed = false;
+    bool readFailed = false;
     std::vector<uint8_t> unwritten = {};  // finished blocks not in the file yet, in block order
     uint32_t firstUnwritten = 1;          // the block number of the first of them
+    std::vector<uint32_t> finished = {};  // interior blocks finished so far, by depth
+    std::vector<int64_t> shortBlock = {}; // by depth: the block that takes one child fewer, or -1
 };
+
+// A block on the right edge that would get a single child (no key at all, only its trailing
+// pointer) is legal, but other dBASE software does not follow such a block: the block before
+// it gives up its last child instead, so every interior block but the root has a key. Worked
+// out from the number of items before the load; a unique index, whose leaves may hold fewer
+// keys than items, is left as it comes.
+void planShortBlocks(BulkLoad& load)
+{
+    uint32_t perLeaf = Ndx_KeysPerBlock(load.index), fanout = perLeaf + 1u;
+    load.finished.assign(kNdxMaxDepth + 1, 0);
+    load.shortBlock.assign(kNdxMaxDepth + 1, -1);
+    if (Ndx_Unique(load.index)) return;
+    uint64_t blocks = std::max<uint64_t>(1, (uint64_t{load.left} + perLeaf - 1) / perLeaf);
+    for (int depth = 1; blocks > 1 && depth <= kNdxMaxDepth; ++depth) {
+        uint64_t children = blocks;
+        blocks = (children + fanout - 1) / fanout;
+        if (blocks > 1 && children - (blocks - 1) * fanout == 1)
+            load.shortBlock[depth] = static_cast<int64_t>(blocks) - 2;
+    }
+}
 
 constexpr size_t kBlocksPerWrite = kIoChunkSize / kNdxBlockSize;
 
@@ -38,10 +62,8 @@ void writeFinishedBlocks(BulkLoad& load)
 {
     if (load.unwritten.empty()) return;
     if (!Io_WriteAt(load.out, uint64_t{load.firstUnwritten} * kNdxBlockSize,
-                    load.unwritten.data(), load.unwritten.size())) {
-        Db_RaiseError(DBE_WRITE);
-        load.failed = true;
-    }
+                    load.unwritten.data(), load.unwritten.size()))
+        load.failed = true;  // raised when the new file is gone again
     load.firstUnwritten += static_cast<uint32_t>(load.unwritten.size() / kNdxBlockSize);
     load.unwritten.clear();
 }
@@ -60,8 +82,7 @@ bool readItem(BulkLoad& load)
         --load.left;
         return true;
     }
-    Db_RaiseError(DBE_READ);
-    load.failed = true;
+    load.failed = load.readFailed = true;
     return false;
 }
 
@@ -94,7 +115,9 @@ int fillInterior(BulkLoad& load, DbNode* node, int depth)
     DbIndex* index = load.index;
     if (load.previous == 0) buildSubtree(load, depth - 1);
     int count = 0;
-    while (count < Ndx_KeysPerBlock(index) && load.left > 0 && !load.failed) {
+    int keys = Ndx_KeysPerBlock(index);
+    if (load.finished[depth]++ == load.shortBlock[depth]) --keys;
+    while (count < keys && load.left > 0 && !load.failed) {
         Ndx_SetChild(index, node, count, load.previous);
         Ndx_SetRecNo(index, node, count, 0);
         Ndx_SetKeyBytes(index, node, count, load.lastKey);
@@ -216,6 +239,7 @@ bool Ndx_Bulkload(DbIndex* index, std::FILE* sorted, uint32_t count, size_t item
     }
     BulkLoad load{index, out, sorted, count, std::vector<uint8_t>(itemSize)};
     load.unwritten.reserve(kBlocksPerWrite * kNdxBlockSize);
+    planShortBlocks(load);
     for (int depth = 0; depth < kNdxMaxDepth; ++depth) {
         index->current = nullptr;
         buildSubtree(load, depth);
@@ -230,9 +254,9 @@ bool Ndx_Bulkload(DbIndex* index, std::FILE* sorted, uint32_t count, size_t item
     bool installed = !load.failed && Io_WriteAt(out, 0, header, kNdxBlockSize) &&
                      Db_InstallFile(out, beside, index->name);
     if (!installed) {
-        if (!load.failed) Db_RaiseError(DBE_WRITE);
         std::fclose(out);
-        std::remove(beside.c_str());
+        Db_Discard(beside);
+        Db_RaiseError(load.readFailed ? DBE_READ : DBE_WRITE);
         return false;
     }
     if (index->stream) std::fclose(index->stream);

@@ -207,6 +207,29 @@ TEST_F(PeersTest, XBaseIndexWalksOurIndexesInOurOrder)
     }
 }
 
+TEST_F(PeersTest, XBaseIndexWalksBuiltIndexesWhoseLastBlockOfALevelHasOneChildTooFew)
+{
+    RequirePeer("perl -MXBase::Index -e 1", "libdbd-xbase-perl");
+    // 57 keys make 9 leaves and 3,585 keys 513: the ninth leaf (the 513th) would be the only
+    // child of a block of its own, a block that XBase::Index does not follow.
+    for (int count : {57, 3585}) {
+        std::string table = path("t" + std::to_string(count) + ".dbf"), index = path("t" + std::to_string(count) + ".ndx");
+        DbArea* area = Db_Create(table, GradeSchema().data(), 6);
+        {
+            DbLock batch(area, DbLockMode::Exclusive);
+            for (int i = 0; i < count; ++i)
+                Db_Append(area, GradeRecord("S" + std::to_string(i * 7919 % 613), i % 5, "1996.04.01", "10:00:00").data());
+        }
+        ASSERT_EQ(Db_MakeIndex(area, index, "name+id+date+stime", false), 1);
+        EXPECT_TRUE(Db_CheckIndex(Db_Table(area), Db_Index(area, 1)).problems.empty()) << count;
+        Db_Close(area);
+        std::string output;
+        ASSERT_EQ(RunCommand("perl " + kScripts + "/walk_ndx.pl " + index + " 2>&1", &output), 0) << output;
+        EXPECT_EQ(Lines(output).size(), size_t(count));
+        EXPECT_EQ(output, OurWalk(table, index)) << count;
+    }
+}
+
 TEST_F(PeersTest, WeReadATableThatPythonDbfWrites)
 {
     RequirePeer("/usr/bin/python3 -c 'import dbf'", "python3-dbf");
