@@ -48,15 +48,11 @@ std::vector<std::string> RunResult::Dump(const std::string& name) const {
   return rows;
 }
 
-// Runs the program; clockStart "" leaves the clock at the real time.
-static RunResult Run(const std::string& dir, const std::vector<std::string>& args,
-                     const std::string& script, const char* clockStart) {
-  RunResult result;
-  result.dumpDir = dir + "/dumps";
-  fs::create_directories(result.dumpDir);
-  std::string scriptPath = dir + "/keys.script";
+pid_t StartDrill(const std::string& dir, const std::vector<std::string>& args,
+                 const std::string& script, const std::string& dumpDir, const char* clockStart) {
+  fs::create_directories(dumpDir);
+  std::string scriptPath = dumpDir + "/keys.script";
   WriteBytes(scriptPath, script);
-
   pid_t pid = fork();
   if (pid == 0) {
     int in = open(scriptPath.c_str(), O_RDONLY);
@@ -66,7 +62,7 @@ static RunResult Run(const std::string& dir, const std::vector<std::string>& arg
     dup2(null, STDOUT_FILENO);
     dup2(null, STDERR_FILENO);
     setenv("PAVO_DISPLAY", "headless", 1);
-    setenv("PAVO_DUMP_DIR", result.dumpDir.c_str(), 1);
+    setenv("PAVO_DUMP_DIR", dumpDir.c_str(), 1);
     if (*clockStart) setenv("PAVO_CLOCK", clockStart, 1);
     std::vector<char*> argv{const_cast<char*>(PAVOCAI_BINARY)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -74,9 +70,21 @@ static RunResult Run(const std::string& dir, const std::vector<std::string>& arg
     execv(PAVOCAI_BINARY, argv.data());
     _exit(127);
   }
+  return pid;
+}
+
+int WaitForDrill(pid_t pid) {
   int status = 0;
   waitpid(pid, &status, 0);
-  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Runs the program; clockStart "" leaves the clock at the real time.
+static RunResult Run(const std::string& dir, const std::vector<std::string>& args,
+                     const std::string& script, const char* clockStart) {
+  RunResult result;
+  result.dumpDir = dir + "/dumps";
+  result.exitStatus = WaitForDrill(StartDrill(dir, args, script, result.dumpDir, clockStart));
   return result;
 }
 

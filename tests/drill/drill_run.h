@@ -2,6 +2,8 @@
 // the test (Shift-JIS with CR LF, problem files scrambled), a key script on standard input,
 // and the screen dumps and exit status read back.
 #pragma once
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -23,6 +25,13 @@ struct RunResult {
   std::vector<std::string> Dump(const std::string& name) const;
   std::string dumpDir;
 };
+
+// Starts pavocai as RunDrill does, its dumps and its script (keys.script) in dumpDir, the clock
+// at clockStart ("" for the real time or the caller's PAVO_CLOCK), and returns its process id.
+pid_t StartDrill(const std::string& dir, const std::vector<std::string>& args,
+                 const std::string& script, const std::string& dumpDir, const char* clockStart = "");
+// Waits for a started program: its exit status, or 128 + the signal that ended it.
+int WaitForDrill(pid_t pid);
 
 // Runs pavocai with the arguments in directory dir (its working directory); the key script goes
 // to its standard input. Dumps are written to dir/dumps.

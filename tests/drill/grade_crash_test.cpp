@@ -1,0 +1,247 @@
+// The grade database through kill -9 at random moments: headless drill programs of several
+// students finishing a course of every question type one after another; the first start,
+// which creates the pair; dbftool pack; a long dbftool append. After each kill the next start
+// runs normally, every record of a course whose result box had been closed is in the table,
+// dbftool check finds the pair consistent, and python3-dbf and XBase::Index read it.
+//
+// The suite kills at a few moments; bench/grades/crash-runs.sh sets PAVO_CRASH_RUNS (and the
+// sizes) for the long runs and collects the figure lines printed here.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <random>
+#include <thread>
+
+#include "dbengine/table_sharing.h"
+#include "dbengine/work_area.h"
+#include "lesson/grade_table.h"
+#include "tests/drill/drill_run.h"
+#include "tests/drill/grade_runs.h"
+
+namespace {
+namespace fs = std::filesystem;
+using grade_runs::RecordKey;
+
+int Setting(const char* name, int fallback) {
+  const char* value = std::getenv(name);
+  return value && *value ? std::atoi(value) : fallback;
+}
+
+constexpr int kXBaseWalkLimit = 3584;
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Kills the process after `ms` milliseconds (when it is still running).
+void KillAfter(int pid, int ms) {
+  SleepMs(ms);
+  kill(pid, SIGKILL);
+  drill_test::WaitForDrill(pid);
+}
+
+struct Figures {
+  const char* kind;
+  int runs = 0, expected = 0, found = 0, consistent = 0, peersRead = 0, peersAsked = 0;
+  void Print() const {
+    std::cout << "crash figures " << kind << ": runs " << runs << ", records expected " << expected
+              << ", records found " << found << ", pairs consistent " << consistent
+              << ", read by python3-dbf and XBase::Index " << peersRead << " of " << peersAsked << "\n";
+  }
+};
+
+class GradeCrash : public ::testing::Test {
+ protected:
+  std::string Table() const { return dir_ / "SEITODB.DBF"; }
+  std::string Index() const { return dir_ / "SEITODB.NDX"; }
+
+  // The next start runs normally, dbftool finds the pair consistent, the peers read it.
+  void CheckAfterKill(Figures& figures, bool askPeers, const std::string& what) {
+    auto next = drill_test::RunDrill(dir_.path(), {}, grade_runs::StartOnly());
+    EXPECT_EQ(next.exitStatus, 3) << what << ": the next start ends in the main menu";
+    EXPECT_GE(drill_test::FindRow(next.Dump("menu"), "コース一覧"), 0) << what;
+    std::string output;
+    if (grade_runs::DbftoolCheck(Table(), Index(), &output) == 0) ++figures.consistent;
+    else ADD_FAILURE() << what << ": " << output;
+    ++figures.runs;
+    if (!askPeers) return;
+    ++figures.peersAsked;
+    int records = grade_runs::CountedRecords(Table());
+    int byPython = grade_runs::PythonDbfRecords(Table());
+    // XBase::Index's walk ends after 3,584 entries of any larger index (512 leaves of 7 keys),
+    // ours or not: it is asked about indexes it can walk.
+    int byPerl = records <= kXBaseWalkLimit ? grade_runs::XBaseIndexEntries(Index()) : records;
+    EXPECT_EQ(byPython, records) << what << ": python3-dbf";
+    EXPECT_EQ(byPerl, records) << what << ": XBase::Index";
+    figures.peersRead += byPython == records && byPerl == records;
+  }
+
+  testing_support::TempDir dir_;
+  std::mt19937 random_{static_cast<unsigned>(Setting("PAVO_CRASH_SEED", 20261220))};
+};
+
+// The dates of each student's and course's records, oldest first.
+using Pair = std::pair<std::string, std::string>;
+std::map<Pair, std::vector<std::string>> ByPair(const std::vector<RecordKey>& records) {
+  std::map<Pair, std::vector<std::string>> pairs;
+  for (const RecordKey& r : records) pairs[{r.name, r.id}].push_back(r.date);
+  for (auto& [pair, dates] : pairs) std::sort(dates.begin(), dates.end());
+  return pairs;
+}
+
+std::vector<std::string> LatestFive(std::vector<std::string> dates) {
+  if (dates.size() > 5) dates.erase(dates.begin(), dates.end() - 5);
+  return dates;
+}
+
+std::string CourseId(int c) { return (c < 10 ? "0" : "") + std::to_string(c); }
+
+TEST_F(GradeCrash, AKilledLessonLosesNoRecordOfAFinishedCourse) {
+  grade_runs::WriteCourseDirectory(dir_.path());
+  const int runs = Setting("PAVO_CRASH_RUNS", 6);
+  const int longestMs = Setting("PAVO_CRASH_LONGEST_MS", 1500);
+  const int peersEvery = Setting("PAVO_CRASH_PEERS_EVERY", 1);
+  Figures figures{"lessons"};
+  std::map<Pair, std::vector<std::string>> believed;  // what the table must hold
+  for (int n = 0; n < runs; ++n) {
+    std::string student = "S" + std::to_string(n % 4), tag = "r" + std::to_string(n);
+    std::string dumps = dir_ / ("dumps-" + tag);
+    int pid = drill_test::StartDrill(dir_.path(), {}, grade_runs::FinishEveryCourse(student, tag),
+                                     dumps, grade_runs::RunClock(n).c_str());
+    KillAfter(pid, std::uniform_int_distribution<int>(0, longestMs)(random_));
+    std::set<int> finished = grade_runs::FinishedCourses(dumps, tag);
+    std::string what = "run " + std::to_string(n) + " (" + std::to_string(finished.size()) + " courses finished)";
+    CheckAfterKill(figures, n % peersEvery == 0, what);
+
+    std::map<Pair, std::vector<std::string>> found = ByPair(grade_runs::ReadRecords(Table()));
+    for (int c : finished) {
+      believed[{student, CourseId(c)}].push_back(grade_runs::RunDate(n));
+      ++figures.expected;
+      const auto& dates = found[{student, CourseId(c)}];
+      figures.found += std::count(dates.begin(), dates.end(), grade_runs::RunDate(n)) == 1;
+    }
+    // The course in progress at the kill may have its record too, when it was written.
+    Pair inProgress{student, CourseId(finished.empty() ? 1 : *finished.rbegin() + 1)};
+    std::vector<std::string> withIt = believed[inProgress];
+    withIt.push_back(grade_runs::RunDate(n));
+    if (found[inProgress] == LatestFive(withIt)) believed[inProgress] = withIt;
+    for (const auto& [pair, dates] : believed)
+      EXPECT_EQ(found[pair], LatestFive(dates)) << what << ": " << pair.first << " course " << pair.second;
+    for (const auto& [pair, dates] : found)
+      EXPECT_TRUE(believed.count(pair)) << what << ": a record nobody finished, " << pair.first;
+    if (HasFailure()) break;
+  }
+  figures.Print();
+  EXPECT_EQ(figures.found, figures.expected);
+  EXPECT_EQ(figures.consistent, figures.runs);
+}
+
+TEST_F(GradeCrash, AKilledFirstStartLeavesNothingOrAPairTheNextStartUses) {
+  const int runs = Setting("PAVO_CRASH_RUNS", 6);
+  Figures figures{"first start"};
+  for (int n = 0; n < runs; ++n) {
+    for (const auto& entry : fs::directory_iterator(dir_.path())) fs::remove_all(entry.path());
+    grade_runs::WriteCourseDirectory(dir_.path());
+    int pid = drill_test::StartDrill(dir_.path(), {}, grade_runs::StartOnly(), dir_ / "dumps-first");
+    KillAfter(pid, std::uniform_int_distribution<int>(0, 40)(random_));
+    std::string what = "run " + std::to_string(n);
+    if (fs::exists(Table())) {
+      // What stands under the name is a whole table: header and end marker.
+      EXPECT_EQ(fs::file_size(Table()), 32u * 7 + 2) << what;
+    }
+    CheckAfterKill(figures, true, what);
+    EXPECT_TRUE(grade_runs::ReadRecords(Table()).empty()) << what;
+  }
+  figures.Print();
+  EXPECT_EQ(figures.consistent, figures.runs);
+}
+
+// A grade pair of `count` records made through the engine, every third one marked deleted.
+std::vector<RecordKey> MakeTable(const std::string& table, const std::string& index, int count) {
+  static const DbFieldSpec kFields[] = {{"name", 'C', 31, 0}, {"id", 'C', 3, 0}, {"date", 'C', 11, 0},
+                                        {"stime", 'C', 9, 0}, {"etime", 'C', 9, 0}, {"kekka", 'C', 101, 0}};
+  DbArea* area = Db_CreatePair(table, kFields, 6, index, "name+id+date+stime", false);
+  {
+    DbLock batch(area, DbLockMode::Exclusive);
+    for (int i = 0; i < count; ++i) {
+      cai::GradeRecord r;
+      r.SetName("P" + std::to_string(i % 40));  // the roster lists fewer than 50
+      r.SetId(CourseId(1 + i % 5));
+      r.SetDate(grade_runs::RunDate(i % 300));
+      r.SetStartTime("10:00:00");
+      r.SetEndTime("10:05:00");
+      r.SetResults("oxo");
+      Db_Append(area, r.Bytes().data());
+      if (i % 3 == 2) Db_Delete(area);
+    }
+  }
+  Db_Close(area);
+  return grade_runs::ReadRecords(table);
+}
+
+TEST_F(GradeCrash, AKilledPackKeepsEveryLiveRecordOnce) {
+  grade_runs::WriteCourseDirectory(dir_.path());
+  const int runs = Setting("PAVO_CRASH_RUNS", 4);
+  const int records = Setting("PAVO_CRASH_PACK_RECORDS", 5000);
+  Figures figures{"dbftool pack"};
+  for (int n = 0; n < runs; ++n) {
+    fs::remove(Table());
+    fs::remove(Index());
+    std::vector<RecordKey> live = MakeTable(Table(), Index(), records);
+    std::sort(live.begin(), live.end());
+    int pid = grade_runs::StartProgram({DBFTOOL_PATH, "pack", Table(), "--index", Index()}, dir_.path());
+    KillAfter(pid, std::uniform_int_distribution<int>(0, 150)(random_));
+    std::string what = "run " + std::to_string(n);
+    CheckAfterKill(figures, n == 0, what);
+    std::vector<RecordKey> after = grade_runs::ReadRecords(Table());
+    std::sort(after.begin(), after.end());
+    figures.expected += static_cast<int>(live.size());
+    figures.found += after == live ? static_cast<int>(live.size()) : 0;
+    EXPECT_EQ(after, live) << what << ": the live records, each once";
+  }
+  figures.Print();
+  EXPECT_EQ(figures.found, figures.expected);
+  EXPECT_EQ(figures.consistent, figures.runs);
+}
+
+TEST_F(GradeCrash, AKilledAppendLeavesAPrefixOfItsRows) {
+  grade_runs::WriteCourseDirectory(dir_.path());
+  const int runs = Setting("PAVO_CRASH_RUNS", 3);
+  const int rows = Setting("PAVO_CRASH_APPEND_ROWS", 300);
+  const int longestMs = Setting("PAVO_CRASH_APPEND_LONGEST_MS", 1500);
+  std::string csv;
+  std::vector<RecordKey> batch;
+  for (int i = 0; i < rows; ++i) {
+    batch.push_back({"A" + std::to_string(i % 5), CourseId(1 + i % 5), grade_runs::RunDate(i)});
+    csv += batch.back().name + "," + batch.back().id + "," + batch.back().date + ",10:00:00,10:01:00,o\n";
+  }
+  drill_test::WriteBytes(dir_ / "rows.csv", csv);
+  Figures figures{"dbftool append"};
+  for (int n = 0; n < runs; ++n) {
+    fs::remove(Table());
+    fs::remove(Index());
+    std::vector<RecordKey> before = MakeTable(Table(), Index(), 20);
+    int pid = grade_runs::StartProgram({DBFTOOL_PATH, "append", Table(), "--index", Index(), "--zero-end"},
+                                       dir_.path(), dir_ / "rows.csv");
+    KillAfter(pid, std::uniform_int_distribution<int>(0, longestMs)(random_));
+    std::string what = "run " + std::to_string(n);
+    CheckAfterKill(figures, n == 0, what);
+    std::vector<RecordKey> after = grade_runs::ReadRecords(Table());
+    ASSERT_GE(after.size(), before.size()) << what;
+    std::vector<RecordKey> appended(after.begin() + static_cast<long>(before.size()), after.end());
+    ASSERT_LE(appended.size(), batch.size()) << what;
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin())) << what;
+    EXPECT_TRUE(std::equal(appended.begin(), appended.end(), batch.begin())) << what << ": a prefix of the rows";
+    figures.expected += static_cast<int>(appended.size());
+    figures.found += static_cast<int>(appended.size());
+  }
+  figures.Print();
+  EXPECT_EQ(figures.consistent, figures.runs);
+}
+
+}  // namespace
