@@ -1,8 +1,10 @@
 // Which front end runs: PAVO_DISPLAY names it (tty when unset).
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 #include "platform/frontend/headless.h"
+#include "platform/frontend/stream.h"
 #include "platform/frontend/tty.h"
 #include "platform/frontend/window.h"
 #include "platform/platform.h"
@@ -15,8 +17,9 @@ std::unique_ptr<Frontend> FrontendFromEnvironment(std::string& error) {
   std::string name = display ? display : "";
   if (name == "headless") return MakeHeadlessFromEnvironment(error);
   if (name == "window") return MakeWindow(error);
+  if (name == "stream") return MakeStream(STDIN_FILENO, STDOUT_FILENO);
   if (!name.empty() && name != "tty") {
-    error = "PAVO_DISPLAY must be tty, window or headless, not \"" + name + "\"";
+    error = "PAVO_DISPLAY must be tty, window, headless or stream, not \"" + name + "\"";
     return nullptr;
   }
   return MakeTty(error);

@@ -1,0 +1,209 @@
+// The stream front end: what the viewer shows is kept here, so each presentation sends only the
+// cells, pixels, palette and cursor that changed since the last one.
+#include "platform/frontend/stream.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include "platform/frontend/stream_protocol.h"
+#include "platform/machine.h"
+#include "platform/platform.h"
+
+namespace pf {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What the viewer shows.
+struct Shown {
+  TextVram text;
+  GraphicsPlane graphics;
+  int cursorCol = -1, cursorRow = -1, cursorShape = -1;
+  bool paletteKnown = false;
+};
+
+class StreamFrontend final : public Frontend {
+ public:
+  StreamFrontend(int inputFd, int outputFd) : in_(inputFd), out_(outputFd) {
+    std::signal(SIGPIPE, SIG_IGN);  // a viewer that went away is a hang-up, seen at the write
+    SetBreakGuard(true);
+    Forget();
+  }
+
+  void Present(Machine& m) override;
+  bool WaitInput(Machine& m, int timeoutMs) override;
+  void DiscardTypedAhead(Machine& m) override;
+  uint64_t NowMs(Machine&) override { return ElapsedMs(); }
+  void Delay(Machine&, int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  void ToneChanged(Machine& m) override {
+    Send(stream::Type::kTone, stream::ToneBody(ElapsedMs(), m.ToneFrequency()));
+  }
+  void BellRang(Machine&) override { Send(stream::Type::kBell, stream::BellBody(ElapsedMs())); }
+  // A child program started meanwhile spoke to the viewer itself: send everything again.
+  void Resume(Machine& m) override {
+    Forget();
+    Present(m);
+  }
+
+ private:
+  uint64_t ElapsedMs() const {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count());
+  }
+  void Forget();
+  void Send(stream::Type type, std::string_view body);
+  void Flush();
+  void HangUp();
+  bool ReadInput();
+  void TakeMessages(Machine& m, bool apply);
+
+  int in_, out_;
+  Clock::time_point start_ = Clock::now();
+  Shown shown_;
+  std::string pending_;  // messages not yet written
+  stream::Reader reader_{stream::kMaxInputBody};
+  bool changedSinceWaiting_ = true;
+  bool hungUp_ = false;
+};
+
+// The viewer starts again from HELLO: every cell unknown (no cell has kind 0xFF), the plane of
+// colour 0 and the palette not yet sent.
+void StreamFrontend::Forget() {
+  shown_ = Shown{};
+  shown_.text.chars.fill(0xFF);
+  shown_.text.attrs.fill(0xFF);
+  Send(stream::Type::kHello, stream::HelloBody());
+}
+
+void StreamFrontend::Send(stream::Type type, std::string_view body) {
+  stream::Append(pending_, type, body);
+  changedSinceWaiting_ = true;
+  if (type == stream::Type::kTone || type == stream::Type::kBell) Flush();
+}
+
+void StreamFrontend::Flush() {
+  size_t done = 0;
+  while (done < pending_.size() && !hungUp_) {
+    ssize_t n = ::write(out_, pending_.data() + done, pending_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      HangUp();
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  pending_.clear();
+}
+
+// The viewer is gone: the program shuts down as on a hang-up of its terminal.
+void StreamFrontend::HangUp() {
+  if (hungUp_) return;
+  hungUp_ = true;
+  std::raise(SIGHUP);
+}
+
+void StreamFrontend::Present(Machine& m) {
+  std::string cells = stream::CellsBody(shown_.text, m.text);
+  if (!cells.empty()) Send(stream::Type::kCells, cells);
+  shown_.text = m.text;
+  const GraphicsPlane& g = m.graphics;
+  if (!shown_.paletteKnown || g.palette != shown_.graphics.palette || g.shown != shown_.graphics.shown) {
+    Send(stream::Type::kPalette, stream::PaletteBody(g));
+    shown_.graphics.palette = g.palette;
+    shown_.graphics.shown = g.shown;
+    shown_.paletteKnown = true;
+  }
+  if (g.pixels != shown_.graphics.pixels) {
+    for (const std::string& rect : stream::PixelBodies(shown_.graphics, g))
+      Send(stream::Type::kPixels, rect);
+    shown_.graphics.pixels = g.pixels;
+  }
+  if (m.cursorCol != shown_.cursorCol || m.cursorRow != shown_.cursorRow ||
+      m.cursorShape != shown_.cursorShape) {
+    Send(stream::Type::kCursor, stream::CursorBody(m.cursorCol, m.cursorRow, m.cursorShape));
+    shown_.cursorCol = m.cursorCol;
+    shown_.cursorRow = m.cursorRow;
+    shown_.cursorShape = m.cursorShape;
+  }
+  Flush();
+}
+
+// Reads what has arrived. False at the end of the input (the viewer hung up).
+bool StreamFrontend::ReadInput() {
+  char buffer[4096];
+  ssize_t n = ::read(in_, buffer, sizeof buffer);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+  if (n <= 0) return false;
+  reader_.Feed(std::string_view(buffer, static_cast<size_t>(n)));
+  return true;
+}
+
+// Takes every complete message; keys and text reach the machine when apply is set. A message
+// longer than any input may be leaves the stream unreadable: that is a hang-up too.
+void StreamFrontend::TakeMessages(Machine& m, bool apply) {
+  stream::Message message;
+  for (;;) {
+    auto result = reader_.Next(message);
+    if (result == stream::Reader::Result::kNeedMore) return;
+    if (result == stream::Reader::Result::kTooLong) {
+      HangUp();
+      return;
+    }
+    if (!apply || !stream::ValidInput(message)) continue;
+    int bells = m.BellCount();
+    stream::ApplyInput(m, message);
+    if (m.BellCount() != bells) BellRang(m);
+    changedSinceWaiting_ = true;
+  }
+}
+
+bool StreamFrontend::WaitInput(Machine& m, int timeoutMs) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  for (;;) {
+    TakeMessages(m, true);
+    if (m.KeyQueued() || hungUp_ || TerminationRequested()) return m.KeyQueued();
+    if (changedSinceWaiting_) {
+      Send(stream::Type::kWaiting, {});
+      Flush();
+      changedSinceWaiting_ = false;
+    }
+    int wait = -1;
+    if (timeoutMs >= 0) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return false;
+      wait = static_cast<int>(left);
+    }
+    pollfd pfd{in_, POLLIN, 0};
+    int ready = ::poll(&pfd, 1, wait);
+    if (ready < 0 && errno != EINTR) return m.KeyQueued();
+    if (ready > 0 && !ReadInput()) {
+      HangUp();
+      return m.KeyQueued();
+    }
+  }
+}
+
+void StreamFrontend::DiscardTypedAhead(Machine& m) {
+  pollfd pfd{in_, POLLIN, 0};
+  while (::poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN)) {
+    if (!ReadInput()) {
+      HangUp();
+      break;
+    }
+    TakeMessages(m, false);
+  }
+  TakeMessages(m, false);
+}
+
+}  // namespace
+
+std::unique_ptr<Frontend> MakeStream(int inputFd, int outputFd) {
+  return std::make_unique<StreamFrontend>(inputFd, outputFd);
+}
+
+}  // namespace pf

@@ -1,0 +1,266 @@
+#include "platform/frontend/stream_protocol.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/sjis.h"
+
+namespace pf::stream {
+namespace {
+
+void PutU16(std::string& out, unsigned v) {
+  out += static_cast<char>(v & 0xFF);
+  out += static_cast<char>((v >> 8) & 0xFF);
+}
+
+void PutU32(std::string& out, uint64_t v) {
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+uint32_t GetU32(const char* p) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(p[i]);
+  return v;
+}
+
+bool SameCell(const TextVram& a, const TextVram& b, int index) {
+  return std::memcmp(&a.chars[2 * index], &b.chars[2 * index], 2) == 0 &&
+         std::memcmp(&a.attrs[2 * index], &b.attrs[2 * index], 2) == 0;
+}
+
+void AppendRun(std::string& out, const TextVram& now, int row, int first, int count) {
+  out += static_cast<char>(row);
+  out += static_cast<char>(first);
+  out += static_cast<char>(count);
+  for (int col = first; col < first + count; ++col) {
+    Cell c = now.Get(col, row);
+    out += static_cast<char>(c.b1);
+    out += static_cast<char>(c.b2);
+    out += static_cast<char>(c.attr);
+    out += static_cast<char>(c.kind);
+  }
+}
+
+// The first and last column of a raster line that differ; first > last when none does.
+std::pair<int, int> ChangedColumns(const GraphicsPlane& shown, const GraphicsPlane& now, int y) {
+  const uint8_t* a = &shown.pixels[static_cast<size_t>(y) * kGraphWidth];
+  const uint8_t* b = &now.pixels[static_cast<size_t>(y) * kGraphWidth];
+  if (std::memcmp(a, b, kGraphWidth) == 0) return {1, 0};
+  int first = 0, last = kGraphWidth - 1;
+  while (a[first] == b[first]) ++first;
+  while (a[last] == b[last]) --last;
+  return {first, last};
+}
+
+std::string RectBody(const GraphicsPlane& now, int x, int y, int width, int height) {
+  std::string body;
+  PutU16(body, x);
+  PutU16(body, y);
+  PutU16(body, width);
+  PutU16(body, height);
+  for (int row = y; row < y + height; ++row)
+    for (int col = x; col < x + width; col += 2) {
+      uint8_t left = now.Get(col, row) & 0x0F;
+      uint8_t right = col + 1 < x + width ? now.Get(col + 1, row) & 0x0F : 0;
+      body += static_cast<char>(left << 4 | right);
+    }
+  return body;
+}
+
+struct KeyMeaning {
+  bool physical;
+  PhysKey key;   // physical: looked up in the function-key table
+  uint8_t byte;  // otherwise the byte it sends
+};
+
+// What a KEY message's key stands for; false for an unknown key.
+bool MeaningOf(uint8_t code, KeyMeaning& meaning) {
+  if (code >= static_cast<uint8_t>(Key::kF1) && code <= static_cast<uint8_t>(Key::kF10)) {
+    meaning = {true, static_cast<PhysKey>(static_cast<int>(PhysKey::F1) + code - 1), 0};
+    return true;
+  }
+  if (code >= static_cast<uint8_t>(Key::kCtrlA) && code <= static_cast<uint8_t>(Key::kCtrlZ)) {
+    meaning = {false, PhysKey::F1, static_cast<uint8_t>(code - 0x40)};
+    return true;
+  }
+  switch (static_cast<Key>(code)) {
+    case Key::kUp: meaning = {true, PhysKey::Up, 0}; return true;
+    case Key::kDown: meaning = {true, PhysKey::Down, 0}; return true;
+    case Key::kLeft: meaning = {true, PhysKey::Left, 0}; return true;
+    case Key::kRight: meaning = {true, PhysKey::Right, 0}; return true;
+    case Key::kInsert: meaning = {true, PhysKey::Ins, 0}; return true;
+    case Key::kDelete: meaning = {true, PhysKey::Del, 0}; return true;
+    case Key::kRollUp: meaning = {true, PhysKey::RollUp, 0}; return true;
+    case Key::kRollDown: meaning = {true, PhysKey::RollDown, 0}; return true;
+    case Key::kHomeClr: meaning = {true, PhysKey::HomeClr, 0}; return true;
+    case Key::kReturn: meaning = {false, PhysKey::F1, 0x0D}; return true;
+    case Key::kEscape: meaning = {false, PhysKey::F1, 0x1B}; return true;
+    case Key::kBackspace: meaning = {false, PhysKey::F1, 0x08}; return true;
+    case Key::kTab: meaning = {false, PhysKey::F1, 0x09}; return true;
+    default: return false;
+  }
+}
+
+// Valid UTF-8 without control characters.
+bool PrintableUtf8(std::string_view text) {
+  for (char c : text)
+    if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) return false;
+  bool ascii = std::all_of(text.begin(), text.end(),
+                           [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+  return ascii || LooksLikeUtf8(text);
+}
+
+size_t Utf8Length(uint8_t lead) { return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
+
+}  // namespace
+
+void Append(std::string& out, Type type, std::string_view body) {
+  out += static_cast<char>(type);
+  PutU32(out, body.size());
+  out.append(body);
+}
+
+Reader::Result Reader::Next(Message& m) {
+  if (Pending() < kHeaderBytes) return Result::kNeedMore;
+  const char* header = buffer_.data() + pos_;
+  uint32_t length = GetU32(header + 1);
+  if (length > maxBody_) return Result::kTooLong;
+  if (Pending() < kHeaderBytes + length) return Result::kNeedMore;
+  m.type = static_cast<Type>(static_cast<uint8_t>(header[0]));
+  m.body.assign(header + kHeaderBytes, length);
+  pos_ += kHeaderBytes + length;
+  if (pos_ == buffer_.size()) {
+    buffer_.clear();
+    pos_ = 0;
+  } else if (pos_ > 65536) {
+    buffer_.erase(0, pos_);
+    pos_ = 0;
+  }
+  return Result::kMessage;
+}
+
+std::string HelloBody() {
+  std::string body;
+  body += static_cast<char>(kVersion);
+  body += static_cast<char>(kTextCols);
+  body += static_cast<char>(kTextRows);
+  PutU16(body, kGraphWidth);
+  PutU16(body, kGraphHeight);
+  return body;
+}
+
+std::string CellsBody(const TextVram& shown, const TextVram& now) {
+  std::string body;
+  for (int row = 0; row < kTextRows; ++row) {
+    int col = 0;
+    while (col < kTextCols) {
+      if (SameCell(shown, now, row * kTextCols + col)) {
+        ++col;
+        continue;
+      }
+      int first = col;
+      while (col < kTextCols && !SameCell(shown, now, row * kTextCols + col)) ++col;
+      AppendRun(body, now, row, first, col - first);
+    }
+  }
+  return body;
+}
+
+std::string PaletteBody(const GraphicsPlane& plane) {
+  std::string body(1, plane.shown ? 1 : 0);
+  for (const Rgb4& c : plane.palette) {
+    body += static_cast<char>(c.r & 0x0F);
+    body += static_cast<char>(c.g & 0x0F);
+    body += static_cast<char>(c.b & 0x0F);
+  }
+  return body;
+}
+
+std::vector<std::string> PixelBodies(const GraphicsPlane& shown, const GraphicsPlane& now) {
+  std::vector<std::string> bodies;
+  int y = 0;
+  while (y < kGraphHeight) {
+    auto [first, last] = ChangedColumns(shown, now, y);
+    if (first > last) {
+      ++y;
+      continue;
+    }
+    int top = y;
+    for (++y; y < kGraphHeight; ++y) {
+      auto [f, l] = ChangedColumns(shown, now, y);
+      if (f > l) break;
+      first = std::min(first, f);
+      last = std::max(last, l);
+    }
+    bodies.push_back(RectBody(now, first, top, last - first + 1, y - top));
+  }
+  return bodies;
+}
+
+std::string CursorBody(int col, int row, int shape) {
+  std::string body;
+  body += static_cast<char>(std::clamp(col, 0, kTextCols - 1));
+  body += static_cast<char>(std::clamp(row, 0, kTextRows - 1));
+  body += static_cast<char>(std::clamp(shape, 0, 2));
+  return body;
+}
+
+std::string ToneBody(uint64_t timeMs, int frequency) {
+  std::string body;
+  PutU32(body, timeMs);
+  PutU16(body, static_cast<unsigned>(std::clamp(frequency, 0, 0xFFFF)));
+  return body;
+}
+
+std::string BellBody(uint64_t timeMs) {
+  std::string body;
+  PutU32(body, timeMs);
+  return body;
+}
+
+bool ValidInput(const Message& m) {
+  KeyMeaning meaning;
+  switch (m.type) {
+    case Type::kKey:
+      return m.body.size() == 2 && MeaningOf(static_cast<uint8_t>(m.body[0]), meaning) &&
+             (static_cast<uint8_t>(m.body[1]) & ~1u) == 0;
+    case Type::kText:
+      return !m.body.empty() && m.body.size() <= kMaxInputBody && PrintableUtf8(m.body);
+    default:
+      return false;
+  }
+}
+
+void ApplyInput(Machine& machine, const Message& m) {
+  if (m.type == Type::kKey) {
+    KeyMeaning meaning;
+    if (!MeaningOf(static_cast<uint8_t>(m.body[0]), meaning)) return;
+    bool shift = (m.body[1] & 1) != 0;
+    if (meaning.physical && meaning.key == PhysKey::HomeClr && shift)
+      machine.PressKey(PhysKey::ShiftHomeClr);
+    else if (meaning.physical)
+      machine.PressKey(meaning.key, shift);
+    else
+      machine.PushKey(meaning.byte, shift);
+    return;
+  }
+  std::string_view text = m.body;
+  for (size_t i = 0; i < text.size();) {
+    size_t length = std::min(Utf8Length(static_cast<uint8_t>(text[i])), text.size() - i);
+    std::string sjis;
+    if (Utf8ToSjis(text.substr(i, length), sjis))
+      machine.PushBytes(sjis);
+    else
+      machine.Bell();
+    i += length;
+  }
+}
+
+std::string KeyBody(Key key, bool shift) {
+  std::string body;
+  body += static_cast<char>(key);
+  body += static_cast<char>(shift ? 1 : 0);
+  return body;
+}
+
+}  // namespace pf::stream
