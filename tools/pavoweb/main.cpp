@@ -1,0 +1,103 @@
+// pavoweb: the drill program in web browsers. See server.h and the README.
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "tools/pavoweb/font_table.h"
+#include "tools/pavoweb/server.h"
+
+namespace {
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+std::string OwnDirectory() {
+  char buffer[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  return n > 0 ? DirectoryOf(std::string(buffer, static_cast<size_t>(n))) : ".";
+}
+
+bool IsExecutable(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// The drill program beside this one (an installation), else the one of the build tree.
+std::string FindDrillProgram() {
+  std::string beside = OwnDirectory() + "/pavocai";
+  if (IsExecutable(beside)) return beside;
+  return IsExecutable(PAVOWEB_BUILT_DRILL_PROGRAM) ? PAVOWEB_BUILT_DRILL_PROGRAM : "";
+}
+
+// The page files: installed below the prefix beside bin/, else in the source tree.
+std::string FindPageDirectory() {
+  std::string installed = OwnDirectory() + "/../" PAVOWEB_INSTALLED_PAGE_DIR;
+  struct stat st {};
+  if (stat((installed + "/index.html").c_str(), &st) == 0) return installed;
+  return PAVOWEB_SOURCE_PAGE_DIR;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  out = s.str();
+  return true;
+}
+
+bool LoadPageFiles(std::map<std::string, std::string>& files) {
+  std::string dir = FindPageDirectory();
+  for (const char* name : {"index.html", "pavoweb.js", "pavoweb.css"}) {
+    if (!ReadWholeFile(dir + "/" + name, files[std::string("/") + name])) {
+      std::fprintf(stderr, "pavoweb: the page file %s/%s is missing\n", dir.c_str(), name);
+      return false;
+    }
+  }
+  files["/font.bin"] = pavoweb::BuildFontTable();
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  pavoweb::ServerConfig config;
+  bool help = false;
+  std::string error;
+  if (!pavoweb::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), config.options, help, error)) {
+    std::fprintf(stderr, "pavoweb: %s\n%s", error.c_str(), pavoweb::kUsage);
+    return 2;
+  }
+  if (help) {
+    std::fputs(pavoweb::kUsage, stdout);
+    return 0;
+  }
+  char resolved[PATH_MAX];
+  struct stat st {};
+  if (!realpath(config.options.courseDir.c_str(), resolved) || stat(resolved, &st) != 0 ||
+      !S_ISDIR(st.st_mode)) {
+    std::fprintf(stderr, "pavoweb: %s is no directory\n", config.options.courseDir.c_str());
+    return 1;
+  }
+  pavoweb::ChildSpec& program = config.session.program;
+  program.program = FindDrillProgram();
+  if (program.program.empty()) {
+    std::fprintf(stderr, "pavoweb: the drill program pavocai was not found beside pavoweb\n");
+    return 1;
+  }
+  // The drill program reads its configuration from its working directory, the courses from the
+  // directory it is given: both are the course directory.
+  program.workingDir = resolved;
+  if (!config.options.configNumber.empty()) program.args.push_back("-c" + config.options.configNumber);
+  program.args.push_back(resolved);
+  program.environment = pavoweb::EnvironmentWith({"PAVO_DISPLAY=stream"});
+  if (!LoadPageFiles(config.files)) return 1;
+  return pavoweb::RunServer(config);
+}

@@ -1,0 +1,25 @@
+// The command line of the web server:
+//   pavoweb [--listen ADDR:PORT] [--token TOKEN] [--max-sessions N] [-cN] DIR
+#pragma once
+#include <string>
+#include <vector>
+
+namespace pavoweb {
+
+struct Options {
+  std::string address = "127.0.0.1";  // only this machine unless told otherwise
+  unsigned short port = 8098;
+  std::string token;                  // empty: no token asked
+  int maxSessions = 40;
+  std::string configNumber;           // N of -cN, handed to every drill program; empty: none
+  std::string courseDir;
+};
+
+// Fills options from argv; on a mistake returns false with a message in error. --help sets
+// help and returns true.
+bool ParseOptions(const std::vector<std::string>& args, Options& options, bool& help,
+                  std::string& error);
+
+extern const char* const kUsage;
+
+}  // namespace pavoweb
