@@ -1,0 +1,141 @@
+// The web server's own rules: its command line, who may connect (token, origin), and the font
+// table the page draws with.
+#include <gtest/gtest.h>
+
+#include "platform/font.h"
+#include "tools/pavoweb/access.h"
+#include "tools/pavoweb/font_table.h"
+#include "tools/pavoweb/options.h"
+
+namespace pavoweb {
+namespace {
+
+std::string Joined(const std::vector<std::string>& args) {
+  std::string line;
+  for (const auto& a : args) line += a + " ";
+  return line;
+}
+
+TEST(PavowebOptions, CommandLinesThatAreTaken) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string address;
+    int port, maxSessions;
+    std::string token, config, dir;
+  } cases[] = {
+      {{"courses"}, "127.0.0.1", 8098, 40, "", "", "courses"},
+      {{"--listen", "0.0.0.0:80", "courses"}, "0.0.0.0", 80, 40, "", "", "courses"},
+      {{"--listen", "[::1]:9000", "d"}, "::1", 9000, 40, "", "", "d"},
+      {{"--listen", "127.0.0.1:0", "d"}, "127.0.0.1", 0, 40, "", "", "d"},
+      {{"--token", "abcdefgh-_.~9", "--max-sessions", "3", "-c2", "d"}, "127.0.0.1", 8098, 3,
+       "abcdefgh-_.~9", "2", "d"},
+  };
+  for (const Case& c : cases) {
+    Options o;
+    bool help = false;
+    std::string error;
+    ASSERT_TRUE(ParseOptions(c.args, o, help, error)) << Joined(c.args) << error;
+    EXPECT_EQ(o.address, c.address) << Joined(c.args);
+    EXPECT_EQ(o.port, c.port) << Joined(c.args);
+    EXPECT_EQ(o.maxSessions, c.maxSessions) << Joined(c.args);
+    EXPECT_EQ(o.token, c.token) << Joined(c.args);
+    EXPECT_EQ(o.configNumber, c.config) << Joined(c.args);
+    EXPECT_EQ(o.courseDir, c.dir) << Joined(c.args);
+  }
+}
+
+TEST(PavowebOptions, CommandLinesThatAreRefusedWithAMessage) {
+  const std::vector<std::string> cases[] = {
+      {},
+      {"a", "b"},
+      {"--listen", "8098", "d"},
+      {"--listen", "1.2.3.4:65536", "d"},
+      {"--listen", "1.2.3.4:x", "d"},
+      {"--listen"},
+      {"--token", "short", "d"},
+      {"--token", "has space in it", "d"},
+      {"--token", "quote\"quote\"", "d"},
+      {"--max-sessions", "0", "d"},
+      {"--max-sessions", "5x", "d"},
+      {"-c", "d"},
+      {"--program", "/bin/sh", "d"},
+  };
+  for (const auto& args : cases) {
+    Options o;
+    bool help = false;
+    std::string error;
+    EXPECT_FALSE(ParseOptions(args, o, help, error)) << Joined(args);
+    EXPECT_FALSE(error.empty()) << Joined(args);
+  }
+}
+
+TEST(PavowebAccess, SecretsCompareWhole) {
+  EXPECT_TRUE(SameSecret("abcdefgh", "abcdefgh"));
+  EXPECT_FALSE(SameSecret("abcdefgh", "abcdefgX"));
+  EXPECT_FALSE(SameSecret("Xbcdefgh", "abcdefgh"));
+  EXPECT_FALSE(SameSecret("abcdefg", "abcdefgh"));
+  EXPECT_FALSE(SameSecret("", "abcdefgh"));
+}
+
+TEST(PavowebAccess, TokenFromTheAddressOrTheCookie) {
+  struct Case {
+    std::string target, cookie;
+    bool accepted;
+  } cases[] = {
+      {"/?token=sesame123", "", true},
+      {"/ws?x=1&token=sesame123", "", true},
+      {"/font.bin", "a=b; pavoweb_token=sesame123", true},
+      {"/font.bin", "pavoweb_token=sesame123; other=1", true},
+      {"/", "", false},
+      {"/?token=sesame12", "", false},
+      {"/?token=sesame1234", "", false},
+      {"/?xtoken=sesame123", "", false},
+      {"/?token=", "", false},
+      {"/", "pavoweb_token=wrong", false},
+      {"/", "xpavoweb_token=sesame123", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TokenAccepted("sesame123", c.target, c.cookie), c.accepted) << c.target << " | " << c.cookie;
+  EXPECT_TRUE(TokenAccepted("", "/", ""));  // no token set: everyone
+}
+
+TEST(PavowebAccess, WebSocketsOnlyFromTheServersOwnPages) {
+  EXPECT_TRUE(OriginAccepted("http://192.168.1.5:8098", "192.168.1.5:8098"));
+  EXPECT_TRUE(OriginAccepted("", "192.168.1.5:8098"));
+  EXPECT_FALSE(OriginAccepted("http://evil.example", "192.168.1.5:8098"));
+  EXPECT_FALSE(OriginAccepted("http://192.168.1.5:8098.evil", "192.168.1.5:8098"));
+  EXPECT_FALSE(OriginAccepted("null", "192.168.1.5:8098"));
+}
+
+TEST(PavowebAccess, TargetsAndQueries) {
+  EXPECT_EQ(TargetPath("/ws?token=1"), "/ws");
+  EXPECT_EQ(TargetPath("/"), "/");
+  EXPECT_EQ(QueryValue("/a?b=1&c=2", "c"), "2");
+  EXPECT_EQ(QueryValue("/a?b=1&c=2", "d"), "");
+}
+
+// Every glyph of the table is the platform font's, at the index the page computes.
+TEST(PavowebFont, TheTableHoldsThePlatformGlyphs) {
+  std::string table = BuildFontTable();
+  ASSERT_EQ(table.size(), 8 + (256 + kFontLeads * kFontTrails) * kFontGlyphBytes);
+  EXPECT_EQ(table.substr(0, 8), "PAVOFNT1");
+  struct Code {
+    uint8_t b1, b2;
+  } codes[] = {{'A', 0}, {0x5C, 0}, {0xB1, 0}, {0x81, 0x40}, {0x88, 0xA0}, {0x85, 0x40},
+               {0x86, 0x43}, {0x86, 0xA2}, {0x9F, 0xFC}, {0xE0, 0x40}, {0xFC, 0xFC}};
+  for (const Code& c : codes) {
+    int index = FontGlyphIndex(c.b1, c.b2);
+    ASSERT_GE(index, 0);
+    const pf::Glyph& g = pf::GlyphOf(c.b1, c.b2);
+    const auto* p = reinterpret_cast<const uint8_t*>(table.data()) + 8 + index * kFontGlyphBytes;
+    EXPECT_EQ(p[0], g.width) << std::hex << int(c.b1) << int(c.b2);
+    for (int row = 0; row < 16; ++row)
+      EXPECT_EQ(p[1 + 2 * row] << 8 | p[2 + 2 * row], g.rows[row]) << std::hex << int(c.b1) << int(c.b2);
+  }
+  EXPECT_EQ(FontGlyphIndex(0xFC, 0xFC), 256 + kFontLeads * kFontTrails - 1);
+  EXPECT_EQ(FontGlyphIndex(0xA0, 0x40), -1);
+  EXPECT_EQ(FontGlyphIndex(0x81, 0x3F), -1);
+}
+
+}  // namespace
+}  // namespace pavoweb
