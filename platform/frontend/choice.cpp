@@ -1,7 +1,8 @@
 // Which front end runs: PAVO_DISPLAY names it (tty when unset).
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "platform/frontend/headless.h"
 #include "platform/frontend/stream.h"
@@ -17,7 +18,10 @@ std::unique_ptr<Frontend> FrontendFromEnvironment(std::string& error) {
   std::string name = display ? display : "";
   if (name == "headless") return MakeHeadlessFromEnvironment(error);
   if (name == "window") return MakeWindow(error);
-  if (name == "stream") return MakeStream(STDIN_FILENO, STDOUT_FILENO);
+  if (name == "stream") {
+    const char* clock = std::getenv("PAVO_CLOCK");
+    return MakeStream(STDIN_FILENO, STDOUT_FILENO, clock ? ParseClockStart(clock) : -1);
+  }
   if (!name.empty() && name != "tty") {
     error = "PAVO_DISPLAY must be tty, window, headless or stream, not \"" + name + "\"";
     return nullptr;

@@ -29,7 +29,8 @@ struct Shown {
 
 class StreamFrontend final : public Frontend {
  public:
-  StreamFrontend(int inputFd, int outputFd) : in_(inputFd), out_(outputFd) {
+  StreamFrontend(int inputFd, int outputFd, long long clockStart)
+      : in_(inputFd), out_(outputFd), clockStart_(clockStart) {
     std::signal(SIGPIPE, SIG_IGN);  // a viewer that went away is a hang-up, seen at the write
     SetBreakGuard(true);
     Forget();
@@ -38,8 +39,14 @@ class StreamFrontend final : public Frontend {
   void Present(Machine& m) override;
   bool WaitInput(Machine& m, int timeoutMs) override;
   void DiscardTypedAhead(Machine& m) override;
+  long long WallClockStart() override { return clockStart_; }
   uint64_t NowMs(Machine&) override { return ElapsedMs(); }
-  void Delay(Machine&, int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  void Delay(Machine&, int ms) override {
+    if (Virtual())
+      virtualMs_ += static_cast<uint64_t>(std::max(ms, 0));
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
   void ToneChanged(Machine& m) override {
     Send(stream::Type::kTone, stream::ToneBody(ElapsedMs(), m.ToneFrequency()));
   }
@@ -51,7 +58,9 @@ class StreamFrontend final : public Frontend {
   }
 
  private:
+  bool Virtual() const { return clockStart_ >= 0; }
   uint64_t ElapsedMs() const {
+    if (Virtual()) return virtualMs_;
     return static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count());
   }
@@ -60,9 +69,11 @@ class StreamFrontend final : public Frontend {
   void Flush();
   void HangUp();
   bool ReadInput();
-  void TakeMessages(Machine& m, bool apply);
+  bool TakeMessages(Machine& m, bool apply);
 
   int in_, out_;
+  long long clockStart_;
+  uint64_t virtualMs_ = 0;
   Clock::time_point start_ = Clock::now();
   Shown shown_;
   std::string pending_;  // messages not yet written
@@ -143,30 +154,34 @@ bool StreamFrontend::ReadInput() {
   return true;
 }
 
-// Takes every complete message; keys and text reach the machine when apply is set. A message
-// longer than any input may be leaves the stream unreadable: that is a hang-up too.
-void StreamFrontend::TakeMessages(Machine& m, bool apply) {
+// Takes every complete message; keys and text reach the machine when apply is set. True when
+// some did (a ROLL key only latches and queues no byte). A message longer than any input may be
+// leaves the stream unreadable: that is a hang-up too.
+bool StreamFrontend::TakeMessages(Machine& m, bool apply) {
   stream::Message message;
+  bool applied = false;
   for (;;) {
     auto result = reader_.Next(message);
-    if (result == stream::Reader::Result::kNeedMore) return;
+    if (result == stream::Reader::Result::kNeedMore) return applied;
     if (result == stream::Reader::Result::kTooLong) {
       HangUp();
-      return;
+      return applied;
     }
     if (!apply || !stream::ValidInput(message)) continue;
     int bells = m.BellCount();
     stream::ApplyInput(m, message);
     if (m.BellCount() != bells) BellRang(m);
     changedSinceWaiting_ = true;
+    applied = true;
   }
 }
 
 bool StreamFrontend::WaitInput(Machine& m, int timeoutMs) {
+  if (Virtual()) timeoutMs = -1;
   const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
   for (;;) {
-    TakeMessages(m, true);
-    if (m.KeyQueued() || hungUp_ || TerminationRequested()) return m.KeyQueued();
+    if (TakeMessages(m, true) || m.KeyQueued() || hungUp_ || TerminationRequested())
+      return m.KeyQueued();
     if (changedSinceWaiting_) {
       Send(stream::Type::kWaiting, {});
       Flush();
@@ -202,8 +217,8 @@ void StreamFrontend::DiscardTypedAhead(Machine& m) {
 
 }  // namespace
 
-std::unique_ptr<Frontend> MakeStream(int inputFd, int outputFd) {
-  return std::make_unique<StreamFrontend>(inputFd, outputFd);
+std::unique_ptr<Frontend> MakeStream(int inputFd, int outputFd, long long clockStart) {
+  return std::make_unique<StreamFrontend>(inputFd, outputFd, clockStart);
 }
 
 }  // namespace pf

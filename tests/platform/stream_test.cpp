@@ -5,9 +5,12 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <random>
+#include <thread>
 
 #include "platform/frontend/stream.h"
+#include "platform/frontend/headless.h"
 #include "platform/frontend/stream_protocol.h"
 #include "platform/platform.h"
 #include "platform/sjis.h"
@@ -225,10 +228,11 @@ struct Viewer {
 
 class StreamFrontendTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Open(-1); }
+  void Open(long long clockStart) {
     ASSERT_EQ(pipe(toProgram_), 0);
     ASSERT_EQ(pipe(fromProgram_), 0);
-    StartWith(MakeStream(toProgram_[0], fromProgram_[1]));
+    StartWith(MakeStream(toProgram_[0], fromProgram_[1], clockStart));
   }
   void TearDown() override {
     Stop();
@@ -385,6 +389,32 @@ TEST_F(StreamFrontendTest, AViewerThatWentAwayIsAHangUp) {
   m.text.Set(0, 0, Cell{'q', 0, 0xE1, kSingle});
   frontend().Present(m);
   EXPECT_TRUE(TerminationRequested());
+}
+
+class VirtualClockStreamTest : public StreamFrontendTest {
+ protected:
+  void SetUp() override { Open(ParseClockStart("2026-04-01 09:00:00")); }
+};
+
+TEST_F(VirtualClockStreamTest, DelaysOnlyAdvanceTheClockAndAWaitLastsUntilInputComes) {
+  Machine& m = machine();
+  EXPECT_EQ(frontend().WallClockStart(), ParseClockStart("2026-04-01 09:00:00"));
+  uint64_t before = frontend().NowMs(m);
+  auto started = std::chrono::steady_clock::now();
+  frontend().Delay(m, 60000);
+  EXPECT_EQ(frontend().NowMs(m), before + 60000);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  std::thread typist([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    SendInput(Type::kText, "k");
+  });
+  EXPECT_TRUE(frontend().WaitInput(m, 0));  // no timeout: the run does not depend on speed
+  typist.join();
+  EXPECT_EQ(m.PopKey().byte, 'k');
+  // A ROLL key queues no byte, only latches: the wait ends all the same, so the program sees it.
+  SendInput(Type::kKey, Bytes({17, 0}));
+  EXPECT_FALSE(frontend().WaitInput(m, -1));
+  EXPECT_TRUE(m.TakeRollUp());
 }
 
 }  // namespace
