@@ -42,11 +42,14 @@ void DrillSession::Start(Request request, std::optional<Refusal> refusal) {
   beast::get_lowest_layer(ws_).expires_never();
   websocket::stream_base::timeout timeouts =
       websocket::stream_base::timeout::suggested(beast::role_type::server);
+  timeouts.handshake_timeout = std::chrono::seconds(5);  // opening and closing; a close that
+                                                         // gets no answer ends the connection
   timeouts.idle_timeout = std::chrono::seconds(60);  // a browser that vanished without a word
   timeouts.keep_alive_pings = true;
   ws_.set_option(timeouts);
   ws_.read_message_max(kMaxBrowserMessage);
   ws_.binary(true);
+  ws_.auto_fragment(false);  // each batch of the program's output in one frame
   ws_.async_accept(request, [self = shared_from_this(), refusal](beast::error_code ec) {
     self->OnAccepted(ec, refusal);
   });
@@ -74,9 +77,11 @@ void DrillSession::OnAccepted(beast::error_code ec, std::optional<Refusal> refus
   ReadProgram();
 }
 
+// The program is hung up at once: the browser's answer to the close may never come.
 void DrillSession::CloseWebSocket(websocket::close_code code, const std::string& reason) {
   if (!browserOpen_ || closing_) return;
   closing_ = true;
+  HangUpProgram();
   ws_.async_close(websocket::close_reason(code, reason),
                   [self = shared_from_this()](beast::error_code) { self->BrowserGone(); });
 }
@@ -196,9 +201,11 @@ void DrillSession::Stop() {
 void DrillSession::ChildEnded(int status) {
   childRunning_ = false;
   graceTimer_.cancel();
+  int pid = static_cast<int>(child_.pid);
   if (WIFSIGNALED(status))
-    std::fprintf(stderr, "pavoweb: drill program %d ended by signal %d\n", static_cast<int>(child_.pid),
-                 WTERMSIG(status));
+    std::fprintf(stderr, "pavoweb: drill program %d ended by signal %d\n", pid, WTERMSIG(status));
+  else if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+    std::fprintf(stderr, "pavoweb: drill program %d ended with status %d\n", pid, WEXITSTATUS(status));
 }
 
 // --- From the program ------------------------------------------------------------------------
@@ -222,7 +229,7 @@ void DrillSession::OnProgramOutput(beast::error_code ec, size_t n) {
     if (toBrowser_.empty()) CloseWebSocket(websocket::close_code::normal, "The drill program has ended.");
     return;
   }
-  if (!browserOpen_) {  // after the hang-up: read on, so the program never blocks on its output
+  if (!browserOpen_ || closing_) {  // read on, so the program never blocks on its output
     ReadProgram();
     return;
   }

@@ -129,6 +129,18 @@ def fresh_course_dir():
     return d
 
 
+def course_dir_with_grades():
+    """The test courses with a grade table that holds one finished lesson, so that the drill
+    programs of several sessions find it complete (none of them creates it)."""
+    d = fresh_course_dir()
+    dumps = tempfile.mkdtemp(prefix="pavoweb-dumps-")
+    run_headless(d, ["RET", "RET", '"Pre"', "RET", "RET", "RET", '"went"', "RET", "RET", '"日本"',
+                     "RET", "RET", "RET"], dumps)
+    shutil.rmtree(dumps)
+    assert len(grade_records(d)) == 1, "the first lesson was not recorded"
+    return d
+
+
 def copy_course_dir(source):
     d = tempfile.mkdtemp(prefix="pavoweb-courses-")
     shutil.rmtree(d)
@@ -195,6 +207,8 @@ class Server:
         return self.process.poll() is None
 
     def stop(self):
+        if self.process.stdout.closed:
+            return
         if self.alive():
             self.process.send_signal(signal.SIGTERM)
             try:
@@ -361,3 +375,180 @@ def with_cursor(rgb, cursor):
 
 def differing_pixels(a, b):
     return sum(1 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3])
+
+
+# --- A WebSocket client of its own, for what no browser sends ---------------------------------
+
+class WsClosed(Exception):
+    def __init__(self, code, reason):
+        super().__init__("closed %s %r" % (code, reason))
+        self.code, self.reason = code, reason
+
+
+class WsClient:
+    """A WebSocket connection to /ws that speaks the stream protocol, and can break the rules."""
+
+    def __init__(self, port, target="/ws", headers=None, origin=True):
+        import socket
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=20)
+        key = base64.b64encode(os.urandom(16)).decode()
+        lines = ["GET %s HTTP/1.1" % target, "Host: 127.0.0.1:%d" % port, "Upgrade: websocket",
+                 "Connection: Upgrade", "Sec-WebSocket-Key: " + key, "Sec-WebSocket-Version: 13"]
+        if origin:
+            lines.append("Origin: http://127.0.0.1:%d" % port)
+        lines += headers or []
+        self.sock.sendall(("\r\n".join(lines) + "\r\n\r\n").encode())
+        self.buffer = b""
+        head = self._read_until(b"\r\n\r\n")
+        self.status = int(head.split(b" ", 2)[1])
+        self.waits = 0
+        self.messages = []  # (type, body) of the stream protocol
+        self.bytes = 0
+
+    def _read_until(self, marker):
+        while marker not in self.buffer:
+            chunk = self.sock.recv(65536)
+            if not chunk:
+                raise ConnectionError("connection closed")
+            self.buffer += chunk
+        head, self.buffer = self.buffer.split(marker, 1)
+        return head
+
+    def _read_exactly(self, n):
+        while len(self.buffer) < n:
+            chunk = self.sock.recv(65536)
+            if not chunk:
+                raise ConnectionError("connection closed")
+            self.buffer += chunk
+        data, self.buffer = self.buffer[:n], self.buffer[n:]
+        return data
+
+    def send_frame(self, payload, opcode=2, masked=True, fin=True, rsv=0):
+        header = bytes([(0x80 if fin else 0) | rsv << 4 | opcode])
+        n = len(payload)
+        mask_bit = 0x80 if masked else 0
+        if n < 126:
+            header += bytes([mask_bit | n])
+        elif n < 65536:
+            header += bytes([mask_bit | 126]) + struct.pack(">H", n)
+        else:
+            header += bytes([mask_bit | 127]) + struct.pack(">Q", n)
+        if masked:
+            mask = os.urandom(4)
+            payload = bytes(b ^ mask[i % 4] for i, b in enumerate(payload))
+            header += mask
+        self.sock.sendall(header + payload)
+
+    def send_raw(self, data):
+        self.sock.sendall(data)
+
+    def key(self, code, shift=False):
+        self.send_frame(bytes([0x81]) + struct.pack("<I", 2) + bytes([code, 1 if shift else 0]))
+
+    def text(self, text):
+        body = text.encode()
+        self.send_frame(bytes([0x82]) + struct.pack("<I", len(body)) + body)
+
+    def read_frame(self):
+        """(opcode, payload) of the next message from the server, its fragments joined; a close
+        frame raises WsClosed."""
+        opcode, payload, fin = self._read_one_frame()
+        while not fin:
+            _, more, fin = self._read_one_frame()
+            payload += more
+        return opcode, payload
+
+    def _read_one_frame(self):
+        b0, b1 = self._read_exactly(2)
+        n = b1 & 0x7F
+        if n == 126:
+            n = struct.unpack(">H", self._read_exactly(2))[0]
+        elif n == 127:
+            n = struct.unpack(">Q", self._read_exactly(8))[0]
+        payload = self._read_exactly(n)
+        opcode = b0 & 0x0F
+        if opcode == 8:
+            code = struct.unpack(">H", payload[:2])[0] if len(payload) >= 2 else None
+            raise WsClosed(code, payload[2:].decode(errors="replace"))
+        if opcode == 9:  # ping: answer, read on
+            self.send_frame(payload, opcode=10)
+            return self._read_one_frame()
+        return opcode, payload, bool(b0 & 0x80)
+
+    def read_messages(self):
+        """One WebSocket message's stream protocol messages, kept and counted."""
+        _, payload = self.read_frame()
+        self.bytes += len(payload)
+        i = 0
+        while i + 5 <= len(payload):
+            kind = payload[i]
+            length = struct.unpack("<I", payload[i + 1:i + 5])[0]
+            self.messages.append((kind, payload[i + 5:i + 5 + length]))
+            if kind == 0x08:
+                self.waits += 1
+            i += 5 + length
+
+    def wait_for_program(self, seconds=20):
+        """Until the drill program waits for a key once more."""
+        before = self.waits
+        self.sock.settimeout(seconds)
+        while self.waits == before:
+            self.read_messages()
+
+    def step(self, step):
+        """A step of a key script (key names and "text"), then the wait for the program."""
+        if step.startswith('"'):
+            self.text(step[1:-1])
+        else:
+            shift = step.startswith("S-")
+            self.key(KEY_CODES[step[2:] if shift else step], shift)
+        self.wait_for_program()
+
+    def close_reason(self, seconds=20):
+        """Reads on until the server closes; (code, reason), or (None, "") when the connection
+        ended without a close frame."""
+        self.sock.settimeout(seconds)
+        try:
+            while True:
+                self.read_frame()
+        except WsClosed as closed:
+            return closed.code, closed.reason
+        except (ConnectionError, OSError):
+            return None, ""
+
+    def drop(self):
+        """The connection cut without a word, as a tablet that left the network."""
+        import socket
+        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        self.sock.close()
+
+    def close(self):
+        try:
+            self.sock.close()
+        except OSError:
+            pass
+
+
+KEY_CODES = {**{"F%d" % n: n for n in range(1, 11)}, "UP": 11, "DOWN": 12, "LEFT": 13, "RIGHT": 14,
+             "INS": 15, "DEL": 16, "PGDN": 17, "PGUP": 18, "RET": 19, "ESC": 20, "BS": 21, "TAB": 22}
+
+
+def http_get(port, target, headers=None):
+    """(status, headers dict, body) of a GET."""
+    import http.client
+    conn = http.client.HTTPConnection("127.0.0.1", port, timeout=20)
+    conn.request("GET", target, headers=headers or {})
+    response = conn.getresponse()
+    body = response.read()
+    result = (response.status, {k.lower(): v for k, v in response.getheaders()}, body)
+    conn.close()
+    return result
+
+
+def grade_records(course_dir):
+    """The grade table's records that are not deleted, as dicts (python3-dbfread)."""
+    import dbfread
+    path = os.path.join(course_dir, "SEITODB.DBF")
+    if not os.path.exists(path):
+        return []
+    return [dict(r) for r in dbfread.DBF(path, encoding="cp932", char_decode_errors="replace")]
