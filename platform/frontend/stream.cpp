@@ -69,7 +69,7 @@ class StreamFrontend final : public Frontend {
   void Flush();
   void HangUp();
   bool ReadInput();
-  bool TakeMessages(Machine& m, bool apply);
+  void TakeMessages(Machine& m, bool apply);
 
   int in_, out_;
   long long clockStart_;
@@ -154,33 +154,33 @@ bool StreamFrontend::ReadInput() {
   return true;
 }
 
-// Takes every complete message; keys and text reach the machine when apply is set. True when
-// some did (a ROLL key only latches and queues no byte). A message longer than any input may be
-// leaves the stream unreadable: that is a hang-up too.
-bool StreamFrontend::TakeMessages(Machine& m, bool apply) {
+// Takes every complete message; keys and text reach the machine when apply is set. A message
+// longer than any input may be leaves the stream unreadable: that is a hang-up too.
+void StreamFrontend::TakeMessages(Machine& m, bool apply) {
   stream::Message message;
-  bool applied = false;
   for (;;) {
     auto result = reader_.Next(message);
-    if (result == stream::Reader::Result::kNeedMore) return applied;
+    if (result == stream::Reader::Result::kNeedMore) return;
     if (result == stream::Reader::Result::kTooLong) {
       HangUp();
-      return applied;
+      return;
     }
     if (!apply || !stream::ValidInput(message)) continue;
     int bells = m.BellCount();
     stream::ApplyInput(m, message);
     if (m.BellCount() != bells) BellRang(m);
     changedSinceWaiting_ = true;
-    applied = true;
   }
 }
 
 bool StreamFrontend::WaitInput(Machine& m, int timeoutMs) {
   if (Virtual()) timeoutMs = -1;
   const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  const uint64_t inputsBefore = m.InputsReceived();
   for (;;) {
-    if (TakeMessages(m, true) || m.KeyQueued() || hungUp_ || TerminationRequested())
+    DrainWakeUps();  // before the flags are looked at: a signal from now on ends the poll
+    TakeMessages(m, true);
+    if (m.KeyQueued() || m.InputsReceived() != inputsBefore || hungUp_ || TerminationRequested())
       return m.KeyQueued();
     if (changedSinceWaiting_) {
       Send(stream::Type::kWaiting, {});
@@ -193,17 +193,20 @@ bool StreamFrontend::WaitInput(Machine& m, int timeoutMs) {
       if (left <= 0) return false;
       wait = static_cast<int>(left);
     }
-    pollfd pfd{in_, POLLIN, 0};
-    int ready = ::poll(&pfd, 1, wait);
+    pollfd fds[2] = {{in_, POLLIN, 0}, {WakeFd(), POLLIN, 0}};
+    int ready = ::poll(fds, 2, wait);
     if (ready < 0 && errno != EINTR) return m.KeyQueued();
-    if (ready > 0 && !ReadInput()) {
+    if (ready > 0 && fds[0].revents != 0 && !ReadInput()) {
       HangUp();
       return m.KeyQueued();
     }
   }
 }
 
+// With the virtual clock the viewer plays a script, as the headless front end does, whose keys
+// are never typed ahead: each is for the wait it reaches, however fast it was sent.
 void StreamFrontend::DiscardTypedAhead(Machine& m) {
+  if (Virtual()) return;
   pollfd pfd{in_, POLLIN, 0};
   while (::poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN)) {
     if (!ReadInput()) {

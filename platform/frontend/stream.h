@@ -9,8 +9,8 @@
 namespace pf {
 // Speaks the protocol over the given descriptors (standard input and output in the programs).
 // With a clock start (seconds since the epoch, local time; PAVO_CLOCK in the programs) the clock
-// is virtual, as in the headless front end: it starts then, delays only advance it, and a wait
-// for input lasts until input comes, so a run is the same whenever and however fast it is
-// played. Without one (-1) the clock is the real one.
+// is virtual, as in the headless front end: it starts then, delays only advance it, a wait for
+// input lasts until input comes, and input is never discarded as typed ahead, so a run is the
+// same whenever and however fast it is played. Without one (-1) the clock is the real one.
 std::unique_ptr<Frontend> MakeStream(int inputFd, int outputFd, long long clockStart = -1);
 }  // namespace pf

@@ -1,6 +1,7 @@
 #include "platform/frontend/stream_protocol.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/sjis.h"
@@ -205,10 +206,10 @@ std::string CursorBody(int col, int row, int shape) {
   return body;
 }
 
-std::string ToneBody(uint64_t timeMs, int frequency) {
+std::string ToneBody(uint64_t timeMs, double frequency) {
   std::string body;
   PutU32(body, timeMs);
-  PutU16(body, static_cast<unsigned>(std::clamp(frequency, 0, 0xFFFF)));
+  PutU32(body, static_cast<uint64_t>(std::llround(std::clamp(frequency, 0.0, 1e6) * 100)));
   return body;
 }
 

@@ -24,7 +24,8 @@
 //                 height rows of ceil(width / 2) bytes: two colour numbers (0-15) a byte, the
 //                 left pixel in the high nibble.
 //   0x05 CURSOR   u8 column (0-79), u8 row (0-24), u8 shape (0 hidden, 1 block, 2 normal).
-//   0x06 TONE     u32 time (ms of the program's clock), u16 frequency in Hz (0: tone off).
+//   0x06 TONE     u32 time (ms of the program's clock), u32 frequency in hundredths of a hertz
+//                 (0: tone off).
 //   0x07 BELL     u32 time (ms of the program's clock).
 //   0x08 WAITING  empty. The program waits for a key and the screen is as sent. Sent once
 //                 after each change of the screen or each key taken, not on every poll.
@@ -121,7 +122,7 @@ std::string PaletteBody(const GraphicsPlane& plane);
 // each a PIXELS body.
 std::vector<std::string> PixelBodies(const GraphicsPlane& shown, const GraphicsPlane& now);
 std::string CursorBody(int col, int row, int shape);
-std::string ToneBody(uint64_t timeMs, int frequency);
+std::string ToneBody(uint64_t timeMs, double frequency);
 std::string BellBody(uint64_t timeMs);
 
 // --- Input -------------------------------------------------------------------------------

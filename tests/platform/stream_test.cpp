@@ -218,7 +218,7 @@ struct Viewer {
         break;
       }
       case Type::kCursor: cursorCol = b[0]; cursorRow = b[1]; cursorShape = b[2]; break;
-      case Type::kTone: tones.push_back(b[4] | b[5] << 8); break;
+      case Type::kTone: tones.push_back(b[4] | b[5] << 8 | b[6] << 16 | b[7] << 24); break;
       case Type::kWaiting: ++waits; break;
       case Type::kBell: ++bells; break;
       default: break;
@@ -353,13 +353,13 @@ TEST_F(StreamFrontendTest, TypedAheadInputIsDiscardedOnRequest) {
 
 TEST_F(StreamFrontendTest, TheBeeperAndTheBellAreSentAsTheyHappen) {
   Machine& m = machine();
-  m.ToneOn(440);
+  m.ToneOn(440.5);
   frontend().ToneChanged(m);
   m.ToneOff();
   frontend().ToneChanged(m);
   frontend().BellRang(m);
   Drain();
-  EXPECT_EQ(viewer_.tones, (std::vector<int>{440, 0}));
+  EXPECT_EQ(viewer_.tones, (std::vector<int>{44050, 0}));  // hundredths of a hertz
   EXPECT_EQ(viewer_.bells, 1);
 }
 
@@ -411,6 +411,11 @@ TEST_F(VirtualClockStreamTest, DelaysOnlyAdvanceTheClockAndAWaitLastsUntilInputC
   EXPECT_TRUE(frontend().WaitInput(m, 0));  // no timeout: the run does not depend on speed
   typist.join();
   EXPECT_EQ(m.PopKey().byte, 'k');
+  SendInput(Type::kText, "ab");  // sent ahead of its wait, as a script is: never discarded
+  frontend().DiscardTypedAhead(m);
+  ASSERT_TRUE(frontend().WaitInput(m, -1));
+  EXPECT_EQ(m.PopKey().byte, 'a');
+  EXPECT_EQ(m.PopKey().byte, 'b');
   // A ROLL key queues no byte, only latches: the wait ends all the same, so the program sees it.
   SendInput(Type::kKey, Bytes({17, 0}));
   EXPECT_FALSE(frontend().WaitInput(m, -1));

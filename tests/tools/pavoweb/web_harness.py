@@ -107,6 +107,13 @@ def build_courses(target):
     """Builds the test courses (one of each kind, a picture in the first) into target."""
     src = os.path.join(HERE, "courses")
     os.makedirs(target, exist_ok=True)
+    # The picture first: the course build checks that its pictures are there.
+    palette = [(0, 0, 0)] + [(k * 17, 255 - k * 17, (k * 5 % 16) * 17) for k in range(1, 16)]
+    png = os.path.join(target, "picture.png")
+    write_palette_png(png, 160, 96, palette, lambda x, y: (x // 10 + y // 12) % 16)
+    subprocess.run([PICTOOL, png, os.path.join(target, "picture.mag")], check=True,
+                   stdout=subprocess.DEVNULL)
+    os.remove(png)
     for name in ("PAVOCAI1.CFG", "PAVO.TIT", "pavo.dat"):
         subprocess.run([PAVOCOURSE, "text", os.path.join(src, name), os.path.join(target, name)],
                        check=True, stdout=subprocess.DEVNULL)
@@ -115,12 +122,6 @@ def build_courses(target):
                         os.path.join(target, base)], check=True, stdout=subprocess.DEVNULL)
     subprocess.run([PAVOCOURSE, "lecture", os.path.join(src, "lecture.txt"), "-o",
                     os.path.join(target, "lecture.pv2")], check=True, stdout=subprocess.DEVNULL)
-    palette = [(0, 0, 0)] + [(k * 17, 255 - k * 17, (k * 5 % 16) * 17) for k in range(1, 16)]
-    png = os.path.join(target, "picture.png")
-    write_palette_png(png, 160, 96, palette, lambda x, y: (x // 10 + y // 12) % 16)
-    subprocess.run([PICTOOL, png, os.path.join(target, "picture.mag")], check=True,
-                   stdout=subprocess.DEVNULL)
-    os.remove(png)
 
 
 def fresh_course_dir():

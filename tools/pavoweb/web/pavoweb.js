@@ -254,7 +254,7 @@
           placeTyping();
         }
         break;
-      case T.TONE: if (body.length >= 6) sound.tone(dv.getUint32(0, true), dv.getUint16(4, true)); break;
+      case T.TONE: if (body.length >= 8) sound.tone(dv.getUint32(0, true), dv.getUint32(4, true) / 100); break;
       case T.BELL: if (body.length >= 4) sound.bell(dv.getUint32(0, true)); break;
       case T.WAITING: stats.waits += 1; break;
       default: break;  // unknown types are skipped
