@@ -1,5 +1,6 @@
 // Inserting an entry into an index tree, splitting full blocks on the way up and growing a
-// new root at the top. Every changed block is written at once.
+// new root at the top. Every changed block goes to the index's cache, and to the file at the
+// next flush point.
 #include <cstring>
 
 #include "dbengine/error_codes.h"

@@ -145,9 +145,14 @@ DbNode* nextLevelBuffer(DbIndex* index)
 
 bool Ndx_ReadBlock(DbIndex* index, uint32_t block, uint8_t* image)
 {
-    if (block == 0 || !Io_ReadAt(index->stream, uint64_t{block} * kNdxBlockSize, image,
-                                 kNdxBlockSize))
-        return false;
+    if (block == 0) return false;
+    if (const uint8_t* held = index->blocks.find(block)) {
+        std::memcpy(image, held, kNdxBlockSize);
+    } else {
+        if (!Io_ReadAt(index->stream, uint64_t{block} * kNdxBlockSize, image, kNdxBlockSize))
+            return false;
+        index->blocks.keep(block, image);
+    }
     return blockIsSound(index, image);
 }
 
@@ -247,15 +252,21 @@ DbNode* Ndx_NewNode(DbIndex* index, uint32_t block)
 void Ndx_WriteNode(DbIndex* index, DbNode* node)
 {
     if (Db_WritesStopped(index)) return;
-    Db_BeforeBlockWrite(index, node->block);
-    if (!Io_WriteAt(index->stream, uint64_t{node->block} * kNdxBlockSize, node->image,
-                    kNdxBlockSize))
-        Db_WriteFailed(index->write);
+    index->blocks.change(node->block, node->image);
+}
+
+bool Ndx_WriteChanges(DbIndex* index)
+{
+    return index->blocks.writeChanges([index](uint32_t first, const uint8_t* images, size_t count) {
+        for (size_t i = 0; i < count; ++i) Db_BeforeBlockWrite(index, first + static_cast<uint32_t>(i));
+        return Io_WriteAt(index->stream, uint64_t{first} * kNdxBlockSize, images, count * kNdxBlockSize);
+    });
 }
 
 void Ndx_ForgetBlocks(DbIndex* index)
 {
     for (DbNode* node = index->root; node; node = node->lower) node->block = 0;
+    index->blocks.clear();
     index->current = nullptr;
     index->currentKey = nullptr;
 }
@@ -263,6 +274,7 @@ void Ndx_ForgetBlocks(DbIndex* index)
 void Ndx_Flush(DbIndex* index)
 {
     if (index->write) return;  // the running write puts everything on disk when it ends
+    if (index->blocks.hasChanges() && !Ndx_WriteChanges(index)) Db_RaiseError(DBE_WRITE);
     if (index->headerDirty) {
         if (!Io_WriteAt(index->stream, 0, index->header, kNdxBlockSize))
             Db_RaiseError(DBE_WRITE);

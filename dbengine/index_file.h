@@ -25,7 +25,10 @@
 #include <map>
 #include <string>
 
+#include "dbengine/index_cache.h"
+
 constexpr size_t kNdxBlockSize = 512;
+static_assert(kNdxBlockSize == kNdxCachedBlockSize);
 constexpr size_t kNdxMaxKeyLength = 100;
 constexpr size_t kNdxMaxExpression = 98;
 constexpr int kNdxMaxDepth = 32;  // far more than 65,535 blocks of keys can need
@@ -66,6 +69,7 @@ struct DbIndex {
     bool readOnly = false;
     DbWrite* write = nullptr;               // the running write of its work area
     DbIndexUndo undo;
+    NdxBlockCache blocks;                   // blocks read, and changed ones not written yet
 };
 
 // Header fields.
@@ -102,15 +106,19 @@ DbIndex* Ndx_Create(const std::string& path, const std::string& expression, bool
 void Ndx_SetKey(DbIndex* index, uint16_t keyType, uint16_t keyLength);
 DbNode* Ndx_Load(DbIndex* index, uint32_t block);
 DbNode* Ndx_NewNode(DbIndex* index, uint32_t block);
+// Keeps the changed image of the node's block; the file gets it at the next flush point.
 void Ndx_WriteNode(DbIndex* index, DbNode* node);
+// Writes every changed block to the file; false after a failed write (the caller reports it).
+bool Ndx_WriteChanges(DbIndex* index);
 void Ndx_Flush(DbIndex* index);
 void Ndx_Close(DbIndex* index);
-// Forgets every buffered block (after the file has been rewritten).
+// Forgets every buffered and cached block, changes included (after the file has been
+// rewritten or put back, or when another program may have written it).
 void Ndx_ForgetBlocks(DbIndex* index);
 // Starts a walk: at most as many block loads as the file can hold blocks, so that a damaged
 // file with shared or cyclic children cannot keep a walk going for ever.
 void Ndx_StartWalk(DbIndex* index);
-// Reads one block image without touching the buffers (for the consistency check).
+// Reads one block image without touching the buffers (the cache first, then the file).
 bool Ndx_ReadBlock(DbIndex* index, uint32_t block, uint8_t* image);
 
 // Tree operations. Record number 0 means "no such entry".

@@ -90,6 +90,7 @@ bool commitIndexes(DbArea* area)
 {
     for (int i = 0; i < area->indexCount; ++i) {
         DbIndex* index = area->indexes[i];
+        if (!Ndx_WriteChanges(index)) return false;  // the changed blocks before the header
         if (index->headerDirty && !Io_WriteAt(index->stream, 0, index->header, kNdxBlockSize)) return false;
         index->headerDirty = false;
         if (index->stream && !Io_Commit(index->stream)) return false;

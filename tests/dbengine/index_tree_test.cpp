@@ -189,6 +189,7 @@ TEST_F(IndexTreeTest, UniqueIndexRefusesASecondEqualKey)
     index_->header[23] = 1;
     Ndx_Insert(index_, NumberedKey(1).data(), 1);
     Ndx_Insert(index_, NumberedKey(2).data(), 2);
+    Ndx_Flush(index_);
     std::vector<uint8_t> before = ReadFileBytes(path("g.ndx"));
     errors_.clear();
     Ndx_Insert(index_, NumberedKey(1).data(), 3);

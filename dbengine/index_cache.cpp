@@ -1,0 +1,57 @@
+#include "dbengine/index_cache.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// More blocks than a sound index file can have: a damaged or foreign file beyond that is
+// read without keeping what is read.
+constexpr size_t kMaxHeldBlocks = 65536;
+
+}  // namespace
+
+const uint8_t* NdxBlockCache::find(uint32_t block) const
+{
+    auto found = blocks_.find(block);
+    return found == blocks_.end() ? nullptr : found->second.image.data();
+}
+
+void NdxBlockCache::keep(uint32_t block, const uint8_t* image)
+{
+    if (blocks_.size() >= kMaxHeldBlocks && !blocks_.count(block)) return;
+    Entry& entry = blocks_[block];
+    std::memcpy(entry.image.data(), image, kNdxCachedBlockSize);
+}
+
+void NdxBlockCache::change(uint32_t block, const uint8_t* image)
+{
+    Entry& entry = blocks_[block];
+    std::memcpy(entry.image.data(), image, kNdxCachedBlockSize);
+    if (!entry.changed) changed_.push_back(block);
+    entry.changed = true;
+}
+
+bool NdxBlockCache::writeChanges(const BlockWriter& write)
+{
+    std::sort(changed_.begin(), changed_.end());
+    std::vector<uint8_t> run;
+    for (size_t i = 0; i < changed_.size();) {
+        size_t end = i + 1;
+        while (end < changed_.size() && changed_[end] == changed_[end - 1] + 1) ++end;
+        run.resize((end - i) * kNdxCachedBlockSize);
+        for (size_t j = i; j < end; ++j)
+            std::memcpy(run.data() + (j - i) * kNdxCachedBlockSize, find(changed_[j]), kNdxCachedBlockSize);
+        if (!write(changed_[i], run.data(), end - i)) return false;
+        i = end;
+    }
+    for (uint32_t block : changed_) blocks_[block].changed = false;
+    changed_.clear();
+    return true;
+}
+
+void NdxBlockCache::clear()
+{
+    blocks_.clear();
+    changed_.clear();
+}

@@ -1,0 +1,41 @@
+// The blocks of one index file held in memory. Every block read since the cache was last
+// cleared stays, so that walks and insertions do not read the file again; every block the
+// engine changes stays here, marked, until the changes are written out together at a flush
+// point (in block order, neighbouring blocks in one write). An index file holds at most
+// 65,535 blocks, so the cache never holds more than one file's worth (32 MB).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+constexpr size_t kNdxCachedBlockSize = 512;
+
+class NdxBlockCache {
+public:
+    using Image = std::array<uint8_t, kNdxCachedBlockSize>;
+    // Writes `count` neighbouring blocks from `first` on; false when that failed.
+    using BlockWriter = std::function<bool(uint32_t first, const uint8_t* images, size_t count)>;
+
+    // The held image of a block, or none.
+    const uint8_t* find(uint32_t block) const;
+    // Keeps a block as it is in the file.
+    void keep(uint32_t block, const uint8_t* image);
+    // Keeps a changed block that is not in the file yet.
+    void change(uint32_t block, const uint8_t* image);
+    bool hasChanges() const { return !changed_.empty(); }
+    // Writes every changed block; they count as written when all of it went well.
+    bool writeChanges(const BlockWriter& write);
+    // Forgets everything, changes included (after the file was replaced or restored).
+    void clear();
+
+private:
+    struct Entry {
+        Image image;
+        bool changed = false;
+    };
+    std::unordered_map<uint32_t, Entry> blocks_;
+    std::vector<uint32_t> changed_;  // the changed blocks, each once
+};
