@@ -57,6 +57,18 @@ bool Io_WriteAt(std::FILE* stream, uint64_t offset, const void* buffer, size_t l
     return true;
 }
 
+bool Io_WriteBuffered(std::FILE* stream, uint64_t offset, const void* buffer, size_t length)
+{
+    if (!stream) return false;
+    if (ftello(stream) != static_cast<off_t>(offset) && !Io_Seek(stream, offset)) return false;
+    return std::fwrite(buffer, 1, length, stream) == length;
+}
+
+void Io_UseLargeBuffer(std::FILE* stream)
+{
+    if (stream) std::setvbuf(stream, nullptr, _IOFBF, kIoChunkSize);
+}
+
 uint64_t Io_FileSize(std::FILE* stream)
 {
     struct stat info {};

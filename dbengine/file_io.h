@@ -1,5 +1,6 @@
 // Reads and writes on the engine's binary streams. Positioned transfers reach the file at
-// once (the engine is write-through); sequential ones, for the sort files, are buffered. Every
+// once; appended records (Io_WriteBuffered) and the sort files' sequential writes are buffered, and
+// every positioned transfer hands the buffered data to the system first. Every
 // function returns false for a null stream or a short transfer; the caller raises the matching
 // engine error.
 #pragma once
@@ -14,6 +15,12 @@ bool Io_ReadAt(std::FILE* stream, uint64_t offset, void* buffer, size_t length);
 // for a null stream or a failure).
 size_t Io_ReadUpTo(std::FILE* stream, uint64_t offset, void* buffer, size_t length);
 bool Io_WriteAt(std::FILE* stream, uint64_t offset, const void* buffer, size_t length);
+// Writes at offset through the stream's buffer: writes that follow one another (appended
+// records) reach the system together, at the latest at the next positioned transfer, size
+// query, truncation or commit of the stream. A failure may therefore show only there.
+bool Io_WriteBuffered(std::FILE* stream, uint64_t offset, const void* buffer, size_t length);
+// Gives a newly opened stream a buffer of kIoChunkSize bytes for Io_WriteBuffered.
+void Io_UseLargeBuffer(std::FILE* stream);
 bool Io_Read(std::FILE* stream, void* buffer, size_t length);    // at the current position
 bool Io_Write(std::FILE* stream, const void* buffer, size_t length);
 bool Io_Seek(std::FILE* stream, uint64_t offset);

@@ -153,6 +153,7 @@ DbTable* openTable(const std::string& path, bool readOnly, bool wholeCount)
         Db_RaiseError(DBE_NOFILE);
         return nullptr;
     }
+    Io_UseLargeBuffer(table->stream);
     table->name = path;
     table->readOnly = readOnly;
     if (!readHeaderAndFields(table, wholeCount)) {
@@ -207,6 +208,7 @@ DbTable* Dbf_Create(const std::string& path, const DbFieldSpec* fieldSpecs, int 
         Db_RaiseError(DBE_CREATE);
         return nullptr;
     }
+    Io_UseLargeBuffer(table->stream);
     table->name = path;
     table->fieldCount = static_cast<int16_t>(count);
     table->header[0] = 3;
@@ -250,6 +252,22 @@ void Dbf_Write(DbTable* table, int64_t recno)
     Db_BeforeRecordWrite(table, static_cast<uint32_t>(recno));
     if (!Io_WriteAt(table->stream, Dbf_RecordOffset(table, static_cast<uint32_t>(recno)),
                     table->record.data(), table->record.size())) {
+        table->cachedRecord = 0;
+        Db_WriteFailed(table->write);
+    }
+}
+
+void Dbf_Append(DbTable* table)
+{
+    if (Db_WritesStopped(table)) return;
+    uint32_t recno = Dbf_RecCount(table) + 1;
+    Dbf_SetRecCount(table, recno);
+    table->modified = true;
+    table->headerDirty = true;
+    table->cachedRecord = recno;
+    // A record past the count at the start of the write needs no copy to be put back.
+    if (!Io_WriteBuffered(table->stream, Dbf_RecordOffset(table, recno), table->record.data(),
+                          table->record.size())) {
         table->cachedRecord = 0;
         Db_WriteFailed(table->write);
     }

@@ -1,6 +1,8 @@
 // One open dBASE III table file (.DBF): header, field descriptors, a one-record buffer and
-// the record-level operations. Write-through: every record write goes to the file at once;
-// only the 32-byte header and the end marker wait for Dbf_Flush or Dbf_Close.
+// the record-level operations. A record write goes to the file at once, except that appended
+// records go through the stream's buffer and reach the file together (at the latest at the
+// next read, flush or close); the 32-byte header and the end marker wait for Dbf_Flush or
+// Dbf_Close.
 //
 // File layout (integers little-endian):
 //   0      1   version 3
@@ -105,6 +107,9 @@ void Dbf_StampDate(DbTable* table);
 DbTable* Dbf_Create(const std::string& path, const DbFieldSpec* fieldSpecs, int count);
 void Dbf_Read(DbTable* table, int64_t recno);
 void Dbf_Write(DbTable* table, int64_t recno);
+// Stores the record buffer as a new last record (record count + 1) and counts it. Appended
+// records go through the stream's buffer and reach the file together.
+void Dbf_Append(DbTable* table);
 void Dbf_Delete(DbTable* table, int64_t recno);
 void Dbf_Recall(DbTable* table, int64_t recno);
 bool Dbf_Deleted(DbTable* table, int64_t recno);

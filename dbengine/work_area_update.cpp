@@ -86,11 +86,9 @@ void Db_Append(DbArea* area, const uint8_t* data)
     DbTable* table = area->table;
     table->record[0] = kDbfLive;
     putData(area, data);
-    uint32_t recno = Dbf_RecCount(table) + 1;
-    Dbf_SetRecCount(table, recno);
+    Dbf_Append(table);
+    uint32_t recno = Dbf_RecCount(table);
     area->current = recno;
-    Dbf_Write(table, recno);
-    table->headerDirty = true;
     for (int i = 0; i < area->indexCount && !Db_WritesStopped(table); ++i) {
         uint8_t key[kNdxMaxKeyLength];
         if (Db_BuildKey(table, area->indexes[i], key)) Ndx_Insert(area->indexes[i], key, recno);

@@ -229,6 +229,7 @@ TEST_F(IndexBuildTest, TemporaryFilesAreGoneAfterAFailedBuild)
 
     // The table shrinks under the build: a short read.
     errors_.clear();
+    Db_Flush(area);
     std::filesystem::resize_file(path("g.dbf"), 225 + 450 * 165);
     DbIndex* index = Ndx_Create(path("g.ndx"), "name+id+date+stime", false);
     EXPECT_FALSE(Ndx_Build(Db_Table(area), index));

@@ -1,0 +1,76 @@
+// Appended records and changed index blocks wait in memory and reach the files together at a
+// flush point: what a second reader of the files finds after each flush.
+#include <cstring>
+
+#include "db_test_support.h"
+#include "dbengine/index_check.h"
+
+namespace {
+
+class WriteBatchingTest : public DbTest {
+protected:
+    std::vector<uint8_t> Record(int i)
+    {
+        char name[16], time[16];
+        std::snprintf(name, sizeof name, "S%05d", (i * 7919) % 1000);
+        std::snprintf(time, sizeof time, "%02d:%02d:%02d", i / 3600 % 24, i / 60 % 60, i % 60);
+        return GradeRecord(name, i % 20 + 1, "1996.04.01", time);
+    }
+
+    // What a program that opens the files afresh finds: the index's problems (none when the
+    // pair is consistent), its entries and the table's record count.
+    std::vector<std::string> FreshCheck(uint32_t expectedRecords)
+    {
+        DbTable* table = Dbf_Open(path("g.dbf"));
+        DbIndex* index = Ndx_Open(path("g.ndx"));
+        if (!table || !index) return {"cannot open the files"};
+        DbIndexCheck check = Db_CheckIndex(table, index);
+        if (Dbf_RecCount(table) != expectedRecords)
+            check.problems.push_back("records: " + std::to_string(Dbf_RecCount(table)));
+        if (check.problems.empty() && check.entries != expectedRecords)
+            check.problems.push_back("entries: " + std::to_string(check.entries));
+        Ndx_Close(index);
+        Dbf_Close(table);
+        return check.problems;
+    }
+};
+
+TEST_F(WriteBatchingTest, EveryFlushLeavesAWholePairOnDisk)
+{
+    DbArea* area = CreateGradeDatabase(path("g.dbf"), path("g.ndx"));
+    int appended = 0;
+    // Batches that split leaves and interior blocks, then removals that move records.
+    for (int batch : {1, 40, 1500, 700}) {
+        for (int i = 0; i < batch; ++i) Db_Append(area, Record(appended++).data());
+        Db_Flush(area);
+        EXPECT_EQ(FreshCheck(appended), std::vector<std::string>{}) << "after " << appended;
+    }
+    for (int i = 0; i < 300; ++i) {
+        Db_Seek(area, Record(i * 37).data(), 40);
+        if (!Db_Eof(area)) Db_Remove(area);
+    }
+    uint32_t left = Db_RecCount(area);
+    EXPECT_LT(left, static_cast<uint32_t>(appended));
+    Db_Flush(area);
+    EXPECT_EQ(FreshCheck(left), std::vector<std::string>{});
+    EXPECT_EQ(FileSize(path("g.dbf")), 225 + uint64_t{left} * 165 + 1);
+    EXPECT_EQ(errors_.codes(), std::vector<int>{});
+}
+
+TEST_F(WriteBatchingTest, AppendedRecordsAreReadBackBeforeTheyReachTheFile)
+{
+    DbArea* area = CreateGradeDatabase(path("g.dbf"), path("g.ndx"));
+    for (int i = 0; i < 50; ++i) Db_Append(area, Record(i).data());
+    // In key order every record comes back as it was appended.
+    std::vector<int> seen(50, 0);
+    for (Db_GoTop(area); !Db_Eof(area); Db_Skip(area, 1)) {
+        uint32_t r = Db_RecNo(area);
+        ASSERT_GE(r, 1u);
+        ASSERT_LE(r, 50u);
+        EXPECT_EQ(CurrentData(area), Record(static_cast<int>(r) - 1)) << r;
+        ++seen[r - 1];
+    }
+    EXPECT_EQ(seen, std::vector<int>(50, 1));
+}
+
+}  // namespace
