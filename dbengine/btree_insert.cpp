@@ -72,17 +72,27 @@ DbNode* growRoot(DbIndex* index)
 
 }  // namespace
 
+NdxInsertPlace Ndx_PrepareInsert(DbIndex* index, const uint8_t* key)
+{
+    bool equalKeyThere = Ndx_InsertPoint(index, key, Ndx_KeyLength(index)) != 0;
+    if (!index->current) return NdxInsertPlace::Unreadable;  // the error has been reported
+    if (equalKeyThere && Ndx_Unique(index)) {
+        Db_RaiseError(DBE_DUPKEY);
+        return NdxInsertPlace::Duplicate;
+    }
+    return NdxInsertPlace::Ready;
+}
+
 void Ndx_Insert(DbIndex* index, const uint8_t* key, uint32_t recno)
 {
-    uint16_t keyLength = Ndx_KeyLength(index);
-    if (Ndx_InsertPoint(index, key, keyLength) != 0 && Ndx_Unique(index)) {
-        Db_RaiseError(DBE_DUPKEY);
-        return;
-    }
+    if (Ndx_PrepareInsert(index, key) == NdxInsertPlace::Ready) Ndx_InsertPrepared(index, key, recno);
+}
+
+void Ndx_InsertPrepared(DbIndex* index, const uint8_t* key, uint32_t recno)
+{
     DbNode* node = index->current;
-    if (!node) return;  // the path could not be read; the error has been reported
     PendingEntry entry{};
-    std::memcpy(entry.key, key, keyLength);
+    std::memcpy(entry.key, key, Ndx_KeyLength(index));
     entry.recno = recno;
     for (;;) {
         if (!node && !(node = growRoot(index))) return;

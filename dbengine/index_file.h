@@ -130,6 +130,16 @@ uint32_t Ndx_First(DbIndex* index);
 uint32_t Ndx_Last(DbIndex* index);
 uint32_t Ndx_InsertPoint(DbIndex* index, const uint8_t* key, size_t length);
 void Ndx_Insert(DbIndex* index, const uint8_t* key, uint32_t recno);
+// Insertion in two steps, so that a caller can find every index's place before it changes
+// anything: the path to where the key goes, then the insertion there (nothing may move the
+// index in between).
+enum class NdxInsertPlace {
+    Ready,       // the path ends where the key goes
+    Duplicate,   // a unique index has the key already (7 raised)
+    Unreadable,  // the tree turned out damaged on the way (11 raised)
+};
+NdxInsertPlace Ndx_PrepareInsert(DbIndex* index, const uint8_t* key);
+void Ndx_InsertPrepared(DbIndex* index, const uint8_t* key, uint32_t recno);
 void Ndx_DeleteCurrent(DbIndex* index);
 // Compares two whole keys of this index (bytes, or doubles for a numeric index).
 int Ndx_CompareKeys(const DbIndex* index, const uint8_t* a, const uint8_t* b, size_t length);

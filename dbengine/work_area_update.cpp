@@ -79,20 +79,55 @@ void Db_Get(DbArea* area, uint8_t* destination)
     std::memcpy(destination, area->table->record.data() + 1, dataLength(area));
 }
 
-void Db_Append(DbArea* area, const uint8_t* data)
+namespace {
+
+// The record's keys, and for each index whether its key goes in.
+struct AppendPlaces {
+    uint8_t keys[kDbMaxIndexes][kNdxMaxKeyLength];
+    bool ready[kDbMaxIndexes] = {};
+};
+
+// Puts the data in the record buffer and finds every index's place for its key. False when an
+// index's tree turned out damaged on the way (11 raised): then nothing may be written.
+bool findAppendPlaces(DbArea* area, const uint8_t* data, AppendPlaces& places)
 {
-    DbWriteScope scope(area);
-    if (!scope.ok()) return;
     DbTable* table = area->table;
     table->record[0] = kDbfLive;
     putData(area, data);
+    table->cachedRecord = 0;  // the buffer holds no record of the file now
+    for (int i = 0; i < area->indexCount; ++i) {
+        DbIndex* index = area->indexes[i];
+        if (!Db_BuildKey(table, index, places.keys[i])) continue;
+        NdxInsertPlace place = Ndx_PrepareInsert(index, places.keys[i]);
+        if (place == NdxInsertPlace::Unreadable) return false;
+        places.ready[i] = place == NdxInsertPlace::Ready;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Db_AppendPossible(DbArea* area, const uint8_t* data)
+{
+    DbLock lock(area, DbLockMode::Shared);
+    AppendPlaces places;
+    return lock.held() && findAppendPlaces(area, data, places);
+}
+
+void Db_Append(DbArea* area, const uint8_t* data)
+{
+    // Under the lock every index's place is found before the write begins.
+    DbLock lock(area, DbLockMode::Exclusive);
+    AppendPlaces places;
+    if (!lock.held() || !findAppendPlaces(area, data, places)) return;
+    DbWriteScope scope(area);
+    if (!scope.ok()) return;
+    DbTable* table = area->table;
     Dbf_Append(table);
     uint32_t recno = Dbf_RecCount(table);
     area->current = recno;
-    for (int i = 0; i < area->indexCount && !Db_WritesStopped(table); ++i) {
-        uint8_t key[kNdxMaxKeyLength];
-        if (Db_BuildKey(table, area->indexes[i], key)) Ndx_Insert(area->indexes[i], key, recno);
-    }
+    for (int i = 0; i < area->indexCount && !Db_WritesStopped(table); ++i)
+        if (places.ready[i]) Ndx_InsertPrepared(area->indexes[i], places.keys[i], recno);
     Db_Refind(area);
 }
 
