@@ -238,9 +238,11 @@ TEST_F(DbfToolTest, AFailedAppendPrintsNoSummaryAndExitsOne)
     // Record 1's student is already in the unique index.
     std::string csv = "新人,01,2026.01.05,09:15:00,09:40:00,o\n"
                       "中村　大輔,01,2026.01.05,09:15:00,09:40:00,o\n";
+    std::vector<uint8_t> before = ReadFileBytes(table);
     EXPECT_EQ(Tool("append " + table + " --index " + path("names.ndx") + " --zero-end", &output, csv), 1);
     EXPECT_NE(output.find("DBE_DUPKEY"), std::string::npos) << output;
     EXPECT_EQ(output.find("appended"), std::string::npos) << output;
+    EXPECT_EQ(ReadFileBytes(table), before) << "not even the first row goes in";
 }
 
 }  // namespace

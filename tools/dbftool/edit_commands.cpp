@@ -73,6 +73,10 @@ int Cmd_Append(const ToolArgs& args)
             return Tool_Finish(area, 1);
         }
     }
+    // Every row's place in every index is found before the first is written: a damaged index
+    // tree (11) or a key already in a unique index (7) changes nothing.
+    for (const std::vector<uint8_t>& record : records)
+        if (!Db_AppendPossible(area, record.data()) || Db_LastError() != 0) return Tool_Finish(area, 1);
     for (const std::vector<uint8_t>& record : records) {
         Db_Append(area, record.data());
         if (Db_LastError() != 0) return Tool_Finish(area, 1);  // the first failure stops the batch
