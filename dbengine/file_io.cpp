@@ -5,14 +5,56 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 // Positioned transfers go straight to the file descriptor (one system call each, the file
-// offset untouched); buffered data of the stream is handed over first so that both views
-// agree. Sequential transfers use the stream's buffer.
+// offset untouched); buffered data of the stream (its own buffer and the gathered writes) is
+// handed over first so that every view agrees. Sequential transfers use the stream's buffer.
+
+namespace {
+
+// Writes gathered for one stream: bytes that go to the file from `offset` on.
+struct GatheredWrites {
+    uint64_t offset = 0;
+    std::vector<uint8_t> bytes;
+};
+
+// Only streams with gathered bytes have an entry.
+std::unordered_map<std::FILE*, GatheredWrites>& gatheredWrites()
+{
+    static std::unordered_map<std::FILE*, GatheredWrites> writes;
+    return writes;
+}
+
+bool writeAt(std::FILE* stream, uint64_t offset, const void* buffer, size_t length)
+{
+    auto* at = static_cast<const char*>(buffer);
+    while (length > 0) {
+        ssize_t n = pwrite(fileno(stream), at, length, static_cast<off_t>(offset));
+        if (n <= 0) return false;
+        at += n;
+        offset += static_cast<uint64_t>(n);
+        length -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Hands the stream's buffer and its gathered writes to the system.
+bool handOver(std::FILE* stream)
+{
+    if (std::fflush(stream) != 0) return false;
+    auto found = gatheredWrites().find(stream);
+    if (found == gatheredWrites().end()) return true;
+    bool written = writeAt(stream, found->second.offset, found->second.bytes.data(), found->second.bytes.size());
+    gatheredWrites().erase(found);
+    return written;
+}
+
+}  // namespace
 
 bool Io_Seek(std::FILE* stream, uint64_t offset)
 {
-    return stream && fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0;
+    return stream && handOver(stream) && fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0;
 }
 
 bool Io_Read(std::FILE* stream, void* buffer, size_t length)
@@ -27,7 +69,7 @@ bool Io_Write(std::FILE* stream, const void* buffer, size_t length)
 
 size_t Io_ReadUpTo(std::FILE* stream, uint64_t offset, void* buffer, size_t length)
 {
-    if (!stream || std::fflush(stream) != 0) return 0;
+    if (!stream || !handOver(stream)) return 0;
     auto* at = static_cast<char*>(buffer);
     size_t done = 0;
     while (done < length) {
@@ -45,46 +87,45 @@ bool Io_ReadAt(std::FILE* stream, uint64_t offset, void* buffer, size_t length)
 
 bool Io_WriteAt(std::FILE* stream, uint64_t offset, const void* buffer, size_t length)
 {
-    if (!stream || std::fflush(stream) != 0) return false;
-    auto* at = static_cast<const char*>(buffer);
-    while (length > 0) {
-        ssize_t n = pwrite(fileno(stream), at, length, static_cast<off_t>(offset));
-        if (n <= 0) return false;
-        at += n;
-        offset += static_cast<uint64_t>(n);
-        length -= static_cast<size_t>(n);
-    }
-    return true;
+    return stream && handOver(stream) && writeAt(stream, offset, buffer, length);
 }
 
 bool Io_WriteBuffered(std::FILE* stream, uint64_t offset, const void* buffer, size_t length)
 {
     if (!stream) return false;
-    if (ftello(stream) != static_cast<off_t>(offset) && !Io_Seek(stream, offset)) return false;
-    return std::fwrite(buffer, 1, length, stream) == length;
+    auto found = gatheredWrites().find(stream);
+    if (found != gatheredWrites().end() &&
+        found->second.offset + found->second.bytes.size() != offset && !handOver(stream))
+        return false;
+    GatheredWrites& gathered = gatheredWrites()[stream];
+    if (gathered.bytes.empty()) gathered.offset = offset;
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    gathered.bytes.insert(gathered.bytes.end(), bytes, bytes + length);
+    return gathered.bytes.size() < kIoChunkSize || handOver(stream);
 }
 
-void Io_UseLargeBuffer(std::FILE* stream)
+bool Io_Close(std::FILE* stream)
 {
-    if (stream) std::setvbuf(stream, nullptr, _IOFBF, kIoChunkSize);
+    if (!stream) return true;
+    bool written = handOver(stream);
+    return std::fclose(stream) == 0 && written;
 }
 
 uint64_t Io_FileSize(std::FILE* stream)
 {
     struct stat info {};
-    if (!stream || std::fflush(stream) != 0 || fstat(fileno(stream), &info) != 0) return 0;
+    if (!stream || !handOver(stream) || fstat(fileno(stream), &info) != 0) return 0;
     return static_cast<uint64_t>(info.st_size);
 }
 
 bool Io_Truncate(std::FILE* stream, uint64_t size)
 {
-    return stream && std::fflush(stream) == 0 &&
-           ftruncate(fileno(stream), static_cast<off_t>(size)) == 0;
+    return stream && handOver(stream) && ftruncate(fileno(stream), static_cast<off_t>(size)) == 0;
 }
 
 bool Io_Commit(std::FILE* stream)
 {
-    return stream && std::fflush(stream) == 0 && fsync(fileno(stream)) == 0;
+    return stream && handOver(stream) && fsync(fileno(stream)) == 0;
 }
 
 IoChunkReader::IoChunkReader(std::FILE* stream, uint64_t offset, uint64_t limit, size_t chunkSize)

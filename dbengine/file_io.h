@@ -15,12 +15,13 @@ bool Io_ReadAt(std::FILE* stream, uint64_t offset, void* buffer, size_t length);
 // for a null stream or a failure).
 size_t Io_ReadUpTo(std::FILE* stream, uint64_t offset, void* buffer, size_t length);
 bool Io_WriteAt(std::FILE* stream, uint64_t offset, const void* buffer, size_t length);
-// Writes at offset through the stream's buffer: writes that follow one another (appended
-// records) reach the system together, at the latest at the next positioned transfer, size
-// query, truncation or commit of the stream. A failure may therefore show only there.
+// Writes at offset later: writes that continue one another (appended records) are gathered
+// and reach the system together, at the latest at the next transfer, seek, size query,
+// truncation, commit or close of the stream through these functions (or when a chunk has
+// gathered). A failure may therefore show only there.
 bool Io_WriteBuffered(std::FILE* stream, uint64_t offset, const void* buffer, size_t length);
-// Gives a newly opened stream a buffer of kIoChunkSize bytes for Io_WriteBuffered.
-void Io_UseLargeBuffer(std::FILE* stream);
+// Hands the gathered writes to the system and closes the stream; false when a write failed.
+bool Io_Close(std::FILE* stream);
 bool Io_Read(std::FILE* stream, void* buffer, size_t length);    // at the current position
 bool Io_Write(std::FILE* stream, const void* buffer, size_t length);
 bool Io_Seek(std::FILE* stream, uint64_t offset);

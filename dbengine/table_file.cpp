@@ -35,7 +35,7 @@ namespace {
 
 void freeTable(DbTable* table)
 {
-    if (table->stream) std::fclose(table->stream);
+    Io_Close(table->stream);  // a failed write is reported by the flush before, if anywhere
     delete table;
 }
 
@@ -153,7 +153,6 @@ DbTable* openTable(const std::string& path, bool readOnly, bool wholeCount)
         Db_RaiseError(DBE_NOFILE);
         return nullptr;
     }
-    Io_UseLargeBuffer(table->stream);
     table->name = path;
     table->readOnly = readOnly;
     if (!readHeaderAndFields(table, wholeCount)) {
@@ -208,7 +207,6 @@ DbTable* Dbf_Create(const std::string& path, const DbFieldSpec* fieldSpecs, int 
         Db_RaiseError(DBE_CREATE);
         return nullptr;
     }
-    Io_UseLargeBuffer(table->stream);
     table->name = path;
     table->fieldCount = static_cast<int16_t>(count);
     table->header[0] = 3;
