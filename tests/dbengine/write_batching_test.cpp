@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "db_test_support.h"
+#include "dbengine/batch_append.h"
 #include "dbengine/index_check.h"
 
 namespace {
@@ -55,6 +56,26 @@ TEST_F(WriteBatchingTest, EveryFlushLeavesAWholePairOnDisk)
     EXPECT_EQ(FreshCheck(left), std::vector<std::string>{});
     EXPECT_EQ(FileSize(path("g.dbf")), 225 + uint64_t{left} * 165 + 1);
     EXPECT_EQ(errors_.codes(), std::vector<int>{});
+}
+
+TEST_F(WriteBatchingTest, ABatchCutShortLeavesTheRecordsOfItsLastFlushPoint)
+{
+    DbArea* area = Db_Create(path("g.dbf"), GradeSchema().data(), static_cast<int>(GradeSchema().size()));
+    ASSERT_NE(area, nullptr);
+    ASSERT_GT(Db_MakeIndex(area, path("g.ndx"), "name+id+date+stime", true), 0);
+    // Unique keys, until a row repeats the first one a few rows after the first flush point.
+    std::vector<std::vector<uint8_t>> rows;
+    for (size_t i = 0; i < kDbRecordsPerFlush + 3; ++i) {
+        char time[16];
+        std::snprintf(time, sizeof time, "%02zu:%02zu:%02zu", i / 3600, i / 60 % 60, i % 60);
+        rows.push_back(GradeRecord("S" + std::to_string(i % 97), 1, "1996.04.01", time));
+    }
+    rows.push_back(rows.front());
+    rows.push_back(rows.back());
+    // The repeated row goes into the table, not into the unique index, and ends the batch.
+    EXPECT_EQ(Db_AppendBatch(area, rows), kDbRecordsPerFlush + 4);
+    EXPECT_EQ(errors_.codes(), std::vector<int>{DBE_DUPKEY});
+    EXPECT_EQ(FreshCheck(kDbRecordsPerFlush), std::vector<std::string>{});
 }
 
 TEST_F(WriteBatchingTest, AppendedRecordsAreReadBackBeforeTheyReachTheFile)
