@@ -1,7 +1,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "dbengine/table_sharing.h"
+#include "dbengine/batch_append.h"
 #include "dbengine/work_area.h"
 #include "sides.h"
 
@@ -38,10 +38,7 @@ Timing EngineSide::append(const std::vector<BenchRecord>& records)
     Stopwatch clock;
     DbArea* area = Db_Create(dir_ + "/SEITODB.DBF", kGradeFields, 6);
     Db_MakeIndex(area, dir_ + "/SEITODB.NDX", "name+id+date+stime", false);
-    {
-        DbLock batch(area, DbLockMode::Exclusive);  // one write, as the other side's one transaction
-        for (const std::vector<uint8_t>& image : images) Db_Append(area, image.data());
-    }
+    Db_AppendBatch(area, images);  // flush points as dbftool append has them
     Timing t{0, Db_RecCount(area)};
     Db_Close(area);
     t.seconds = clock.seconds();

@@ -1,5 +1,6 @@
 // The same work through SQLite: a table with the grade columns, an index on the same key,
-// prepared statements; the appends go in one transaction (the engine commits only at close).
+// prepared statements; the appends go in one transaction (the engine appends them as one batch,
+// reaching a flush point every kDbRecordsPerFlush records).
 #include <sqlite3.h>
 
 #include <cstdio>
