@@ -2,14 +2,21 @@
 // operations, so that every index named is kept up to date.
 #include <algorithm>
 #include <cstdio>
-#include <iostream>
-#include <iterator>
 
+#include "dbengine/batch_append.h"
 #include "tools/dbftool/commands.h"
 #include "tools/dbftool/csv.h"
 #include "tools/dbftool/sjis_text.h"
 
 namespace {
+
+std::string readStandardInput()
+{
+    std::string text;
+    char chunk[65536];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, stdin)) > 0;) text.append(chunk, n);
+    return text;
+}
 
 // Lays one value into its field: text left-aligned and padded with blanks, numbers
 // right-aligned. With zeroEnd a character field ends in a zero byte after its blanks, as the
@@ -58,7 +65,7 @@ int Cmd_Append(const ToolArgs& args)
 {
     if (args.positional.size() != 1)
         return Tool_Fail("usage: dbftool append TABLE [--index INDEX]... [--header] [--zero-end] < CSV");
-    std::string input((std::istreambuf_iterator<char>(std::cin)), {});
+    std::string input = readStandardInput();
     std::optional<std::vector<CsvRow>> rows = Csv_Parse(input);
     if (!rows) return Tool_Fail("the CSV input has an unclosed quote");
     if (args.has("--header") && !rows->empty()) rows->erase(rows->begin());
@@ -77,10 +84,7 @@ int Cmd_Append(const ToolArgs& args)
     // tree (11) or a key already in a unique index (7) changes nothing.
     for (const std::vector<uint8_t>& record : records)
         if (!Db_AppendPossible(area, record.data()) || Db_LastError() != 0) return Tool_Finish(area, 1);
-    for (const std::vector<uint8_t>& record : records) {
-        Db_Append(area, record.data());
-        if (Db_LastError() != 0) return Tool_Finish(area, 1);  // the first failure stops the batch
-    }
+    if (Db_AppendBatch(area, records) != records.size()) return Tool_Finish(area, 1);
     std::string summary = "appended " + std::to_string(records.size()) + " records, " +
                           std::to_string(Db_RecCount(area)) + " in the table";
     return Tool_Finish(area, 0, summary);

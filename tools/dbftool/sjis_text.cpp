@@ -23,6 +23,7 @@ public:
     std::optional<std::string> convert(const std::string& text, bool replace)
     {
         if (!valid()) return std::nullopt;
+        iconv(handle_, nullptr, nullptr, nullptr, nullptr);
         std::string input = text, result;
         char* in = input.data();
         size_t inLeft = input.size();
@@ -49,14 +50,16 @@ private:
 
 }  // namespace
 
+// One converter per direction for the whole run: opening one costs more than converting a
+// field. Each conversion starts from the initial shift state.
 std::string Sjis_ToUtf8(const std::string& sjis)
 {
-    Converter converter("UTF-8", "CP932");
+    static Converter converter("UTF-8", "CP932");
     return converter.convert(sjis, true).value_or(sjis);
 }
 
 std::optional<std::string> Sjis_FromUtf8(const std::string& utf8)
 {
-    Converter converter("CP932", "UTF-8");
+    static Converter converter("CP932", "UTF-8");
     return converter.convert(utf8, false);
 }
