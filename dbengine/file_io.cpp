@@ -120,7 +120,16 @@ uint64_t Io_FileSize(std::FILE* stream)
 
 bool Io_Truncate(std::FILE* stream, uint64_t size)
 {
-    return stream && handOver(stream) && ftruncate(fileno(stream), static_cast<off_t>(size)) == 0;
+    if (!stream) return false;
+    // Gathered bytes past the cut would be cut off at once: they are dropped unwritten.
+    auto found = gatheredWrites().find(stream);
+    if (found != gatheredWrites().end()) {
+        GatheredWrites& gathered = found->second;
+        gathered.bytes.resize(size > gathered.offset ? std::min<uint64_t>(size - gathered.offset, gathered.bytes.size()) : 0);
+        if (gathered.bytes.empty()) gatheredWrites().erase(found);
+    }
+    bool handedOver = handOver(stream);  // cut all the same: a failed write may have left a tail
+    return ftruncate(fileno(stream), static_cast<off_t>(size)) == 0 && handedOver;
 }
 
 bool Io_Commit(std::FILE* stream)
