@@ -19,22 +19,32 @@ const uint8_t* NdxBlockCache::find(uint32_t block) const
 
 void NdxBlockCache::keep(uint32_t block, const uint8_t* image)
 {
-    if (blocks_.size() >= kMaxHeldBlocks && !blocks_.count(block)) return;
-    Entry& entry = blocks_[block];
-    std::memcpy(entry.image.data(), image, kNdxCachedBlockSize);
+    if (blocks_.size() >= kMaxHeldBlocks) return;
+    auto [at, added] = blocks_.try_emplace(block);
+    if (!added) return;  // a held image, changed or not, is newer than the file's
+    std::memcpy(at->second.image.data(), image, kNdxCachedBlockSize);
+    at->second.inFile = true;
 }
 
 void NdxBlockCache::change(uint32_t block, const uint8_t* image)
 {
     Entry& entry = blocks_[block];
+    if (!entry.changed) {
+        changed_.push_back(block);
+        if (entry.inFile) entry.original = std::make_unique<Image>(entry.image);
+    }
     std::memcpy(entry.image.data(), image, kNdxCachedBlockSize);
-    if (!entry.changed) changed_.push_back(block);
     entry.changed = true;
+    entry.inFile = false;
 }
 
-bool NdxBlockCache::writeChanges(const BlockWriter& write)
+bool NdxBlockCache::writeChanges(const BeforeWrite& before, const BlockWriter& write)
 {
     std::sort(changed_.begin(), changed_.end());
+    for (uint32_t block : changed_) {
+        const std::unique_ptr<Image>& original = blocks_[block].original;
+        before(block, original ? original->data() : nullptr);
+    }
     std::vector<uint8_t> run;
     for (size_t i = 0; i < changed_.size();) {
         size_t end = i + 1;
@@ -45,7 +55,12 @@ bool NdxBlockCache::writeChanges(const BlockWriter& write)
         if (!write(changed_[i], run.data(), end - i)) return false;
         i = end;
     }
-    for (uint32_t block : changed_) blocks_[block].changed = false;
+    for (uint32_t block : changed_) {
+        Entry& entry = blocks_[block];
+        entry.changed = false;
+        entry.inFile = true;
+        entry.original.reset();
+    }
     changed_.clear();
     return true;
 }

@@ -257,10 +257,11 @@ void Ndx_WriteNode(DbIndex* index, DbNode* node)
 
 bool Ndx_WriteChanges(DbIndex* index)
 {
-    return index->blocks.writeChanges([index](uint32_t first, const uint8_t* images, size_t count) {
-        for (size_t i = 0; i < count; ++i) Db_BeforeBlockWrite(index, first + static_cast<uint32_t>(i));
-        return Io_WriteAt(index->stream, uint64_t{first} * kNdxBlockSize, images, count * kNdxBlockSize);
-    });
+    return index->blocks.writeChanges(
+        [index](uint32_t block, const uint8_t* inFile) { Db_BeforeBlockWrite(index, block, inFile); },
+        [index](uint32_t first, const uint8_t* images, size_t count) {
+            return Io_WriteAt(index->stream, uint64_t{first} * kNdxBlockSize, images, count * kNdxBlockSize);
+        });
 }
 
 void Ndx_ForgetBlocks(DbIndex* index)

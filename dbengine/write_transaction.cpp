@@ -165,13 +165,16 @@ void Db_BeforeRecordWrite(DbTable* table, uint32_t recno)
         table->undo.records.emplace(recno, std::move(image));
 }
 
-void Db_BeforeBlockWrite(DbIndex* index, uint32_t block)
+void Db_BeforeBlockWrite(DbIndex* index, uint32_t block, const uint8_t* inFile)
 {
     if (!index->write || block >= Le_Get32(index->undo.header + 4)) return;
     if (index->undo.blocks.count(block)) return;
     std::array<uint8_t, kNdxBlockSize> image{};
-    if (Io_ReadAt(index->stream, uint64_t{block} * kNdxBlockSize, image.data(), image.size()))
-        index->undo.blocks.emplace(block, image);
+    if (inFile)
+        std::memcpy(image.data(), inFile, image.size());
+    else if (!Io_ReadAt(index->stream, uint64_t{block} * kNdxBlockSize, image.data(), image.size()))
+        return;
+    index->undo.blocks.emplace(block, image);
 }
 
 void Db_WriteFailed(DbWrite* write)

@@ -40,7 +40,8 @@ bool Db_WritesStopped(const DbTable* table);
 bool Db_WritesStopped(const DbIndex* index);
 // Records what a record or block held before it is overwritten in the running write.
 void Db_BeforeRecordWrite(DbTable* table, uint32_t recno);
-void Db_BeforeBlockWrite(DbIndex* index, uint32_t block);
+// inFile: what the file holds in the block when the caller knows it (else it is read).
+void Db_BeforeBlockWrite(DbIndex* index, uint32_t block, const uint8_t* inFile = nullptr);
 // A write of the file failed: inside a write, the area's files are put back as they were when
 // it began and the write stops; then 12 is raised (only for the first failure of a write).
 void Db_WriteFailed(DbWrite* write);
