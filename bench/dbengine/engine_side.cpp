@@ -80,10 +80,9 @@ Timing EngineSide::walk()
 Timing EngineSide::build(const std::vector<BenchRecord>& records)
 {
     DbArea* area = Db_Create(dir_ + "/BUILD.DBF", kGradeFields, 6);
-    {
-        DbLock batch(area, DbLockMode::Exclusive);
-        for (const BenchRecord& r : records) Db_Append(area, Bench_Image(r).data());
-    }
+    std::vector<std::vector<uint8_t>> images;
+    for (const BenchRecord& r : records) images.push_back(Bench_Image(r));
+    Db_AppendBatch(area, images);
     Db_Close(area);
     area = Db_Use(dir_ + "/BUILD.DBF");
     Stopwatch clock;

@@ -19,8 +19,9 @@ protected:
     }
 
     // What a program that opens the files afresh finds: the index's problems (none when the
-    // pair is consistent), its entries and the table's record count.
-    std::vector<std::string> FreshCheck(uint32_t expectedRecords)
+    // pair is consistent), and whether its entries and the table's records are as many as
+    // expected.
+    std::vector<std::string> FreshCheck(uint32_t expectedRecords, uint32_t expectedEntries)
     {
         DbTable* table = Dbf_Open(path("g.dbf"));
         DbIndex* index = Ndx_Open(path("g.ndx"));
@@ -28,7 +29,7 @@ protected:
         DbIndexCheck check = Db_CheckIndex(table, index);
         if (Dbf_RecCount(table) != expectedRecords)
             check.problems.push_back("records: " + std::to_string(Dbf_RecCount(table)));
-        if (check.problems.empty() && check.entries != expectedRecords)
+        if (check.problems.empty() && check.entries != expectedEntries)
             check.problems.push_back("entries: " + std::to_string(check.entries));
         Ndx_Close(index);
         Dbf_Close(table);
@@ -44,7 +45,7 @@ TEST_F(WriteBatchingTest, EveryFlushLeavesAWholePairOnDisk)
     for (int batch : {1, 40, 1500, 700}) {
         for (int i = 0; i < batch; ++i) Db_Append(area, Record(appended++).data());
         Db_Flush(area);
-        EXPECT_EQ(FreshCheck(appended), std::vector<std::string>{}) << "after " << appended;
+        EXPECT_EQ(FreshCheck(appended, appended), std::vector<std::string>{}) << "after " << appended;
     }
     for (int i = 0; i < 300; ++i) {
         Db_Seek(area, Record(i * 37).data(), 40);
@@ -53,29 +54,24 @@ TEST_F(WriteBatchingTest, EveryFlushLeavesAWholePairOnDisk)
     uint32_t left = Db_RecCount(area);
     EXPECT_LT(left, static_cast<uint32_t>(appended));
     Db_Flush(area);
-    EXPECT_EQ(FreshCheck(left), std::vector<std::string>{});
+    EXPECT_EQ(FreshCheck(left, left), std::vector<std::string>{});
     EXPECT_EQ(FileSize(path("g.dbf")), 225 + uint64_t{left} * 165 + 1);
     EXPECT_EQ(errors_.codes(), std::vector<int>{});
 }
 
-TEST_F(WriteBatchingTest, ABatchCutShortLeavesTheRecordsOfItsLastFlushPoint)
+TEST_F(WriteBatchingTest, ABatchStoppedByAnErrorLeavesAWholePairOfWhatWentIn)
 {
     DbArea* area = Db_Create(path("g.dbf"), GradeSchema().data(), static_cast<int>(GradeSchema().size()));
     ASSERT_NE(area, nullptr);
     ASSERT_GT(Db_MakeIndex(area, path("g.ndx"), "name+id+date+stime", true), 0);
-    // Unique keys, until a row repeats the first one a few rows after the first flush point.
+    // Unique keys, until a row repeats the first one.
     std::vector<std::vector<uint8_t>> rows;
-    for (size_t i = 0; i < kDbRecordsPerFlush + 3; ++i) {
-        char time[16];
-        std::snprintf(time, sizeof time, "%02zu:%02zu:%02zu", i / 3600, i / 60 % 60, i % 60);
-        rows.push_back(GradeRecord("S" + std::to_string(i % 97), 1, "1996.04.01", time));
-    }
-    rows.push_back(rows.front());
-    rows.push_back(rows.back());
+    for (int i = 0; i < 300; ++i) rows.push_back(Record(i));
+    rows.insert(rows.begin() + 200, rows.front());
     // The repeated row goes into the table, not into the unique index, and ends the batch.
-    EXPECT_EQ(Db_AppendBatch(area, rows), kDbRecordsPerFlush + 4);
+    EXPECT_EQ(Db_AppendBatch(area, rows), 201u);
     EXPECT_EQ(errors_.codes(), std::vector<int>{DBE_DUPKEY});
-    EXPECT_EQ(FreshCheck(kDbRecordsPerFlush), std::vector<std::string>{});
+    EXPECT_EQ(FreshCheck(201, 200), std::vector<std::string>{});
 }
 
 TEST_F(WriteBatchingTest, AppendedRecordsAreReadBackBeforeTheyReachTheFile)

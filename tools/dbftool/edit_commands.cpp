@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "dbengine/batch_append.h"
+#include "dbengine/table_sharing.h"
 #include "tools/dbftool/commands.h"
 #include "tools/dbftool/csv.h"
 #include "tools/dbftool/sjis_text.h"
@@ -59,6 +60,18 @@ bool buildRecord(const DbTable* table, const CsvRow& row, bool zeroEnd,
     return true;
 }
 
+// Under one exclusive lock, every row's place in every index is found before the first is
+// written: a damaged index tree (11) or a key already in a unique index (7) changes nothing.
+// Then the rows go in as one batch.
+bool appendAll(DbArea* area, const std::vector<std::vector<uint8_t>>& records)
+{
+    DbLock batch(area, DbLockMode::Exclusive);
+    if (!batch.held()) return false;
+    for (const std::vector<uint8_t>& record : records)
+        if (!Db_AppendPossible(area, record.data()) || Db_LastError() != 0) return false;
+    return Db_AppendBatch(area, records) == records.size();
+}
+
 }  // namespace
 
 int Cmd_Append(const ToolArgs& args)
@@ -80,11 +93,7 @@ int Cmd_Append(const ToolArgs& args)
             return Tool_Finish(area, 1);
         }
     }
-    // Every row's place in every index is found before the first is written: a damaged index
-    // tree (11) or a key already in a unique index (7) changes nothing.
-    for (const std::vector<uint8_t>& record : records)
-        if (!Db_AppendPossible(area, record.data()) || Db_LastError() != 0) return Tool_Finish(area, 1);
-    if (Db_AppendBatch(area, records) != records.size()) return Tool_Finish(area, 1);
+    if (!appendAll(area, records)) return Tool_Finish(area, 1);
     std::string summary = "appended " + std::to_string(records.size()) + " records, " +
                           std::to_string(Db_RecCount(area)) + " in the table";
     return Tool_Finish(area, 0, summary);
