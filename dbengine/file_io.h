@@ -21,6 +21,8 @@ bool Io_WriteAt(std::FILE* stream, uint64_t offset, const void* buffer, size_t l
 // gathered). A failure may therefore show only there.
 bool Io_WriteBuffered(std::FILE* stream, uint64_t offset, const void* buffer, size_t length);
 // Hands the gathered writes to the system and closes the stream; false when a write failed.
+// A stream that may have gathered writes is closed only through this, so that none of them is
+// left behind for a later stream at the same address.
 bool Io_Close(std::FILE* stream);
 bool Io_Read(std::FILE* stream, void* buffer, size_t length);    // at the current position
 bool Io_Write(std::FILE* stream, const void* buffer, size_t length);

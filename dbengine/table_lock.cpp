@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "dbengine/error_codes.h"
+#include "dbengine/file_io.h"
 #include "dbengine/table_recovery.h"
 #include "dbengine/work_area.h"
 #include "dbengine/write_transaction.h"
@@ -100,7 +101,7 @@ bool reopen(std::FILE*& stream, const std::string& name, bool readOnly)
         Db_RaiseError(DBE_NOFILE);
         return false;
     }
-    std::fclose(stream);
+    Io_Close(stream);
     stream = fresh;
     return true;
 }

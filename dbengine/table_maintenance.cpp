@@ -74,7 +74,7 @@ void Dbf_Pack(DbTable* table)
         if (kept != kReadFailed) Db_WriteFailed(table->write);
         return;
     }
-    std::fclose(table->stream);
+    Io_Close(table->stream);
     table->stream = out;
     Dbf_SetRecCount(table, static_cast<uint32_t>(kept));
     table->modified = true;
