@@ -1,8 +1,10 @@
 // The dbftool command: every command on real files, its exit status and its messages.
+#include <chrono>
 #include <cstring>
 
 #include "db_test_support.h"
 #include "dbengine/index_check.h"
+#include "dbengine/table_sharing.h"
 
 namespace {
 
@@ -243,6 +245,80 @@ TEST_F(DbfToolTest, AFailedAppendPrintsNoSummaryAndExitsOne)
     EXPECT_NE(output.find("DBE_DUPKEY"), std::string::npos) << output;
     EXPECT_EQ(output.find("appended"), std::string::npos) << output;
     EXPECT_EQ(ReadFileBytes(table), before) << "not even the first row goes in";
+}
+
+TEST_F(DbfToolTest, ReadingCommandsWorkOnFilesThatCannotBeWritten)
+{
+    std::string table = CopyFixture("grade8.dbf"), index = CopyFixture("grade8.ndx");
+    // Immutable files refuse writing even to the superuser, as read-only media do.
+    if (RunCommand("chattr +i " + table + " " + index + " 2>/dev/null") != 0)
+        GTEST_SKIP() << "chattr +i is not available here: read-only files cannot be made";
+    std::string info, dump, check, append;
+    int infoStatus = Tool("info " + table + " --index " + index, &info);
+    int dumpStatus = Tool("dump " + table + " --index " + index + " --csv", &dump);
+    int checkStatus = Tool("check " + table + " " + index, &check);
+    int appendStatus = Tool("append " + table + " --index " + index, &append, "a,01,b,c,d,e\n");
+    RunCommand("chattr -i " + table + " " + index);
+    EXPECT_EQ(infoStatus, 0) << info;
+    EXPECT_NE(info.find("records      8"), std::string::npos) << info;
+    EXPECT_EQ(dumpStatus, 0) << dump;
+    EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), 9) << dump;
+    EXPECT_EQ(checkStatus, 0) << check;
+    EXPECT_NE(check.find("consistent, 8 entries"), std::string::npos) << check;
+    EXPECT_EQ(appendStatus, 1) << append;
+    EXPECT_EQ(append.find("appended"), std::string::npos) << append;
+}
+
+TEST_F(DbfToolTest, WaitGivesUpOnATableThatAnotherProgramHolds)
+{
+    std::string table = CopyFixture("grade8.dbf"), index = CopyFixture("grade8.ndx");
+    std::vector<uint8_t> before = ReadFileBytes(table);
+    std::string output;
+    DbArea* holder = Db_Open(table, DbOpenMode::ReadWrite);
+    ASSERT_NE(holder, nullptr);
+    {
+        DbLock held(holder, DbLockMode::Exclusive);
+        ASSERT_TRUE(held.held());
+        for (const std::string& command : {"dump " + table, "append " + table + " --index " + index}) {
+            auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(Tool(command + " --wait 1.5", &output, "a,01,b,c,d,e\n"), 1) << command;
+            double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            EXPECT_GE(waited, 1.4) << command;
+            EXPECT_LT(waited, 10.0) << command;
+            EXPECT_NE(output.find("waiting for another program"), std::string::npos) << output;
+            EXPECT_NE(output.find("DBE_LOCKED"), std::string::npos) << output;
+            EXPECT_EQ(output.find("appended"), std::string::npos) << output;
+        }
+    }
+    Db_Close(holder);
+    EXPECT_EQ(ReadFileBytes(table), before);
+    EXPECT_EQ(Tool("dump " + table + " --wait 1.5", &output), 0) << output;
+    for (const char* bad : {"x", "-1", ""}) {
+        EXPECT_EQ(Tool("dump " + table + " --wait '" + bad + "'", &output), 1) << bad;
+        EXPECT_NE(output.find("--wait needs a number"), std::string::npos) << output;
+    }
+}
+
+TEST_F(DbfToolTest, WhatTheEngineRepairedIsReported)
+{
+    std::string table = CopyFixture("grade8.dbf"), index = CopyFixture("grade8.ndx");
+    // The header counts 7 of the 8 whole records: a write whose header update was cut short.
+    std::vector<uint8_t> bytes = ReadFileBytes(table);
+    bytes[4] = 7;
+    WriteFileBytes(table, bytes);
+    std::string output;
+    ASSERT_EQ(Tool("dump " + table, &output), 0) << output;
+    EXPECT_NE(output.find("dbftool: repair: grade8.dbf: needs a repair"), std::string::npos) << output;
+    EXPECT_NE(output.find("not made: opened read-only"), std::string::npos) << output;
+    EXPECT_EQ(ReadFileBytes(table), bytes) << "a reading command repairs nothing";
+    ASSERT_EQ(Tool("pack " + table + " --index " + index, &output), 0) << output;
+    EXPECT_NE(output.find("dbftool: repair: grade8.dbf: kept 1 whole records past the header's count of 7"),
+              std::string::npos) << output;
+    EXPECT_NE(output.find("dbftool: repair: grade8.ndx: rebuilt"), std::string::npos) << output;
+    EXPECT_NE(output.find("packed: 8 records kept"), std::string::npos) << output;
+    EXPECT_TRUE(Consistent(table, index));
+    ASSERT_EQ(Tool("dump " + table, &output), 0);
+    EXPECT_EQ(output.find("repair"), std::string::npos) << output;
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The commands of dbftool. Each returns the exit status: 0 on success, 1 after a message.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "dbengine/table_sharing.h"
 #include "dbengine/work_area.h"
 #include "tools/dbftool/options.h"
 
@@ -17,9 +19,19 @@ int Cmd_Pack(const ToolArgs& args);
 
 // A field's text for showing: up to its first zero byte, trailing blanks dropped, as UTF-8.
 std::string Tool_FieldText(const DbTable* table, const DbField& field);
-// Opens a table as a work area with the given indexes (the first one controlling).
-// None, after a message, when any of them cannot be opened.
-DbArea* Tool_OpenArea(const std::string& table, const std::vector<std::string>& indexes);
+// How a command uses the files: info, dump and check only read them (and work on read-only
+// files and media); the others change them.
+enum class ToolAccess { Read, Write };
+// Opens a table as a work area with the given indexes (the first one controlling), reporting
+// on standard error what the engine repaired on the way. None, after a message, when any of
+// them cannot be opened.
+DbArea* Tool_OpenArea(const std::string& table, const std::vector<std::string>& indexes,
+                      ToolAccess access = ToolAccess::Write);
+// Runs `read` under a shared lock of the area, so that no program writes meanwhile; false
+// (after the engine's message) when the lock was not had.
+bool Tool_Reading(DbArea* area, const std::function<void()>& read);
+// Reports on standard error what the engine repaired since the last report.
+void Tool_ReportRepairs(const DbArea* area);
 // Closes everything and turns any engine error seen on the way into exit status 1. The
 // summary line is printed only when everything was written (status 0, no engine error).
 int Tool_Finish(DbArea* area, int status, const std::string& summary = "");

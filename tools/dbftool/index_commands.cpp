@@ -9,14 +9,19 @@
 int Cmd_Check(const ToolArgs& args)
 {
     if (args.positional.size() != 2) return Tool_Fail("usage: dbftool check TABLE INDEX");
-    DbArea* area = Tool_OpenArea(args.positional[0], {});
+    DbArea* area = Tool_OpenArea(args.positional[0], {}, ToolAccess::Read);
     if (!area) return 1;
-    DbIndex* index = Ndx_Open(args.positional[1]);
+    DbIndex* index = nullptr;
+    DbIndexCheck check;
+    bool read = Tool_Reading(area, [&] {
+        index = Ndx_OpenReadOnly(args.positional[1]);
+        if (index) check = Db_CheckIndexOfTable(Db_Table(area), index);
+    });
+    if (!read) return Tool_Finish(area, 1);
     if (!index) {
         Tool_Fail("cannot open index " + args.positional[1]);
         return Tool_Finish(area, 1);
     }
-    const DbIndexCheck check = Db_CheckIndexOfTable(Db_Table(area), index);
     Ndx_Close(index);
     for (const std::string& problem : check.problems) std::printf("problem: %s\n", problem.c_str());
     if (!check.problems.empty()) {
@@ -37,7 +42,7 @@ int Cmd_Reindex(const ToolArgs& args)
     std::string expression = args.value("--expr");
     bool unique = args.has("--unique");
     if (expression.empty()) {
-        DbIndex* old = Ndx_Open(indexPath);
+        DbIndex* old = Ndx_OpenReadOnly(indexPath);
         if (!old) return Tool_Fail("cannot open index " + indexPath + " (give --expr to create it)");
         expression = Ndx_Expression(old);
         unique = unique || Ndx_Unique(old);

@@ -2,6 +2,7 @@
 // indexes (.NDX), built on the engine's own operations. Exit status 0 on success, 1 with a
 // message otherwise.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -40,6 +41,12 @@ const char kHelp[] =
     "                                      --dry-run lists what would go and changes nothing\n"
     "  pack TABLE [--index INDEX]...       drop records marked deleted, rebuild the indexes\n"
     "\n"
+    "Every command accepts --wait SECONDS: how long to wait while another program (a drill\n"
+    "program, another dbftool) holds the table; past it the command fails with exit status\n"
+    "1. Without it the command waits as long as it takes. info, dump and check only read\n"
+    "(they work on read-only files); every command reports on standard error what it found\n"
+    "to repair (a write cut short, an index that does not match its table).\n"
+    "\n"
     "Text in the tables is Shift-JIS; the tool reads and writes UTF-8.\n";
 
 struct Command {
@@ -63,6 +70,26 @@ const std::vector<Command>& commands()
     return list;
 }
 
+// --wait SECONDS: how long to wait for another program's lock on the table (default: for
+// as long as it takes). A notice on standard error says when a wait has begun.
+bool setLockWait(const ToolArgs& args, std::string& error)
+{
+    if (!args.all("--wait").empty()) {
+        const std::string text = args.value("--wait");
+        char* end = nullptr;
+        double seconds = std::strtod(text.c_str(), &end);
+        if (text.empty() || *end != '\0' || !(seconds >= 0) || seconds > 1e6) {
+            error = "--wait needs a number of seconds, not \"" + text + "\"";
+            return false;
+        }
+        Db_SetLockWait(seconds);
+    }
+    Db_SetLockWaitNotice([](bool waiting) {
+        if (waiting) std::fputs("dbftool: waiting for another program to finish with the table...\n", stderr);
+    });
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -75,8 +102,10 @@ int main(int argc, char** argv)
         if (command.name != std::string(argv[1])) continue;
         ToolArgs args;
         std::string error;
-        if (!Tool_ParseArgs(argc, argv, 2, command.withValue, command.flags, args, error))
-            return Tool_Fail(error);
+        std::vector<std::string> withValue = command.withValue;
+        withValue.push_back("--wait");
+        if (!Tool_ParseArgs(argc, argv, 2, withValue, command.flags, args, error)) return Tool_Fail(error);
+        if (!setLockWait(args, error)) return Tool_Fail(error);
         Tool_InstallErrorHandler();
         return command.run(args);
     }

@@ -69,6 +69,7 @@ const char* englishMessage(int code)
     case DBE_READ: return "read error, or the file is damaged";
     case DBE_WRITE: return "write error";
     case DBE_KEYEXPR: return "the index key expression does not fit the table";
+    case DBE_LOCKED: return "another program kept the table locked past the wait (--wait)";
     default: return "unknown error";
     }
 }

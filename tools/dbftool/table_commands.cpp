@@ -2,6 +2,7 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "dbengine/index_file.h"
@@ -18,26 +19,47 @@ std::string Tool_FieldText(const DbTable* table, const DbField& field)
     return Sjis_ToUtf8(text);
 }
 
-DbArea* Tool_OpenArea(const std::string& table, const std::vector<std::string>& indexes)
+void Tool_ReportRepairs(const DbArea* area)
 {
-    DbArea* area = Db_Use(table);
+    static size_t reported = 0;  // a run of the tool opens one area
+    const std::vector<std::string>& repairs = Db_Repairs(area);
+    for (; reported < repairs.size(); ++reported)
+        std::fprintf(stderr, "dbftool: repair: %s\n", repairs[reported].c_str());
+}
+
+DbArea* Tool_OpenArea(const std::string& table, const std::vector<std::string>& indexes, ToolAccess access)
+{
+    DbArea* area = Db_Open(table, access == ToolAccess::Read ? DbOpenMode::ReadOnly : DbOpenMode::ReadWrite);
     if (!area) {
         Tool_Fail("cannot open table " + table);
         return nullptr;
     }
     for (const std::string& index : indexes) {
         if (Db_SetIndex(area, index) == 0) {
+            Tool_ReportRepairs(area);
             Tool_Fail("cannot use index " + index);
             Db_Close(area);
             return nullptr;
         }
     }
+    Tool_ReportRepairs(area);
     return area;
+}
+
+bool Tool_Reading(DbArea* area, const std::function<void()>& read)
+{
+    DbLock lock(area, DbLockMode::Shared);
+    if (!lock.held()) return false;
+    read();
+    return true;
 }
 
 int Tool_Finish(DbArea* area, int status, const std::string& summary)
 {
-    if (area) Db_Close(area);
+    if (area) {
+        Tool_ReportRepairs(area);
+        Db_Close(area);
+    }
     if (Db_LastError() != 0 || status != 0) return 1;
     if (!summary.empty()) std::printf("%s\n", summary.c_str());
     return 0;
@@ -75,7 +97,7 @@ const char kDeletedColumn[] = "_deleted";
 
 void printIndexInfo(const std::string& path)
 {
-    DbIndex* index = Ndx_Open(path);
+    DbIndex* index = Ndx_OpenReadOnly(path);
     if (!index) return;
     std::printf("index %s\n  expression   %s\n  key          %s, %u bytes%s\n",
                 path.c_str(), Ndx_Expression(index).c_str(),
@@ -91,20 +113,22 @@ void printIndexInfo(const std::string& path)
 int Cmd_Info(const ToolArgs& args)
 {
     if (args.positional.size() != 1) return Tool_Fail("usage: dbftool info TABLE [--index INDEX]");
-    DbArea* area = Tool_OpenArea(args.positional[0], {});
+    DbArea* area = Tool_OpenArea(args.positional[0], {}, ToolAccess::Read);
     if (!area) return 1;
-    const DbTable* table = Db_Table(area);
-    std::printf("table %s\n  version      %u\n  last update  %04d-%02d-%02d\n",
-                args.positional[0].c_str(), table->header[0], 1900 + table->header[1],
-                table->header[2], table->header[3]);
-    std::printf("  records      %u\n  header       %u bytes\n  record       %u bytes\n",
-                Db_RecCount(area), Dbf_HeaderLength(table), Db_RecLen(area));
-    std::printf("  fields       %d\n", table->fieldCount);
-    for (const DbField& field : table->fields)
-        std::printf("    %-10s %c %3u %2u  at %u\n", field.name, field.type, field.length,
-                    field.decimals, field.offset);
-    for (const std::string& index : args.all("--index")) printIndexInfo(index);
-    return Tool_Finish(area, 0);
+    bool read = Tool_Reading(area, [&] {
+        const DbTable* table = Db_Table(area);
+        std::printf("table %s\n  version      %u\n  last update  %04d-%02d-%02d\n",
+                    args.positional[0].c_str(), table->header[0], 1900 + table->header[1],
+                    table->header[2], table->header[3]);
+        std::printf("  records      %u\n  header       %u bytes\n  record       %u bytes\n",
+                    Db_RecCount(area), Dbf_HeaderLength(table), Db_RecLen(area));
+        std::printf("  fields       %d\n", table->fieldCount);
+        for (const DbField& field : table->fields)
+            std::printf("    %-10s %c %3u %2u  at %u\n", field.name, field.type, field.length,
+                        field.decimals, field.offset);
+        for (const std::string& index : args.all("--index")) printIndexInfo(index);
+    });
+    return Tool_Finish(area, read ? 0 : 1);
 }
 
 int Cmd_Dump(const ToolArgs& args)
@@ -112,7 +136,7 @@ int Cmd_Dump(const ToolArgs& args)
     if (args.positional.size() != 1)
         return Tool_Fail("usage: dbftool dump TABLE [--index INDEX] [--csv]");
     std::vector<std::string> indexes = args.all("--index");
-    DbArea* area = Tool_OpenArea(args.positional[0], indexes);
+    DbArea* area = Tool_OpenArea(args.positional[0], indexes, ToolAccess::Read);
     if (!area) return 1;
     DbTable* table = Db_Table(area);
     bool csv = args.has("--csv");
@@ -122,9 +146,11 @@ int Cmd_Dump(const ToolArgs& args)
         names.push_back(kDeletedColumn);
         std::fputs(Csv_FormatRow(names).c_str(), stdout);
     }
-    // A walk can never meet more records than the table holds, even in a damaged index.
-    uint64_t limit = Db_RecCount(area);
-    for (Db_GoTop(area); !Db_Eof(area) && limit > 0; Db_Skip(area, 1), --limit)
-        Tool_PrintRecord(table, Db_RecNo(area), csv);
-    return Tool_Finish(area, 0);
+    bool read = Tool_Reading(area, [&] {
+        // A walk can never meet more records than the table holds, even in a damaged index.
+        uint64_t limit = Db_RecCount(area);
+        for (Db_GoTop(area); !Db_Eof(area) && limit > 0; Db_Skip(area, 1), --limit)
+            Tool_PrintRecord(table, Db_RecNo(area), csv);
+    });
+    return Tool_Finish(area, read ? 0 : 1);
 }
