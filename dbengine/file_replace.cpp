@@ -4,9 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <filesystem>
 #include <set>
 
 #include "dbengine/file_io.h"
+#include "dbengine/temp_files.h"
 
 namespace {
 
@@ -47,6 +50,25 @@ void Db_DiscardAll()
 {
     for (const std::string& path : tracked()) std::remove(path.c_str());
     tracked().clear();
+}
+
+void Db_RemoveLeftovers(const std::string& target)
+{
+    namespace fs = std::filesystem;
+    fs::path path(target);
+    fs::path directory = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    std::string prefix = "." + path.filename().string() + ".";
+    std::set<std::string> sortFiles = {fs::path(Db_TempName(target, 1)).filename().string(),
+                                       fs::path(Db_TempName(target, 2)).filename().string()};
+    std::error_code error;
+    auto oldEnough = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+    for (const auto& entry : fs::directory_iterator(directory, error)) {
+        std::string name = entry.path().filename().string();
+        bool beside = name.rfind(prefix, 0) == 0 && name.size() > 4 && name.ends_with(".tmp");
+        if (!beside && !sortFiles.count(name)) continue;
+        if (tracked().count(entry.path().string()) || entry.last_write_time(error) > oldEnough) continue;
+        fs::remove(entry.path(), error);
+    }
 }
 
 std::string Db_BesideName(const std::string& target)

@@ -18,6 +18,10 @@ void Db_Forget(const std::string& path);   // the file was renamed into place
 void Db_Discard(const std::string& path);  // removes the file and forgets it
 void Db_DiscardAll();
 
+// Removes the beside files of target (and its sort files) that a killed program left, those
+// older than a minute: a younger one may be another program's, in the middle of its work.
+void Db_RemoveLeftovers(const std::string& target);
+
 // Puts the stream's data on disk and renames the file at `from` over `to`. False (the file
 // at `from` left in place) when either fails.
 bool Db_InstallFile(std::FILE* stream, const std::string& from, const std::string& to);

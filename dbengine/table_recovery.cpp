@@ -5,6 +5,7 @@
 
 #include "dbengine/error_codes.h"
 #include "dbengine/file_io.h"
+#include "dbengine/file_replace.h"
 #include "dbengine/index_build.h"
 #include "dbengine/index_check.h"
 #include "dbengine/key_expression.h"
@@ -99,6 +100,8 @@ void Db_RepairTable(DbArea* area)
     DbTable* table = area->table;
     bool interrupted = table->header[kDbfWriteFlag] != 0;
     if (interrupted) note(area, "a program ended in the middle of a write");
+    Db_RemoveLeftovers(table->name);
+    for (int i = 0; i < area->indexCount; ++i) Db_RemoveLeftovers(area->indexes[i]->name);
     uint64_t size = Io_FileSize(table->stream);
     uint32_t kept = recordsToKeep(area, size);
     uint64_t end = Dbf_RecordOffset(table, kept + 1);

@@ -174,7 +174,11 @@ DbArea* Db_CreatePair(const std::string& tablePath, const DbFieldSpec* fieldSpec
             if (Db_MakeIndex(area, indexPath, expression, unique) == 0) result = DbInstallResult::Failed;
         }
     }
-    if (result == DbInstallResult::Installed) return area;
+    if (result == DbInstallResult::Installed) {
+        Db_RemoveLeftovers(tablePath);  // of a creation that was killed
+        Db_RemoveLeftovers(indexPath);
+        return area;
+    }
     Db_Close(area);
     Db_Discard(beside);
     if (result == DbInstallResult::Failed) {

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <chrono>
 #include <filesystem>
 
 #include "db_test_support.h"
@@ -299,6 +300,21 @@ TEST_F(TableSharingTest, APairIsCreatedWholeAndAnExistingTableIsUsedInstead)
     EXPECT_EQ(Walk(again).size(), 1u);
     EXPECT_EQ(filesInDir(), (std::vector<std::string>{"g.dbf", "g.ndx", "new.dbf", "new.ndx"}));
     EXPECT_TRUE(errors_.codes().empty());
+}
+
+TEST_F(TableSharingTest, FilesAKilledProgramLeftBesideThePairGoOnceTheyAreOld)
+{
+    const std::vector<std::string> old = {".new.dbf.999999.1.tmp", ".new.ndx.999999.2.tmp", "new.$$1"};
+    const std::string young = ".new.dbf.999998.1.tmp";
+    for (const std::string& name : old) {
+        WriteFileBytes(path(name), {1, 2, 3});
+        fs::last_write_time(path(name), fs::file_time_type::clock::now() - std::chrono::minutes(5));
+    }
+    WriteFileBytes(path(young), {1, 2, 3});  // perhaps another program's, at work
+    DbArea* created = Db_CreatePair(path("new.dbf"), GradeSchema().data(), 6, path("new.ndx"),
+                                    "name+id+date+stime", false);
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(filesInDir(), (std::vector<std::string>{young, "g.dbf", "g.ndx", "new.dbf", "new.ndx"}));
 }
 
 TEST_F(TableSharingTest, AMissingOrZeroedIndexIsBuiltAgainFromItsExpression)

@@ -1,0 +1,30 @@
+// The drill program's grade database: the header's date of the last update comes from the
+// program's clock, as the records' dates do.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "tests/drill/drill_run.h"
+#include "tests/drill/grade_runs.h"
+
+namespace {
+
+TEST(GradeDatabase, TheHeaderDateIsTheClocksDate) {
+  testing_support::TempDir dir;
+  grade_runs::WriteCourseDirectory(dir.path());
+  for (const char* clock : {"2031-07-09 10:00:00", "1999-12-31 23:59:00"}) {
+    setenv("PAVO_CLOCK", clock, 1);
+    auto run = drill_test::RunDrill(dir.path(), {}, grade_runs::FinishEveryCourse("Mori", "m"));
+    EXPECT_EQ(run.exitStatus, 3) << clock;
+    std::ifstream in(dir / "SEITODB.DBF", std::ios::binary);
+    std::vector<unsigned char> header(std::istreambuf_iterator<char>(in), {});
+    ASSERT_GE(header.size(), 4u);
+    std::string date = std::to_string(1900 + header[1]) + "-" + (header[2] < 10 ? "0" : "") +
+                       std::to_string(header[2]) + "-" + (header[3] < 10 ? "0" : "") + std::to_string(header[3]);
+    EXPECT_EQ(date, std::string(clock).substr(0, 10));
+  }
+  unsetenv("PAVO_CLOCK");
+}
+
+}  // namespace
