@@ -106,12 +106,11 @@ void Db_RepairTable(DbArea* area)
     uint32_t kept = recordsToKeep(area, size);
     uint64_t end = Dbf_RecordOffset(table, kept + 1);
     bool changed = kept != Dbf_RecCount(table);
-    if (size > end + 1 || (size == end + 1 && !changed && interrupted)) {
-        uint8_t next = 0;
-        Io_ReadAt(table->stream, end, &next, 1);
-        if (size > end + 1 || next != kDbfEndMarker)
-            note(area, "cut off " + std::to_string(size - end) + " bytes of a partial record at the end");
-    }
+    uint64_t beyond = size > end ? size - end : 0;
+    uint8_t next = kDbfEndMarker;
+    if (beyond > 0) Io_ReadAt(table->stream, end, &next, 1);
+    if (beyond > 1 || next != kDbfEndMarker)
+        note(area, "cut off the " + std::to_string(beyond) + " bytes after the records kept");
     static const uint8_t marker = kDbfEndMarker;
     if (!Io_Truncate(table->stream, end) || !Io_WriteAt(table->stream, end, &marker, 1) ||
         !Io_Commit(table->stream)) {
