@@ -1,9 +1,15 @@
 // The drill program's grade database: the header's date of the last update comes from the
-// program's clock, as the records' dates do.
+// program's clock, as the records' dates do; a start waits while another program holds the
+// table's lock, and then goes on.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <thread>
+
+#include "dbengine/table_sharing.h"
+#include "dbengine/work_area.h"
 
 #include "tests/drill/drill_run.h"
 #include "tests/drill/grade_runs.h"
@@ -25,6 +31,27 @@ TEST(GradeDatabase, TheHeaderDateIsTheClocksDate) {
     EXPECT_EQ(date, std::string(clock).substr(0, 10));
   }
   unsetenv("PAVO_CLOCK");
+}
+
+TEST(GradeDatabase, AStartWaitsWhileAnotherProgramHoldsTheTable) {
+  testing_support::TempDir dir;
+  grade_runs::WriteCourseDirectory(dir.path());
+  ASSERT_EQ(drill_test::RunDrill(dir.path(), {}, grade_runs::StartOnly()).exitStatus, 3);
+  DbArea* other = Db_Use(dir / "SEITODB.DBF");
+  ASSERT_NE(other, nullptr);
+  auto started = std::chrono::steady_clock::now();
+  int pid;
+  {
+    DbLock holding(other, DbLockMode::Exclusive);
+    ASSERT_TRUE(holding.held());
+    pid = drill_test::StartDrill(dir.path(), {}, grade_runs::FinishEveryCourse("Abe", "w"), dir / "dumps-w");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  }
+  EXPECT_EQ(drill_test::WaitForDrill(pid), 3) << "it waited, then went on";
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));
+  EXPECT_EQ(grade_runs::FinishedCourses(dir / "dumps-w", "w").size(), 5u);
+  EXPECT_EQ(grade_runs::ReadRecords(dir / "SEITODB.DBF").size(), 5u);
+  Db_Close(other);
 }
 
 }  // namespace
