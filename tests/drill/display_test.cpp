@@ -22,7 +22,7 @@ TEST(DrillDisplay, WithoutADisplayOneMessageAndStatusOneAtOnce) {
       {{"PAVO_DISPLAY=tty"}, "Standard input and output must be a terminal"},
       {{"PAVO_DISPLAY=window", "DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="},
        "cannot open a window: there is no display"},
-      {{"PAVO_DISPLAY=paper"}, "PAVO_DISPLAY must be tty, window or headless"},
+      {{"PAVO_DISPLAY=paper"}, "PAVO_DISPLAY must be tty, window, headless or stream"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.environment[0]);
