@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Opens the class report in headless chromium (through chromedriver) and checks what a teacher
 sees: the class table's cells and totals, the charts, the item analysis, that the page fetched
-nothing, and that the class table fits the printable width of A4. Saves a screenshot of the
+nothing, and that the class table fits the printable width of its A4 page. Saves a screenshot of the
 class table. Usage: pavoreport_browser_check.py REPORT.html EXPECTED.json SCREENSHOT.png"""
 import json
 import os
@@ -13,7 +13,7 @@ from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 
-A4_PRINTABLE_PX = 703  # 210 mm less 2 x 12 mm margins at 96 dpi
+A4_LANDSCAPE_PRINTABLE_PX = 1047  # the class table's page: 297 mm less 2 x 10 mm margins at 96 dpi
 
 failures = []
 
@@ -115,9 +115,10 @@ def check_items(driver, expected):
 def check_print_width(driver):
     driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
     driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                           {"width": A4_PRINTABLE_PX, "height": 1000, "deviceScaleFactor": 1, "mobile": False})
+                           {"width": A4_LANDSCAPE_PRINTABLE_PX, "height": 1000, "deviceScaleFactor": 1,
+                            "mobile": False})
     width = driver.execute_script("return document.querySelector('#class-table table').getBoundingClientRect().width")
-    check(width <= A4_PRINTABLE_PX, "class table %d px wide in print" % width)
+    check(width <= A4_LANDSCAPE_PRINTABLE_PX, "class table %d px wide in print" % width)
     pdf = driver.execute_cdp_cmd("Page.printToPDF", {"paperWidth": 8.27, "paperHeight": 11.69, "preferCSSPageSize": True})
     check(len(pdf.get("data", "")) > 1000, "printed to PDF")
     driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})

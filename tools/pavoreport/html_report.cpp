@@ -18,6 +18,7 @@ namespace {
 
 const char kStyle[] = R"(
 @page { size: A4; margin: 12mm; }
+@page wide { size: A4 landscape; margin: 10mm; }
 body { font-family: "Noto Sans CJK JP", "IPAexGothic", "Hiragino Sans", "Yu Gothic", sans-serif;
        font-size: 10pt; color: #111; margin: 1.5em; }
 h1 { font-size: 18pt; margin: 0 0 .3em; }
@@ -35,6 +36,7 @@ td.num, th.num { text-align: right; font-variant-numeric: tabular-nums; }
 .mark { margin-left: .2em; }
 .attempts { display: block; font-size: 7.5pt; color: #444; }
 .grid tfoot th, .grid tfoot td { background: #f2f2f2; }
+.grid tr.class-row th { text-align: left; background: #d8dee6; }
 .legend { columns: 2; font-size: 9pt; margin: .3em 0; padding-left: 1.8em; }
 .meta { margin: .2em 0; }
 .note { color: #a33; }
@@ -50,7 +52,10 @@ tr { break-inside: avoid; page-break-inside: avoid; }
 @media print {
   body { margin: 0; font-size: 8.5pt; }
   * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
-  .grid { font-size: 7.5pt; }
+  #class-table { page: wide; }
+  .grid { font-size: 7pt; }
+  .grid th, .grid td { padding: 1px 2px; }
+  .grid td.cell { min-width: 0; }
   h2 { break-before: page; page-break-before: always; }
   h2.first { break-before: auto; page-break-before: auto; }
 }
@@ -211,17 +216,20 @@ void WriteTotalsCells(Page& page, const Totals& t) {
 
 void WriteClassTable(Page& page, const ClassReport& report, const Labels& labels) {
   page << "<section id=\"class-table\"><h2 class=\"first\">クラス一覧表</h2>\n"
-          "<table class=\"grid\"><thead><tr><th>クラス</th><th>生徒</th>";
+          "<table class=\"grid\"><thead><tr><th>生徒</th>";
   for (size_t k = 0; k < report.courses.size(); ++k)
     page << "<th class=\"course\" data-course=\"" << Escaped(report.courses[k].id) << "\" title=\"" << labels.courses[k]
          << "\">" << Escaped(report.courses[k].id) << "</th>";
   page << "<th>合格/挑戦</th><th>平均</th></tr></thead>\n<tbody>\n";
   std::vector<Totals> perCourse(report.courses.size());
+  const int columns = static_cast<int>(report.courses.size()) + 3;
   for (size_t i = 0; i < report.students.size(); ++i) {
     const Student& student = report.students[i];
+    if (i == 0 || report.students[i - 1].classIndex != student.classIndex)
+      page << "<tr class=\"class-row\"><th colspan=\"" << columns << "\">"
+           << labels.classes[static_cast<size_t>(student.classIndex)] << "</th></tr>\n";
     page << "<tr class=\"student-row\" data-student=\"" << labels.students[i] << "\" data-class=\""
-         << student.classIndex << "\"><td>" << labels.classes[static_cast<size_t>(student.classIndex)]
-         << "</td><th>" << labels.students[i] << "</th>";
+         << student.classIndex << "\"><th>" << labels.students[i] << "</th>";
     Totals own;
     for (size_t k = 0; k < report.courses.size(); ++k) {
       const StudentCourse* c = student.Course(static_cast<int>(k));
@@ -233,12 +241,12 @@ void WriteClassTable(Page& page, const ClassReport& report, const Labels& labels
     WriteTotalsCells(page, own);
     page << "</tr>\n";
   }
-  page << "</tbody><tfoot><tr class=\"passed-row\"><th colspan=\"2\">合格者数/挑戦者数</th>";
+  page << "</tbody><tfoot><tr class=\"passed-row\"><th>合格/挑戦</th>";
   for (size_t k = 0; k < report.courses.size(); ++k)
     page << "<td class=\"num\" data-course=\"" << Escaped(report.courses[k].id) << "\" data-passed=\""
          << perCourse[k].passed << "\" data-tried=\"" << perCourse[k].tried << "\">" << perCourse[k].passed << "/"
          << perCourse[k].tried << "</td>";
-  page << "<td></td><td></td></tr><tr class=\"average-row\"><th colspan=\"2\">平均</th>";
+  page << "<td></td><td></td></tr><tr class=\"average-row\"><th>平均</th>";
   for (size_t k = 0; k < report.courses.size(); ++k)
     page << "<td class=\"num\" data-course=\"" << Escaped(report.courses[k].id) << "\" data-average=\""
          << perCourse[k].Average() << "\">" << perCourse[k].Average() << "</td>";
