@@ -21,10 +21,12 @@ struct Header {
 
 constexpr int kPipeBytes = 1 << 20;
 
-bool WriteAll(int fd, const void* data, size_t length) {
-  const char* bytes = static_cast<const char*>(data);
+// Moves all `length` bytes with read or write, going on after partial transfers and
+// interruptions; false at an error or the end of the pipe.
+template <typename Transfer, typename Bytes>
+bool Whole(Transfer transfer, int fd, Bytes* bytes, size_t length) {
   while (length > 0) {
-    ssize_t n = write(fd, bytes, length);
+    ssize_t n = transfer(fd, bytes, length);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     bytes += n;
@@ -33,17 +35,11 @@ bool WriteAll(int fd, const void* data, size_t length) {
   return true;
 }
 
-bool ReadAll(int fd, void* data, size_t length) {
-  char* bytes = static_cast<char*>(data);
-  while (length > 0) {
-    ssize_t n = read(fd, bytes, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    length -= static_cast<size_t>(n);
-  }
-  return true;
+bool WriteAll(int fd, const void* data, size_t length) {
+  return Whole(write, fd, static_cast<const char*>(data), length);
 }
+
+bool ReadAll(int fd, void* data, size_t length) { return Whole(read, fd, static_cast<char*>(data), length); }
 
 bool SendTable(int fd, const std::string& dir) {
   try {
