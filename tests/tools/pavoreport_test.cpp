@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -738,28 +739,56 @@ TEST_F(BadInput, TableOfAWriteCutShortIsReadAsItIsAndNoted) {
   EXPECT_EQ(Read().records, 1);
 }
 
+// Starts the report (page and spreadsheet into dir) while this process holds the table's
+// exclusive lock, as a drill program writing a record does; its standard error goes to wait.err.
+pid_t StartReportWhileLocked(const std::string& dir, const std::string& classDir) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int err = open((dir + "/wait.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, STDERR_FILENO);
+    std::string html = dir + "/out.html", csv = dir + "/out.csv";
+    execl(PAVO_TOOL_PAVOREPORT, PAVO_TOOL_PAVOREPORT, classDir.c_str(), "-o", html.c_str(), "--csv", csv.c_str(),
+          nullptr);
+    _exit(127);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1800));
+  return pid;
+}
+
 TEST_F(BadInput, ReportWaitsWhileAProgramWritesTheTable) {
   DbArea* writer = cai::Grade_OpenTable(Dir() + "/SEITODB.DBF", Dir() + "/SEITODB.NDX");
   ASSERT_NE(writer, nullptr);
   auto lock = std::make_unique<DbLock>(writer, DbLockMode::Exclusive);
   ASSERT_TRUE(lock->held());
-  pid_t pid = fork();
-  if (pid == 0) {
-    int err = open((dir_ / "wait.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(err, STDERR_FILENO);
-    std::string out = dir_ / "out.html";
-    execl(PAVO_TOOL_PAVOREPORT, PAVO_TOOL_PAVOREPORT, Dir().c_str(), "-o", out.c_str(), nullptr);
-    _exit(127);
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(1800));
+  pid_t pid = StartReportWhileLocked(dir_.path(), Dir());
   EXPECT_FALSE(fs::exists(dir_ / "out.html")) << "no report while the table is being written";
+  EXPECT_FALSE(NothingWritten()) << "the files are in the making under other names";
   lock.reset();
   int status = 0;
   waitpid(pid, &status, 0);
   Db_Close(writer);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_TRUE(fs::exists(dir_ / "out.html"));
+  EXPECT_TRUE(fs::exists(dir_ / "out.csv"));
   EXPECT_NE(ReadAll(dir_ / "wait.err").find("waiting for a program that is writing a grade table"), std::string::npos);
+}
+
+TEST_F(BadInput, ToldToEndWhileWaitingItLeavesNothing) {
+  DbArea* writer = cai::Grade_OpenTable(Dir() + "/SEITODB.DBF", Dir() + "/SEITODB.NDX");
+  ASSERT_NE(writer, nullptr);
+  auto lock = std::make_unique<DbLock>(writer, DbLockMode::Exclusive);
+  ASSERT_TRUE(lock->held());
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    pid_t pid = StartReportWhileLocked(dir_.path(), Dir());
+    kill(pid, signal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+    EXPECT_TRUE(NothingWritten()) << "neither the files nor their temporaries";
+  }
+  lock.reset();
+  Db_Close(writer);
 }
 
 TEST_F(BadInput, NameTypedAsAFormulaStaysTextInTheSpreadsheet) {

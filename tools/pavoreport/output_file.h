@@ -1,6 +1,7 @@
 // An output file that appears under its name only when it is complete: written beside it under
-// a temporary name and renamed over it by Commit. Destroyed without Commit, it leaves nothing
-// behind (an existing file of that name stays as it was).
+// a temporary name and renamed over it by Commit. Destroyed without Commit, or when the program
+// is told to end (SIGINT, SIGTERM, SIGHUP), it leaves nothing behind (an existing file of that
+// name stays as it was).
 #pragma once
 #include <cstdio>
 #include <string>
@@ -19,6 +20,9 @@ class OutputFile {
   void Write(const std::string& bytes);
   // Closes and renames; throws ReportError when anything could not be written.
   void Commit();
+
+  // In a child process: its end removes nothing of the parent's.
+  static void ForgetAllInChild();
 
  private:
   std::string path_, temporary_;
