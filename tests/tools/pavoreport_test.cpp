@@ -791,10 +791,13 @@ TEST_F(BadInput, ToldToEndWhileWaitingItLeavesNothing) {
   Db_Close(writer);
 }
 
-TEST_F(BadInput, NameTypedAsAFormulaStaysTextInTheSpreadsheet) {
+TEST_F(BadInput, NamesTypedAsAFormulaOrWithCommaAndQuoteStayOneTextField) {
   Append("=SUM(A1)", "01", "2026.05.02", "o");
+  Append("Sato, \"Ken\"", "01", "2026.05.02", "x");
   ASSERT_EQ(Run({Dir()}).status, 0);
-  EXPECT_NE(ReadAll(dir_ / "out.csv").find("\r\n'=SUM(A1),"), std::string::npos);
+  std::string csv = ReadAll(dir_ / "out.csv");
+  EXPECT_NE(csv.find("\r\n'=SUM(A1),"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\r\n\"Sato, \"\"Ken\"\"\","), std::string::npos) << csv;
 }
 
 }  // namespace
