@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -178,31 +179,56 @@ void PrepareClassDirectory(const std::string& dir, const std::string& menuTitle)
       << pf::Sjis("合格点＝" + std::to_string(kPassMark) + "\r\n入力最大回数＝1\r\n");
 }
 
-// The classes are recorded once for all tests of the suite.
+// The classes are recorded once for all tests, also across the test processes that ctest starts
+// side by side: under a lock, into the build folder, again whenever the drill program was built
+// anew. The tests only read them.
 class ClassRecords {
  public:
   static ClassRecords& Get() {
     static ClassRecords records;
     return records;
   }
-  std::string ClassDir(size_t k) const { return root_ / ("class" + std::to_string(k)); }
+  std::string ClassDir(size_t k) const { return root_ + "/class" + std::to_string(k); }
   std::string Config() const { return ClassDir(0) + "/PAVOCAI1.CFG"; }
-  const std::string& Root() const { return root_.path(); }
   bool ok = false;
 
  private:
   ClassRecords() {
+    int lock = open((root_ + ".lock").c_str(), O_CREAT | O_RDWR, 0644);
+    flock(lock, LOCK_EX);
+    const std::string marker = root_ + "/recorded", stamp = DrillProgramStamp();
+    std::ifstream in(marker);
+    std::string recorded;
+    std::getline(in, recorded);
+    if (recorded == stamp) {
+      ok = true;
+    } else {
+      fs::remove_all(root_);
+      fs::create_directories(root_);
+      ok = Record();
+      if (ok) std::ofstream(marker) << stamp << "\n";
+    }
+    flock(lock, LOCK_UN);
+    close(lock);
+  }
+  bool Record() {
     for (size_t k = 0; k < Plan().size(); ++k) {
       PrepareClassDirectory(ClassDir(k), Plan()[k].menuTitle);
       ClassRun run(ClassDir(k));
       for (const PlannedLesson& lesson : Plan()[k].lessons) {
         run.Take(lesson);
-        if (::testing::Test::HasFatalFailure()) return;
+        if (::testing::Test::HasFatalFailure()) return false;
       }
     }
-    ok = true;
+    return true;
   }
-  TempDir root_;
+  // The drill program as built: its size and time.
+  static std::string DrillProgramStamp() {
+    struct stat s {};
+    stat(PAVOCAI_BINARY, &s);
+    return std::to_string(s.st_size) + " " + std::to_string(s.st_mtim.tv_sec) + "." + std::to_string(s.st_mtim.tv_nsec);
+  }
+  std::string root_ = std::string(PAVO_TOOLS_TEST_OUTPUT) + "/pavoreport-classes";
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -336,8 +362,7 @@ const report::Student* StudentOf(const report::ClassReport& r, size_t classIndex
 TEST_F(ReportOfRecordedClasses, DrillProgramRunsFilledBothTables) {
   // Fourteen and two lessons: every one left its record.
   for (size_t k = 0; k < Plan().size(); ++k) {
-    DbArea* area = cai::Grade_OpenTable(ClassRecords::Get().ClassDir(k) + "/SEITODB.DBF",
-                                        ClassRecords::Get().ClassDir(k) + "/SEITODB.NDX");
+    DbArea* area = Db_Open(ClassRecords::Get().ClassDir(k) + "/SEITODB.DBF", DbOpenMode::ReadOnly);
     ASSERT_NE(area, nullptr);
     EXPECT_EQ(Db_RecCount(area), Plan()[k].lessons.size());
     Db_Close(area);
@@ -376,9 +401,9 @@ TEST_F(ReportOfRecordedClasses, AttemptTimesAreThoseOfTheRecords) {
   ASSERT_NE(spelling, nullptr);
   ASSERT_EQ(spelling->kept.size(), 2u);
   // The records' own start and end times, read with the engine.
-  DbArea* area = cai::Grade_OpenTable(ClassRecords::Get().ClassDir(0) + "/SEITODB.DBF",
-                                      ClassRecords::Get().ClassDir(0) + "/SEITODB.NDX");
+  DbArea* area = Db_Open(ClassRecords::Get().ClassDir(0) + "/SEITODB.DBF", DbOpenMode::ReadOnly);
   ASSERT_NE(area, nullptr);
+  ASSERT_NE(Db_SetIndex(area, ClassRecords::Get().ClassDir(0) + "/SEITODB.NDX"), 0);
   std::vector<cai::GradeRecord> records = cai::Grade_Matching(area, cai::GradeRecord::CourseKey("Haruto", "04"));
   Db_Close(area);
   ASSERT_EQ(records.size(), 2u);
