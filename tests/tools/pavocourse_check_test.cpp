@@ -121,7 +121,7 @@ const std::vector<FaultCase>& Cases() {
       {"hints in a spelling course", 5, "4.00\n兎\n?\nヒント\n@\nrabbit\n#\n",
        {{3, true, "never shows hints"}}},
       {"line 2 is not \"@\" in a missing-letter course", 6, "4.00\n兎\nrabbit\n#\n" + ThreeLine("犬", "dog"),
-       {{3, true, "line 2 of a question is not read"}, {4, true, "a \"#\" line in the question text"}}},
+       {{3, true, "line 2 of a question is not read"}, {4, true, "a \"#\" line as the answer (line 3)"}}},
       {"unknown markup codes", 1, "4.00\n" + Typed("/@R red /@N, /@X, /@_Q, a/@ b, 3/4 /#B\n"),
        {{2, true, "\"/@X\" is no markup code"}, {2, true, "\"/@_Q\" is no markup code"}}},
       {"unknown markup in a multiple-choice option", 2, "4.00\n" + kFiveChoices + ThreeLine("鶏", "/@Khen"),

@@ -61,7 +61,7 @@ void CheckMarkup(const NumberedLine& line, std::vector<Issue>& issues) {
   }
 }
 
-// where: "in the question text" or "among the hints".
+// where: "in the question text", "among the hints" or "as the answer (line 3)".
 void CheckMarkerInText(const NumberedLine& line, const char* where, std::vector<Issue>& issues) {
   if (!StartsWithAny(line.text, "#^")) return;
   issues.push_back(Warning(line.number, std::string("a \"") + line.text[0] + "\" line " + where +
@@ -110,8 +110,7 @@ void CheckThreeLineRecord(cai::QuestionType type, const Question& question,
   CheckMarkup(first, issues);
   CheckMarkup(question.answerText, issues);
   CheckMarkerInText(first, "in the question text", issues);
-  if (question.answerText.number == first.number + 2)
-    CheckMarkerInText(question.answerText, "in the question text", issues);
+  CheckMarkerInText(question.answerText, "as the answer (line 3)", issues);
   for (const NumberedLine& line : question.unread) {
     if (cai::KindOfLine(line.text) == LineKind::HintStart) {
       issues.push_back(Warning(line.number, "a course of type " + std::to_string(type) +
