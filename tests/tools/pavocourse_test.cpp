@@ -291,7 +291,7 @@ TEST_F(PavocourseProgram, RefusesAMalformedSourceAndWritesNothing) {
 
 TEST_F(PavocourseProgram, CommandLineMistakesAreRefused) {
   EXPECT_EQ(Run("--help"), 0);
-  for (const char* command : {"build SOURCE", "lecture SOURCE", "unpack FILE", "text IN OUT"})
+  for (const char* command : {"build SOURCE", "lecture SOURCE", "import SHEET.csv", "check [-cN]", "unpack FILE", "text IN OUT"})
     EXPECT_NE(out_.find(command), std::string::npos) << command;
   WriteBytes(dir_ / "c.txt", "4.00\nQ\n@\na\n#\n");
   EXPECT_EQ(Run(""), 1);
