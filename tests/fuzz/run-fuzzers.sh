@@ -8,7 +8,7 @@ src=$(cd "$(dirname "$0")/../.." && pwd)
 if ! command -v clang++ >/dev/null; then echo "clang++ missing: fuzzers not run"; exit 0; fi
 cmake -S "$src" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAVO_FUZZ=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" >/dev/null
+cmake --build "$build" -j"$(nproc)" --target fuzzers >/dev/null
 # An undefined-behaviour report stops a fuzzer like a crash does.
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 status=0
