@@ -224,6 +224,12 @@ TEST_F(CheckedCourseDirectory, OldMachineDirectoriesAreReadWithoutChangingAnythi
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find("courses/Seitodb.Ndx: warning: "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("(the drill program builds the index again at start-up)"), std::string::npos);
+
+  // So is an index that cannot be read at all.
+  WriteBytes((courses() / "Seitodb.Ndx").string(), std::string(100, '\xFF'));
+  run = Check();
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("courses/Seitodb.Ndx: warning: the index cannot be read"), std::string::npos) << run.out;
 }
 
 }  // namespace

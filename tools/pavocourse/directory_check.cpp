@@ -106,10 +106,14 @@ class DirectoryCheck {
     if (area && !cai::Grade_HasLayout(area)) codes.push_back(DBE_READ);
     const std::string index = dos::FindExisting(cai::Cai_DataPath("SEITODB.NDX"));
     if (area && codes.empty() && !index.empty()) {
+      const char* rebuilt = " (the drill program builds the index again at start-up)";
       if (DbIndex* ndx = Ndx_OpenReadOnly(index)) {
         for (const std::string& problem : Db_CheckIndexOfTable(Db_Table(area), ndx).problems)
-          Add(index, Warning(0, problem + " (the drill program builds the index again at start-up)"));
+          Add(index, Warning(0, problem + rebuilt));
         Ndx_Close(ndx);
+      } else {
+        codes.clear();  // the index's own error, which the drill program repairs
+        Add(index, Warning(0, std::string("the index cannot be read") + rebuilt));
       }
     }
     if (area) Db_Close(area);
