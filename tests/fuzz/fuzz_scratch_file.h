@@ -10,15 +10,23 @@
 
 namespace fuzz_support {
 
-// The scratch directory, created at the first call; each run overwrites the files it writes.
+// The scratch directory, created at the first call and removed when the fuzzer ends; each run
+// overwrites the files it writes.
 inline const std::string& ScratchDir() {
-  static const std::string dir = [] {
-    std::string path = (std::filesystem::temp_directory_path() /
-                        ("fuzz_text_" + std::to_string(::getpid()))).string();
-    std::filesystem::create_directories(path);
-    return path;
-  }();
-  return dir;
+  struct Directory {
+    Directory()
+        : path((std::filesystem::temp_directory_path() /
+                ("fuzz_text_" + std::to_string(::getpid()))).string()) {
+      std::filesystem::create_directories(path);
+    }
+    ~Directory() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+    std::string path;
+  };
+  static const Directory directory;
+  return directory.path;
 }
 
 // Writes the bytes as the file name in the scratch directory; returns its path ("" on failure).
