@@ -52,10 +52,14 @@ class VirtualDisplay {
       _exit(127);
     }
     close(fds[1]);
-    char number[16] = {};
-    ssize_t n = read(fds[0], number, sizeof number - 1);  // written once the server is ready
+    // The server writes its display number and then a line end, in two writes, once it is
+    // ready; the pipe stays open until both have arrived, or the second write fails and the
+    // server ends.
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
-    if (n > 0) name_ = ":" + std::string(number, static_cast<size_t>(n - 1));
+    if (!number.empty()) name_ = ":" + number;
   }
   ~VirtualDisplay() {
     if (pid_ <= 0) return;
