@@ -152,13 +152,13 @@ void DrillSession::SendToProgram() {
   net::async_write(toProgram_, net::buffer(toProgramQueue_.front()),
                    [self = shared_from_this()](beast::error_code ec, size_t) {
                      self->writingProgram_ = false;
-                     self->toProgramBytes_ -= self->toProgramQueue_.front().size();
-                     self->toProgramQueue_.pop_front();
-                     if (ec) {
+                     if (ec) {  // the program is gone, or its input was closed: the hang-up
                        self->toProgramQueue_.clear();
                        self->toProgramBytes_ = 0;
                        return;
                      }
+                     self->toProgramBytes_ -= self->toProgramQueue_.front().size();
+                     self->toProgramQueue_.pop_front();
                      self->SendToProgram();
                    });
 }
@@ -180,8 +180,10 @@ void DrillSession::HangUpProgram() {
   hungUp_ = true;
   beast::error_code ignored;
   if (toProgram_.is_open()) toProgram_.close(ignored);
-  toProgramQueue_.clear();
-  toProgramBytes_ = 0;
+  if (!writingProgram_) {  // a write under way still uses the front of the queue
+    toProgramQueue_.clear();
+    toProgramBytes_ = 0;
+  }
   if (!childRunning_) return;
   graceTimer_.expires_after(host_.Settings().grace);
   graceTimer_.async_wait([self = shared_from_this()](beast::error_code ec) {
