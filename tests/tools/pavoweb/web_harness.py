@@ -404,7 +404,8 @@ class WsClient:
         self.status = int(head.split(b" ", 2)[1])
         self.waits = 0
         self.messages = []  # (type, body) of the stream protocol
-        self.bytes = 0
+        self.bytes = 0      # WebSocket payload received
+        self.frames = 0     # WebSocket messages received
 
     def _read_until(self, marker):
         while marker not in self.buffer:
@@ -480,6 +481,7 @@ class WsClient:
         """One WebSocket message's stream protocol messages, kept and counted."""
         _, payload = self.read_frame()
         self.bytes += len(payload)
+        self.frames += 1
         i = 0
         while i + 5 <= len(payload):
             kind = payload[i]

@@ -164,6 +164,7 @@
     view.drawImage(plane, 0, 0, canvas.width, canvas.height);
     stats.draws += 1;
     stats.lastDrawMs = performance.now();
+    if (window.pavo.afterDraw) window.pavo.afterDraw();
   }
 
   function scheduleDraw() {
@@ -459,9 +460,11 @@
     connect();
   }
 
-  // For the tests and measurements: the state, the counters, a fixed blink phase.
+  // For the tests and measurements: the state, the counters, a fixed blink phase, a function
+  // called after every drawing.
   window.pavo = {
     stats,
+    afterDraw: null,
     cursor: () => ({ ...cursor }),
     scale: () => scale,
     holdBlink(visible) { heldBlink = visible === null ? null : !!visible; draw(); },
