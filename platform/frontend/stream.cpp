@@ -121,6 +121,8 @@ void StreamFrontend::HangUp() {
 void StreamFrontend::Present(Machine& m) {
   std::string cells = stream::CellsBody(shown_.text, m.text);
   if (!cells.empty()) Send(stream::Type::kCells, cells);
+  std::string attrs = stream::AttrsBody(shown_.text, m.text);
+  if (!attrs.empty()) Send(stream::Type::kAttrs, attrs);
   shown_.text = m.text;
   const GraphicsPlane& g = m.graphics;
   if (!shown_.paletteKnown || g.palette != shown_.graphics.palette || g.shown != shown_.graphics.shown) {

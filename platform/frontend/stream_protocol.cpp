@@ -24,22 +24,36 @@ uint32_t GetU32(const char* p) {
   return v;
 }
 
-bool SameCell(const TextVram& a, const TextVram& b, int index) {
-  return std::memcmp(&a.chars[2 * index], &b.chars[2 * index], 2) == 0 &&
-         std::memcmp(&a.attrs[2 * index], &b.attrs[2 * index], 2) == 0;
+// How a cell differs from what is shown.
+enum class Change { kNone, kAttribute, kCharacter };
+
+Change ChangeOf(const TextVram& shown, const TextVram& now, int index) {
+  bool sameChars = std::memcmp(&shown.chars[2 * index], &now.chars[2 * index], 2) == 0;
+  bool sameKind = shown.attrs[2 * index + 1] == now.attrs[2 * index + 1];
+  if (!sameChars || !sameKind) return Change::kCharacter;
+  return shown.attrs[2 * index] == now.attrs[2 * index] ? Change::kNone : Change::kAttribute;
 }
 
-void AppendRun(std::string& out, const TextVram& now, int row, int first, int count) {
-  out += static_cast<char>(row);
-  out += static_cast<char>(first);
-  out += static_cast<char>(count);
-  for (int col = first; col < first + count; ++col) {
-    Cell c = now.Get(col, row);
-    out += static_cast<char>(c.b1);
-    out += static_cast<char>(c.b2);
-    out += static_cast<char>(c.attr);
-    out += static_cast<char>(c.kind);
+// Runs of the cells with the given change; each cell as cell(col, row) appends it.
+template <typename AppendCell>
+std::string Runs(const TextVram& shown, const TextVram& now, Change wanted, AppendCell cell) {
+  std::string body;
+  for (int row = 0; row < kTextRows; ++row) {
+    int col = 0;
+    while (col < kTextCols) {
+      if (ChangeOf(shown, now, row * kTextCols + col) != wanted) {
+        ++col;
+        continue;
+      }
+      int first = col;
+      while (col < kTextCols && ChangeOf(shown, now, row * kTextCols + col) == wanted) ++col;
+      body += static_cast<char>(row);
+      body += static_cast<char>(first);
+      body += static_cast<char>(col - first);
+      for (int c = first; c < col; ++c) cell(body, now.Get(c, row));
+    }
   }
+  return body;
 }
 
 // The first and last column of a raster line that differ; first > last when none does.
@@ -151,20 +165,17 @@ std::string HelloBody() {
 }
 
 std::string CellsBody(const TextVram& shown, const TextVram& now) {
-  std::string body;
-  for (int row = 0; row < kTextRows; ++row) {
-    int col = 0;
-    while (col < kTextCols) {
-      if (SameCell(shown, now, row * kTextCols + col)) {
-        ++col;
-        continue;
-      }
-      int first = col;
-      while (col < kTextCols && !SameCell(shown, now, row * kTextCols + col)) ++col;
-      AppendRun(body, now, row, first, col - first);
-    }
-  }
-  return body;
+  return Runs(shown, now, Change::kCharacter, [](std::string& body, const Cell& c) {
+    body += static_cast<char>(c.b1);
+    body += static_cast<char>(c.b2);
+    body += static_cast<char>(c.attr);
+    body += static_cast<char>(c.kind);
+  });
+}
+
+std::string AttrsBody(const TextVram& shown, const TextVram& now) {
+  return Runs(shown, now, Change::kAttribute,
+              [](std::string& body, const Cell& c) { body += static_cast<char>(c.attr); });
 }
 
 std::string PaletteBody(const GraphicsPlane& plane) {

@@ -29,6 +29,8 @@
 //   0x07 BELL     u32 time (ms of the program's clock).
 //   0x08 WAITING  empty. The program waits for a key and the screen is as sent. Sent once
 //                 after each change of the screen or each key taken, not on every poll.
+//   0x09 ATTRS    runs of cells whose attribute alone changed (a highlight moving), each:
+//                   u8 row, u8 column, u8 count (as in CELLS), count x u8 attribute
 //
 // To the program (standard input):
 //   0x81 KEY      u8 key (Key below), u8 flags (bit 0: SHIFT held).
@@ -55,6 +57,7 @@ enum class Type : uint8_t {
   kTone = 0x06,
   kBell = 0x07,
   kWaiting = 0x08,
+  kAttrs = 0x09,
   kKey = 0x81,
   kText = 0x82,
 };
@@ -115,8 +118,10 @@ class Reader {
 // --- The program's side: what changed between what the viewer shows and the machine --------
 
 std::string HelloBody();
-// Runs of the cells that differ; empty when none does.
+// Runs of the cells whose character or kind differs, and runs of those whose attribute alone
+// does; each empty when there are none.
 std::string CellsBody(const TextVram& shown, const TextVram& now);
+std::string AttrsBody(const TextVram& shown, const TextVram& now);
 std::string PaletteBody(const GraphicsPlane& plane);
 // Rectangles covering every pixel that differs (consecutive changed rows form one rectangle),
 // each a PIXELS body.

@@ -59,7 +59,7 @@ TEST(StreamReader, RefusesABodyLongerThanItsLimit) {
   EXPECT_EQ(exact.Next(m), Reader::Result::kMessage);
 }
 
-TEST(StreamCells, SendsRunsOfExactlyTheChangedCells) {
+TEST(StreamCells, SendsRunsOfExactlyTheChangedCellsAndOfChangedAttributesAlone) {
   TextVram shown, now;
   shown.Clear();
   now.Clear();
@@ -69,10 +69,13 @@ TEST(StreamCells, SendsRunsOfExactlyTheChangedCells) {
   now.Set(6, 3, Cell{0x88, 0xA0, 0xE1, kWideRight});
   now.Set(7, 3, Cell{0x86, 0x44, 0x23, kNarrowDbcs});
   now.Set(79, 24, Cell{' ', 0, 0xE5, kSingle});  // only the attribute changed
+  now.Set(10, 24, Cell{' ', 0, 0x05, kSingle});
+  now.Set(11, 24, Cell{' ', 0, 0x05, kSingle});
   std::string expected = Bytes({0, 0, 1, 'A', 0, 0x41, 0}) +
-                         Bytes({3, 5, 3, 0x88, 0xA0, 0xE1, 1, 0x88, 0xA0, 0xE1, 2, 0x86, 0x44, 0x23, 3}) +
-                         Bytes({24, 79, 1, ' ', 0, 0xE5, 0});
+                         Bytes({3, 5, 3, 0x88, 0xA0, 0xE1, 1, 0x88, 0xA0, 0xE1, 2, 0x86, 0x44, 0x23, 3});
   EXPECT_EQ(CellsBody(shown, now), expected);
+  EXPECT_EQ(AttrsBody(shown, now), Bytes({24, 10, 2, 0x05, 0x05, 24, 79, 1, 0xE5}));
+  EXPECT_EQ(AttrsBody(shown, shown), "");
 }
 
 TEST(StreamPixels, ConsecutiveChangedRowsFormOneRectangleOfPackedColours) {
@@ -206,6 +209,17 @@ struct Viewer {
             text.Set(col + k, row, Cell{b[i], b[i + 1], b[i + 2], b[i + 3]});
         }
         break;
+      case Type::kAttrs:
+        for (size_t i = 0; i + 3 <= m.body.size();) {
+          int row = b[i], col = b[i + 1], count = b[i + 2];
+          i += 3;
+          for (int k = 0; k < count; ++k, ++i) {
+            Cell c = text.Get(col + k, row);
+            c.attr = b[i];
+            text.Set(col + k, row, c);
+          }
+        }
+        break;
       case Type::kPalette: palette = m.body; break;
       case Type::kPixels: {
         int x = b[0] | b[1] << 8, y = b[2] | b[3] << 8, w = b[4] | b[5] << 8, h = b[6] | b[7] << 8;
@@ -283,8 +297,10 @@ TEST_F(StreamFrontendTest, AViewerRebuildsEveryScreenFromTheChangesAlone) {
   for (int round = 0; round < 40; ++round) {
     for (int k = 0; k < 30; ++k) {
       int col = static_cast<int>(random() % kTextCols), row = static_cast<int>(random() % kTextRows);
-      m.text.Set(col, row, Cell{static_cast<uint8_t>(0x20 + random() % 90), 0,
-                                static_cast<uint8_t>(random()), kSingle});
+      Cell c = m.text.Get(col, row);
+      if (k % 2) c.b1 = static_cast<uint8_t>(0x20 + random() % 90);  // else the attribute alone
+      c.attr = static_cast<uint8_t>(random());
+      m.text.Set(col, row, c);
     }
     int x = static_cast<int>(random() % kGraphWidth), y = static_cast<int>(random() % kGraphHeight);
     for (int k = 0; k < 200; ++k) m.graphics.Set(x + k % 17, y + k / 17, static_cast<uint8_t>(random() % 16));

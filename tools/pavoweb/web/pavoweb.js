@@ -12,7 +12,7 @@
   const BELL_HZ = 2000, BELL_MS = 100, VOLUME = 0.08;
 
   const T = { HELLO: 1, CELLS: 2, PALETTE: 3, PIXELS: 4, CURSOR: 5, TONE: 6, BELL: 7, WAITING: 8,
-              KEY: 0x81, TEXT: 0x82 };
+              ATTRS: 9, KEY: 0x81, TEXT: 0x82 };
   const K = { UP: 11, DOWN: 12, LEFT: 13, RIGHT: 14, INSERT: 15, DELETE: 16, ROLL_UP: 17,
               ROLL_DOWN: 18, RETURN: 19, ESCAPE: 20, BACKSPACE: 21, TAB: 22, HOME: 23, CTRL_A: 0x41 };
   const KIND_SINGLE = 0, KIND_WIDE_LEFT = 1, KIND_WIDE_RIGHT = 2;
@@ -211,14 +211,16 @@
     cursor = { col: 0, row: 0, shape: 0 };
   }
 
-  function takeCells(body) {
+  // Runs of cells: row, column, count, then bytesPerCell bytes a cell, put at the cell's
+  // offset within its four bytes (0: the whole cell, 2: its attribute).
+  function takeRuns(body, bytesPerCell, offset) {
     let i = 0;
     while (i + 3 <= body.length) {
       const row = body[i], col = body[i + 1], count = body[i + 2];
       i += 3;
-      if (row >= ROWS || col + count > COLS || i + count * 4 > body.length) return;
-      cells.set(body.subarray(i, i + count * 4), (row * COLS + col) * 4);
-      i += count * 4;
+      if (row >= ROWS || col + count > COLS || i + count * bytesPerCell > body.length) return;
+      for (let k = 0; k < count; ++k, i += bytesPerCell)
+        cells.set(body.subarray(i, i + bytesPerCell), (row * COLS + col + k) * 4 + offset);
     }
   }
 
@@ -241,7 +243,8 @@
   function takeMessage(type, body, dv) {
     switch (type) {
       case T.HELLO: hello(); break;
-      case T.CELLS: takeCells(body); break;
+      case T.CELLS: takeRuns(body, 4, 0); break;
+      case T.ATTRS: takeRuns(body, 1, 2); break;
       case T.PALETTE:
         if (body.length >= 49) {
           graphicsShown = body[0] === 1;
