@@ -19,16 +19,8 @@ REGISTER = ["RET", "RET", '"Taro"', "RET"]
 TYPED_LESSON = ["RET", "RET", '"went"', "RET", "RET", '"日本"', "RET", "RET", "RET"]
 
 
-class ServerTest(unittest.TestCase):
+class ServerTest(h.WithGradedCourses):
     server_args = ()
-
-    @classmethod
-    def setUpClass(cls):
-        cls.courses = h.course_dir_with_grades()
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.courses, ignore_errors=True)
 
     def setUp(self):
         self.dir = h.copy_course_dir(self.courses)

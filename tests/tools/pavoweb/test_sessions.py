@@ -14,15 +14,7 @@ NAMES = ["花子", "太郎", "一郎", "次郎", "三郎", "春子", "夏子", "
 LESSON = ["RET", "RET", '"went"', "RET", "RET", '"日本"', "RET", "RET", "RET"]
 
 
-class ManyBrowsers(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.courses = h.course_dir_with_grades()
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.courses, ignore_errors=True)
-
+class ManyBrowsers(h.WithGradedCourses):
     def run_students(self, count):
         course_dir = h.copy_course_dir(self.courses)
         server = h.Server(course_dir)

@@ -14,6 +14,7 @@ import struct
 import subprocess
 import tempfile
 import time
+import unittest
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -140,6 +141,18 @@ def course_dir_with_grades():
     shutil.rmtree(dumps)
     assert len(grade_records(d)) == 1, "the first lesson was not recorded"
     return d
+
+
+class WithGradedCourses(unittest.TestCase):
+    """Tests that share one course directory with a grade table, each working on a copy."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.courses = course_dir_with_grades()
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.courses, ignore_errors=True)
 
 
 def copy_course_dir(source):
