@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace pf {
 namespace {
@@ -163,18 +165,19 @@ std::string Sjis(std::string_view utf8) {
 namespace {
 
 // The UTF-8 text of every code, made once: the front ends ask for the same characters on every
-// frame and the tools convert whole tables.
+// frame and the tools convert whole tables, from several threads at once (a text is made under
+// the lock and never changes afterwards).
 const std::string& CachedChar(uint8_t b1, uint8_t b2) {
-  static std::unique_ptr<std::array<std::string, 65536>> cache;
-  static std::unique_ptr<std::array<bool, 65536>> known;
-  if (!cache) {
-    cache = std::make_unique<std::array<std::string, 65536>>();
-    known = std::make_unique<std::array<bool, 65536>>();
-  }
+  static const auto cache = std::make_unique<std::array<std::string, 65536>>();
+  static const auto known = std::make_unique<std::array<std::atomic<bool>, 65536>>();
+  static std::mutex making;
   unsigned key = (b1 << 8) | b2;
-  if (!(*known)[key]) {
-    (*cache)[key] = ConvertChar(b1, b2);
-    (*known)[key] = true;
+  if (!(*known)[key].load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> lock(making);
+    if (!(*known)[key].load(std::memory_order_relaxed)) {
+      (*cache)[key] = ConvertChar(b1, b2);
+      (*known)[key].store(true, std::memory_order_release);
+    }
   }
   return (*cache)[key];
 }

@@ -94,7 +94,7 @@ class ReportBuilder {
   // The grade table of directory k.
   void AddTable(size_t k, const GradeTableContents& table);
 
-  // Class k's label; fixed from construction on (other threads may read it meanwhile).
+  // Class k's label; fixed from construction on (other threads may read it until Finish).
   const std::string& ClassLabel(size_t k) const { return report_.classes[k].label; }
 
   ClassReport Finish();

@@ -48,10 +48,13 @@ void Run(const ReportOptions& options) {
   Db_SetLockWaitNotice([](bool waiting) {
     if (waiting) std::fputs("pavoreport: waiting for a program that is writing a grade table\n", stderr);
   });
-  ClassReport report = ReadClassReport(options, sink, afterDirectory);
+  // The page is written while the last spreadsheet rows are still being made.
+  std::function<void(const ClassReport&)> writePage;
+  if (htmlFile)
+    writePage = [&](const ClassReport& report) { WriteHtmlReport(report, LocalTimeNow(), htmlFile->Stream()); };
+  ClassReport report = ReadClassReport(options, sink, afterDirectory, writePage);
   for (const ClassInfo& c : report.classes)
     for (const std::string& note : c.notes) std::fprintf(stderr, "pavoreport: warning: %s\n", note.c_str());
-  if (htmlFile) WriteHtmlReport(report, LocalTimeNow(), htmlFile->Stream());
   if (csvFile) csvFile->Commit();
   if (htmlFile) htmlFile->Commit();
 }

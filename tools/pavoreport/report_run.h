@@ -9,8 +9,10 @@ namespace report {
 
 // Every record in range goes to the sink (when there is one), directory by directory, in key
 // order; afterDirectory (when given) runs after each directory's records. Both run in a thread
-// of their own, beside the report's. Throws ReportError.
+// of their own, beside the report's, and may still run when the report is complete:
+// alongsideRows (when given) then gets the report meanwhile. Throws ReportError.
 ClassReport ReadClassReport(const ReportOptions& options, const RecordSink& sink = {},
-                            const std::function<void()>& afterDirectory = {});
+                            const std::function<void()>& afterDirectory = {},
+                            const std::function<void(const ClassReport&)>& alongsideRows = {});
 
 }  // namespace report
