@@ -122,11 +122,12 @@ class BrowserSession(unittest.TestCase):
             self.assertIn("typed-picture", checked)
             self.assertIn("chart", checked)
             self.assertTrue(page.scaled_blocks_uniform(), "the scaled canvas is not crisp")
+            h.close_browser(driver)
+            # The closed browser hangs up its drill program, which shuts down as on a hang-up.
+            self.assertTrue(server.wait_no_children(), "a drill program outlived its browser")
         finally:
             h.close_browser(driver)
-        # The closed browser hangs up its drill program, which shuts down as on a hang-up.
-        self.assertTrue(server.wait_no_children(), "a drill program outlived its browser")
-        server.stop()
+            server.stop()
         with open(os.path.join(headless_dir, "SEITODB.DBF"), "rb") as f:
             headless_grades = f.read()
         with open(os.path.join(web_dir, "SEITODB.DBF"), "rb") as f:

@@ -30,9 +30,11 @@ class ServerTest(h.WithGradedCourses):
     def tearDown(self):
         for c in self.clients:
             c.close()
-        self.assertTrue(self.server.wait_no_children(), "drill programs left behind")
-        self.server.stop()
-        shutil.rmtree(self.dir, ignore_errors=True)
+        try:
+            self.assertTrue(self.server.wait_no_children(), "drill programs left behind")
+        finally:
+            self.server.stop()
+            shutil.rmtree(self.dir, ignore_errors=True)
 
     def connect(self, *args, **kwargs):
         c = h.WsClient(self.server.port, *args, **kwargs)

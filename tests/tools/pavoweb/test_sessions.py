@@ -41,12 +41,15 @@ class ManyBrowsers(h.WithGradedCourses):
                 t.join(timeout=300)
             self.assertEqual(errors, [])
             self.assertEqual(len(server.children()), count, "a session shares its drill program")
+            for i, d in enumerate(drivers):
+                h.close_browser(d)
+                drivers[i] = None
+            self.assertTrue(server.wait_no_children(30), "drill programs outlived their tabs")
         finally:
             for d in drivers:
                 if d:
                     h.close_browser(d)
-        self.assertTrue(server.wait_no_children(30), "drill programs outlived their tabs")
-        server.stop()
+            server.stop()
         records = h.grade_records(course_dir)
         shutil.rmtree(course_dir, ignore_errors=True)
         return records, server.stderr

@@ -257,10 +257,13 @@ def chromium(width=1400, height=1100):
 
 
 def close_browser(driver):
+    """Quits the browser and removes its profile; a browser already closed is left alone."""
     profile = getattr(driver, "pavoweb_profile", None)
+    if profile is None:
+        return
+    driver.pavoweb_profile = None
     driver.quit()
-    if profile:
-        shutil.rmtree(profile, ignore_errors=True)
+    shutil.rmtree(profile, ignore_errors=True)
 
 
 class Page:
