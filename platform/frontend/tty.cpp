@@ -33,6 +33,9 @@ void OnResize(int) {
 struct TermSize {
   int cols = 0, rows = 0;
   bool Fits() const { return cols >= kTextCols && rows >= kTextRows; }
+  // Where the 80 x 25 screen starts so that it stands in the middle of a larger terminal.
+  int OriginCol() const { return cols > kTextCols ? (cols - kTextCols) / 2 : 0; }
+  int OriginRow() const { return rows > kTextRows ? (rows - kTextRows) / 2 : 0; }
 };
 
 TermSize CurrentSize() {
@@ -130,6 +133,7 @@ class TtyFrontend : public Frontend {
   uint64_t lastByteMs_ = 0;
   int cursorShape_ = -1;  // shown on the terminal; -1: unknown
   bool tooSmall_ = false;
+  TermSize size_;  // of the terminal
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
@@ -148,6 +152,7 @@ bool TtyFrontend::Open(std::string& error) {
     return false;
   }
   set_term(screen_);
+  size_ = CurrentSize();
   if (!CanAddressCursor()) {
     const char* term = std::getenv("TERM");
     error = std::string("The terminal type \"") + (term ? term : "") +
@@ -186,13 +191,13 @@ void TtyFrontend::Close() {
 bool TtyFrontend::HandleResize() {
   if (!g_resized) return false;
   g_resized = 0;
-  TermSize size = CurrentSize();
-  if (size.cols > 0 && size.rows > 0) resizeterm(size.rows, size.cols);
+  size_ = CurrentSize();
+  if (size_.cols > 0 && size_.rows > 0) resizeterm(size_.rows, size_.cols);
   werase(stdscr);
   clearok(curscr, TRUE);
   shown_.clear();
-  tooSmall_ = !size.Fits();
-  if (tooSmall_) ShowTooSmall(size);
+  tooSmall_ = !size_.Fits();
+  if (tooSmall_) ShowTooSmall(size_);
   return true;
 }
 
@@ -213,7 +218,8 @@ void TtyFrontend::DrawCell(int index, const TermCell& cell) {
   if (pair < 0) pair = 0;
   cchar_t cc;
   setcchar(&cc, text, CursesAttributes(cell), 0, &pair);
-  mvwadd_wch(stdscr, index / kTextCols, index % kTextCols, &cc);
+  mvwadd_wch(stdscr, size_.OriginRow() + index / kTextCols, size_.OriginCol() + index % kTextCols,
+             &cc);
 }
 
 void TtyFrontend::PlaceCursor(const Machine& m) {
@@ -222,7 +228,7 @@ void TtyFrontend::PlaceCursor(const Machine& m) {
     ShowCursorShape(shape);
     cursorShape_ = shape;
   }
-  if (shape != 0) wmove(stdscr, m.cursorRow, m.cursorCol);
+  if (shape != 0) wmove(stdscr, size_.OriginRow() + m.cursorRow, size_.OriginCol() + m.cursorCol);
 }
 
 void TtyFrontend::Present(Machine& m) {

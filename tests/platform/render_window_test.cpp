@@ -153,6 +153,41 @@ TEST_F(RenderWindow, PresentsAndSurvivesSuspendAndResume) {
   EXPECT_FALSE(window->WaitInput(m, 0));
 }
 
+// The window the front end opened (the only one of the process).
+SDL_Window* OpenWindow() {
+  for (Uint32 id = 1; id < 100; ++id)
+    if (SDL_Window* w = SDL_GetWindowFromID(id)) return w;
+  return nullptr;
+}
+
+TEST_F(RenderWindow, ALargerWindowScalesByAWholeNumberAndCentresThePicture) {
+  struct Case {
+    int width, height;
+    float scale;
+    int left, top;  // window pixels before the picture
+  } cases[] = {{640, 400, 1, 0, 0}, {1500, 900, 2, 110, 50}, {700, 1300, 1, 30, 450},
+               {1926, 1206, 3, 3, 3}};
+  SDL_Window* w = OpenWindow();
+  ASSERT_NE(w, nullptr);
+  SDL_Renderer* renderer = SDL_GetRenderer(w);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    SDL_SetWindowSize(w, c.width, c.height);
+    window->WaitInput(m, 0);  // the resize event reaches the renderer
+    window->Present(m);
+    float sx = 0, sy = 0;
+    SDL_RenderGetScale(renderer, &sx, &sy);
+    SDL_Rect viewport;
+    SDL_RenderGetViewport(renderer, &viewport);
+    EXPECT_EQ(sx, c.scale);
+    EXPECT_EQ(sy, c.scale);
+    EXPECT_EQ(viewport.w, 640);
+    EXPECT_EQ(viewport.h, 400);
+    EXPECT_EQ(static_cast<int>(viewport.x * sx), c.left);
+    EXPECT_EQ(static_cast<int>(viewport.y * sy), c.top);
+  }
+}
+
 TEST(RenderWindowFailure, NoDisplayGivesNullAndAMessage) {
   const char* previous = std::getenv("SDL_VIDEODRIVER");
   std::string saved = previous ? previous : "";

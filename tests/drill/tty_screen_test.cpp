@@ -1,0 +1,134 @@
+// The drill program in tmux, as a student meets it: the terminal's cursor is on in the name
+// field and in the answer field (where ruled frames draw nothing else to show where to type),
+// for tmux's own terminal type and for screen's; in a terminal larger than 80 x 25 the screen
+// stands in the middle.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "tests/drill/drill_run.h"
+#include "tests/support/program_output.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::RunProgram;
+
+class TmuxSession {
+ public:
+  TmuxSession(const std::string& term, const std::string& dir, int cols = 80, int rows = 25)
+      : socket_("pavo-tty-" + std::to_string(getpid()) + "-" + std::to_string(++sessions_)) {
+    Tmux({"new-session", "-d", "-x", std::to_string(cols), "-y", std::to_string(rows), "-e",
+          "TERM=" + term, "-c", dir, std::string("exec '") + PAVOCAI_BINARY + "' ."});
+  }
+  ~TmuxSession() { Tmux({"kill-server"}); }
+
+  std::string Tmux(std::vector<std::string> args) {
+    args.insert(args.begin(), {"/usr/bin/tmux", "-L", socket_});
+    return RunProgram(args).out;
+  }
+  void Keys(const std::vector<std::string>& keys) {
+    std::vector<std::string> args{"send-keys"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    Tmux(args);
+  }
+  // Waits until the pane shows the text; false after five seconds.
+  bool WaitFor(const std::string& text) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < until) {
+      if (Tmux({"capture-pane", "-p"}).find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  // "flag column,row" of the pane's cursor once the program has drawn (tmux lags behind).
+  std::string Cursor() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return Tmux({"display-message", "-p", "#{cursor_flag} #{cursor_x},#{cursor_y}"});
+  }
+
+ private:
+  static inline int sessions_ = 0;  // each session a server of its own
+  std::string socket_;
+};
+
+#ifdef PAVO_EXAMPLE_COURSES
+class DrillTty : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access("/usr/bin/tmux", X_OK) != 0) GTEST_SKIP() << "no tmux";
+    fs::copy(PAVO_EXAMPLE_COURSES, dir.path());
+  }
+  drill_test::TempDir dir;
+};
+
+TEST_F(DrillTty, CursorOnInTheNameFieldAndTheAnswerField) {
+  for (const char* term : {"tmux-256color", "screen"}) {
+    SCOPED_TRACE(term);
+    for (const char* f : {"SEITODB.DBF", "SEITODB.NDX"}) fs::remove(dir / f);
+    TmuxSession tmux(term, dir.path());
+    ASSERT_TRUE(tmux.WaitFor("何かキーを押して下さい"));  // the course description
+    EXPECT_EQ(tmux.Cursor(), "0 79,24\n");                // off while a menu runs
+    tmux.Keys({"Enter"});
+    ASSERT_TRUE(tmux.WaitFor("新しく登録する"));
+    tmux.Keys({"Enter"});
+    ASSERT_TRUE(tmux.WaitFor("氏名を入力して下さい"));
+    EXPECT_EQ(tmux.Cursor(), "1 9,9\n");  // the start of the name field
+    tmux.Keys({"Taro", "Enter"});
+    ASSERT_TRUE(tmux.WaitFor("コース一覧"));
+    tmux.Keys({"Enter"});
+    ASSERT_TRUE(tmux.WaitFor("難易度を決めて下さい"));
+    tmux.Keys({"Enter"});
+    ASSERT_TRUE(tmux.WaitFor("解答入力"));
+    EXPECT_EQ(tmux.Cursor(), "1 0,9\n");  // the start of the answer field
+    tmux.Keys({"went"});
+    ASSERT_TRUE(tmux.WaitFor("went"));
+    EXPECT_EQ(tmux.Cursor(), "1 4,9\n");  // after the typed answer
+  }
+}
+
+// The pane's rows without the trailing blanks.
+std::vector<std::string> Rows(const std::string& pane) {
+  std::vector<std::string> rows;
+  size_t start = 0;
+  for (size_t end; (end = pane.find('\n', start)) != std::string::npos; start = end + 1) {
+    std::string row = pane.substr(start, end - start);
+    row.erase(row.find_last_not_of(' ') + 1);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST_F(DrillTty, ALargerTerminalShowsTheScreenInItsMiddle) {
+  struct Size {
+    int cols, rows, left, top;  // left, top: blank columns and rows before the screen
+  } sizes[] = {{80, 25, 0, 0}, {100, 31, 10, 3}, {121, 40, 20, 7}};
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.cols) + " x " + std::to_string(size.rows));
+    TmuxSession tmux("tmux-256color", dir.path(), size.cols, size.rows);
+    ASSERT_TRUE(tmux.WaitFor("何かキーを押して下さい"));
+    std::vector<std::string> rows = Rows(tmux.Tmux({"capture-pane", "-p"}));
+    ASSERT_EQ(rows.size(), static_cast<size_t>(size.rows));
+    for (int r = 0; r < size.top; ++r) EXPECT_EQ(rows[r], "") << "row " << r;
+    // The function-key line is the screen's row 25, its first label at column 4 (index 3).
+    EXPECT_EQ(rows[size.top + 24].find("C1"), static_cast<size_t>(size.left + 3));
+    for (size_t r = size.top + 25; r < rows.size(); ++r) EXPECT_EQ(rows[r], "") << "row " << r;
+  }
+}
+
+TEST_F(DrillTty, AResizedTerminalCentresTheScreenAgain) {
+  TmuxSession tmux("tmux-256color", dir.path());
+  ASSERT_TRUE(tmux.WaitFor("何かキーを押して下さい"));
+  tmux.Tmux({"resize-window", "-x", "90", "-y", "27"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::vector<std::string> rows = Rows(tmux.Tmux({"capture-pane", "-p"}));
+  ASSERT_EQ(rows.size(), 27u);
+  EXPECT_EQ(rows[0], "");
+  EXPECT_EQ(rows[25].find("C1"), 8u);
+}
+#endif
+
+}  // namespace
