@@ -76,10 +76,7 @@ void SetRgbPalette(int entry, int red, int green, int blue) {
   Plane().palette[entry] = pf::Rgb4{level(red), level(green), level(blue)};
 }
 
-void ClearDevice() {
-  Plane().pixels.fill(0);
-  Plane().texts.clear();
-}
+void ClearDevice() { Plane().Clear(); }
 
 void SetColor(int colour) { g.colour = colour & 15; }
 int Color() { return g.colour; }
@@ -139,7 +136,7 @@ void Line(int x1, int y1, int x2, int y2) {
 }
 
 void OutTextXY(int x, int y, std::string_view s) {
-  Plane().texts.push_back(pf::GraphText{x, y, std::string(s), static_cast<uint8_t>(g.colour)});
+  const int left = x;
   for (size_t i = 0; i < s.size(); ++i) {
     uint8_t b1 = static_cast<uint8_t>(s[i]);
     uint8_t b2 = 0;
@@ -147,6 +144,7 @@ void OutTextXY(int x, int y, std::string_view s) {
     DrawGlyph(x, y, pf::GlyphOf(b1, b2));
     x += b2 ? 16 : 8;
   }
+  Plane().PutText(left, y, s, static_cast<uint8_t>(g.colour));  // after its own dots
 }
 
 int GetPixel(int x, int y) { return Plane().Get(x, y); }

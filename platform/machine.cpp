@@ -47,6 +47,43 @@ void GraphicsPlane::Set(int x, int y, uint8_t colour) {
   pixels[y * kGraphWidth + x] = colour & 15;
 }
 
+// The whole character: both cells of a double-byte one.
+void GraphicsPlane::RemoveTextAt(int cell) {
+  PlaneTextCell& t = text[cell];
+  if (t.b1 == 0) return;
+  if (t.kind == kWideLeft || t.kind == kNarrowDbcs) text[cell + 1] = PlaneTextCell{};
+  if (t.kind == kWideRight) text[cell - 1] = PlaneTextCell{};
+  t = PlaneTextCell{};
+}
+
+void GraphicsPlane::PutText(int x, int y, std::string_view sjis, uint8_t colour) {
+  const int row = (y + kPlaneCellHeight / 2) / kPlaneCellHeight;
+  const int firstCol = (x + kPlaneCellWidth / 2) / kPlaneCellWidth;
+  const int length = static_cast<int>(sjis.size());
+  for (int i = 0; i < length;) {
+    uint8_t b1 = static_cast<uint8_t>(sjis[i]), b2 = 0;
+    if (SjisIsLead(b1) && i + 1 < length) b2 = static_cast<uint8_t>(sjis[i + 1]);
+    const int cells = b2 ? 2 : 1, col = firstCol + i;  // a cell (8 pixels) a byte
+    const auto left = static_cast<int16_t>(x + kPlaneCellWidth * i), top = static_cast<int16_t>(y);
+    i += cells;
+    if (row < 0 || row >= kTextRows || col < 0 || col + cells > kTextCols) continue;
+    const int cell = row * kTextCols + col;
+    for (int k = 0; k < cells; ++k) RemoveTextAt(cell + k);
+    if (!b2) {
+      text[cell] = PlaneTextCell{b1, 0, colour, kSingle, left, top};
+      continue;
+    }
+    uint8_t kind = SjisColumns(b1, b2) == 2 ? kWideLeft : kNarrowDbcs;
+    text[cell] = PlaneTextCell{b1, b2, colour, kind, left, top};
+    text[cell + 1] = PlaneTextCell{b1, b2, colour, kWideRight, left, top};
+  }
+}
+
+void GraphicsPlane::Clear() {
+  pixels.fill(0);
+  text.fill(PlaneTextCell{});
+}
+
 namespace {
 
 constexpr int kShiftFkeyOffset = 160;

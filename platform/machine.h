@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pf {
@@ -15,6 +16,8 @@ inline constexpr int kTextRows = 25;
 inline constexpr int kTextPlaneBytes = kTextCols * kTextRows * 2;  // 4000
 inline constexpr int kGraphWidth = 640;
 inline constexpr int kGraphHeight = 400;
+inline constexpr int kPlaneCellWidth = kGraphWidth / kTextCols;    // 8 pixels of a text cell
+inline constexpr int kPlaneCellHeight = kGraphHeight / kTextRows;  // 16
 
 // Text video memory. Both planes hold two bytes per cell, 80 cells per row, row 1 first, so the
 // first 3840 bytes of each plane are rows 1 to 24.
@@ -51,24 +54,35 @@ struct Rgb4 {
   bool operator==(const Rgb4&) const = default;
 };
 
-// Text drawn on the graphics plane, remembered so that a front end without pixels (the
-// terminal) can show it at its nearest text cell.
-struct GraphText {
-  int x = 0, y = 0;      // top-left pixel
-  std::string sjis;
-  uint8_t colour = 15;
-  bool operator==(const GraphText&) const = default;
+// Text drawn on the graphics plane, remembered by the text cell nearest to each character so
+// that a front end without pixels (the terminal) can show it there, while its dots are still on
+// the plane. 8 pixels a byte: a double-byte character covers two cells, kWideLeft (or
+// kNarrowDbcs when the text screen gives it one column) and kWideRight, both holding its two
+// bytes and where its glyph was drawn.
+struct PlaneTextCell {
+  uint8_t b1 = 0, b2 = 0;  // b1 0: no text in this cell
+  uint8_t colour = 0;
+  uint8_t kind = kSingle;  // CellKind
+  int16_t x = 0, y = 0;    // top-left pixel of the character's glyph
+  bool operator==(const PlaneTextCell&) const = default;
 };
 
 struct GraphicsPlane {
   std::array<uint8_t, kGraphWidth * kGraphHeight> pixels{};  // colour numbers 0-15
   std::array<Rgb4, 16> palette{};
   bool shown = false;
-  std::vector<GraphText> texts;  // since the plane was last cleared
+  std::array<PlaneTextCell, kTextCols * kTextRows> text{};  // row 1 first
   bool operator==(const GraphicsPlane&) const = default;
 
-  uint8_t Get(int x, int y) const;             // 0 outside the plane
-  void Set(int x, int y, uint8_t colour);      // ignored outside the plane
+  uint8_t Get(int x, int y) const;         // 0 outside the plane
+  void Set(int x, int y, uint8_t colour);  // ignored outside the plane
+  // Remembers text whose glyphs were drawn with their top-left corner at (x, y), in its nearest
+  // cells (replacing what they held); characters outside the 80 x 25 cells are not remembered.
+  void PutText(int x, int y, std::string_view sjis, uint8_t colour);
+  void Clear();  // every pixel colour 0, no text
+
+ private:
+  void RemoveTextAt(int cell);
 };
 
 // Physical keys that are looked up in the function-key table.

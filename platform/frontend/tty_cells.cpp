@@ -7,6 +7,7 @@
 #include <langinfo.h>
 #include <utility>
 
+#include "platform/font.h"
 #include "platform/sjis.h"
 
 namespace pf {
@@ -126,31 +127,77 @@ uint8_t DominantColour(const GraphicsPlane& g, int x0, int y0, int width, int he
   return best;
 }
 
-constexpr int kCellWidth = kGraphWidth / kTextCols;    // 8 pixels
-constexpr int kCellHeight = kGraphHeight / kTextRows;  // 16 pixels
+constexpr int kCellWidth = kPlaneCellWidth;    // 8 pixels
+constexpr int kCellHeight = kPlaneCellHeight;  // 16 pixels
+constexpr int kHalf = kCellHeight / 2;         // a half cell: 8 x 8 pixels
+
+// How a half cell of the plane is shown in one colour: a line through it (a whole row or
+// column of one colour, as the axes and the pass line of a chart) shows in the line's colour
+// even where it covers few of its pixels; otherwise the colour that covers most. A half cell
+// of two colours without a line, the minor one scattered over at least 1/16 of it, is a
+// pattern (the dotted background of a chart): base colour and dots.
+struct HalfCell {
+  uint8_t colour = 0;  // the line or the most frequent colour; the base of a pattern
+  int dots = -1;       // the dots' colour of a pattern, -1: none
+};
+
+// The colour of a whole row or column of the 8 x 8 block other than `except`, -1 when none.
+int LineColour(const GraphicsPlane& g, int x0, int y0, uint8_t except) {
+  for (int i = 0; i < kHalf; ++i) {
+    uint8_t row = g.Get(x0, y0 + i), col = g.Get(x0 + i, y0);
+    bool rowWhole = row != except, colWhole = col != except;
+    for (int k = 1; k < kHalf; ++k) {
+      rowWhole = rowWhole && g.Get(x0 + k, y0 + i) == row;
+      colWhole = colWhole && g.Get(x0 + i, y0 + k) == col;
+    }
+    if (rowWhole) return row;
+    if (colWhole) return col;
+  }
+  return -1;
+}
+
+HalfCell LookOfHalf(const GraphicsPlane& g, int x0, int y0) {
+  std::array<int, 16> counts{};
+  for (int y = y0; y < y0 + kHalf; ++y)
+    for (int x = x0; x < x0 + kHalf; ++x) ++counts[g.Get(x, y)];
+  const uint8_t major = DominantColour(g, x0, y0, kHalf, kHalf);
+  if (counts[major] == kHalf * kHalf) return {major, -1};
+  if (int line = LineColour(g, x0, y0, major); line >= 0) return {static_cast<uint8_t>(line), -1};
+  int colours = 0, minor = -1;
+  for (int c = 0; c < 16; ++c) {
+    if (counts[c] == 0) continue;
+    ++colours;
+    if (c != major) minor = c;
+  }
+  constexpr int kMinDots = kHalf * kHalf / 16;
+  if (colours == 2 && counts[minor] >= kMinDots) return {major, minor};
+  return {major, -1};
+}
 
 bool IsBlank(const TermCell& t) { return t.glyph == " " && !t.reverse && !t.underline; }
 
-// Puts the graphics plane behind a cell: a blank cell shows it as two half-cell blocks (upper
-// half as the foreground of '▀', lower half as the background), any other cell gets the colour
-// that covers most of it as its background.
+// Puts the graphics plane behind a cell: a blank cell shows it as two half cells (upper half as
+// the foreground of '▀', lower half as the background), or as a light shade where both halves
+// are the same pattern; any other cell gets the colour that covers most of it as its background.
 void ShowGraphicsBehind(TermCell& t, const Machine& m, int col, int row, const TermColours& colours) {
   const GraphicsPlane& g = m.graphics;
   int x = col * kCellWidth, y = row * kCellHeight;
+  auto terminal = [&](int colour) { return colours.Nearest(g.palette[colour]); };
   if (!IsBlank(t)) {
-    t.bg = colours.Nearest(g.palette[DominantColour(g, x, y, kCellWidth, kCellHeight)]);
+    t.bg = terminal(DominantColour(g, x, y, kCellWidth, kCellHeight));
     return;
   }
-  int upper = colours.Nearest(g.palette[DominantColour(g, x, y, kCellWidth, kCellHeight / 2)]);
-  int lower = colours.Nearest(
-      g.palette[DominantColour(g, x, y + kCellHeight / 2, kCellWidth, kCellHeight / 2)]);
+  HalfCell upper = LookOfHalf(g, x, y), lower = LookOfHalf(g, x, y + kHalf);
   t.blink = false;
-  t.bg = lower;
-  if (upper == lower) {
+  t.bg = terminal(lower.colour);
+  if (upper.dots >= 0 && upper.dots == lower.dots && upper.colour == lower.colour) {
+    t.glyph = "░";
+    t.fg = terminal(upper.dots);
+  } else if (terminal(upper.colour) == t.bg) {
     t.fg = colours.Text(7);
   } else {
     t.glyph = "▀";
-    t.fg = upper;
+    t.fg = terminal(upper.colour);
   }
 }
 
@@ -187,34 +234,46 @@ void ComposeRowGlyphs(const Machine& m, int row, const TermColours& colours, Ter
   }
 }
 
-// Text drawn on the graphics plane, at its nearest text cells where the text screen is blank:
-// 8 pixels a byte, so a double-byte character covers two cells.
-void OverlayGraphicsText(const Machine& m, const TermColours& colours, TermScreen& screen) {
-  for (const GraphText& t : m.graphics.texts) {
-    int row = (t.y + kCellHeight / 2) / kCellHeight;
-    int col = (t.x + kCellWidth / 2) / kCellWidth;
-    const std::string& s = t.sjis;
-    for (size_t i = 0; i < s.size() && row >= 0 && row < kTextRows; ++col) {
-      uint8_t b1 = static_cast<uint8_t>(s[i]), b2 = 0;
-      if (SjisIsLead(b1) && i + 1 < s.size()) b2 = static_cast<uint8_t>(s[i + 1]);
-      int cells = b2 ? 2 : 1;
-      i += cells;
-      if (col < 0 || col + cells > kTextCols) continue;
-      TermCell* cell = &screen[row * kTextCols + col];
-      bool blank = m.text.Get(col, row).b1 == ' ' && (cells == 1 || m.text.Get(col + 1, row).b1 == ' ');
-      if (!blank) continue;
-      std::pair<std::string, std::string> glyph{SingleGlyph(b1), " "};
-      if (b2) glyph = SjisColumns(b1, b2) == 2 ? WideGlyph(b1, b2) : std::pair{NarrowGlyph(b1, b2), std::string(" ")};
-      int fg = colours.Nearest(m.graphics.palette[t.colour]);
-      for (int k = 0; k < cells; ++k) {
-        int bg = cell[k].bg;  // the graphics behind the cell
-        cell[k] = TermCell{};
-        cell[k].fg = fg;
-        cell[k].bg = bg;
-      }
-      cell[0].glyph = glyph.first;
-      if (cells == 2) cell[1].glyph = glyph.second;
+// Whether a character drawn on the plane still stands there: at least three quarters of the
+// dots of its glyph in its colour (a character whose edge another drawing touched stays
+// legible), and not every other pixel of its box in that colour too (a bar of its colour drawn
+// over it hides it as well). Whatever is drawn over a character otherwise takes it away.
+bool StillDrawn(const GraphicsPlane& g, const PlaneTextCell& t) {
+  const Glyph& glyph = GlyphOf(t.b1, t.b2);
+  int dots = 0, dotsInColour = 0;
+  bool background = false;
+  for (int y = 0; y < kCellHeight; ++y)
+    for (int x = 0; x < glyph.width; ++x) {
+      bool dot = glyph.rows[y] & (0x8000 >> x);
+      bool inColour = g.Get(t.x + x, t.y + y) == t.colour;
+      dots += dot;
+      dotsInColour += dot && inColour;
+      background = background || (!dot && !inColour);
     }
+  return background && 4 * dotsInColour >= 3 * dots;
+}
+
+// Text drawn on the graphics plane, in its cells where the text screen is blank and the text is
+// still drawn, in its colour over the graphics behind it.
+void OverlayGraphicsText(const Machine& m, const TermColours& colours, TermScreen& screen) {
+  for (int cell = 0; cell < kTextCols * kTextRows; ++cell) {
+    const PlaneTextCell& t = m.graphics.text[cell];
+    if (t.b1 == 0 || t.kind == kWideRight || !StillDrawn(m.graphics, t)) continue;
+    const int cells = t.b2 ? 2 : 1, col = cell % kTextCols, row = cell / kTextCols;
+    bool blank = true;
+    for (int k = 0; k < cells; ++k) blank = blank && m.text.Get(col + k, row).b1 == ' ';
+    if (!blank) continue;
+    std::pair<std::string, std::string> glyph{SingleGlyph(t.b1), " "};
+    if (t.kind == kWideLeft) glyph = WideGlyph(t.b1, t.b2);
+    if (t.kind == kNarrowDbcs) glyph = {NarrowGlyph(t.b1, t.b2), " "};
+    for (int k = 0; k < cells; ++k) {
+      int bg = screen[cell + k].bg;  // the graphics behind the cell
+      screen[cell + k] = TermCell{};
+      screen[cell + k].fg = colours.Nearest(m.graphics.palette[t.colour]);
+      screen[cell + k].bg = bg;
+    }
+    screen[cell].glyph = glyph.first;
+    if (cells == 2) screen[cell + 1].glyph = glyph.second;
   }
 }
 

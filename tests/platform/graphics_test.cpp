@@ -76,9 +76,15 @@ TEST(Graphics, TextIsDrawnFromTheFontEightPixelsAByte) {
     for (int col = 0; col < 16; ++col)
       EXPECT_EQ(gfx::GetPixel(48 + col, 100 + row), (day.rows[row] & (0x8000 >> col)) ? 14 : 0);
   }
-  ASSERT_EQ(s.machine().graphics.texts.size(), 1u);
+  // Remembered in its nearest cells (pixel 40, 100: column 5, row 6), the two-byte character in
+  // two.
+  const auto& text = s.machine().graphics.text;
+  EXPECT_EQ(text[6 * 80 + 5], (pf::PlaneTextCell{'A', 0, 14, pf::kSingle, 40, 100}));
+  EXPECT_EQ(text[6 * 80 + 6], (pf::PlaneTextCell{0x93, 0xFA, 14, pf::kWideLeft, 48, 100}));
+  EXPECT_EQ(text[6 * 80 + 7], (pf::PlaneTextCell{0x93, 0xFA, 14, pf::kWideRight, 48, 100}));
   gfx::ClearDevice();
-  EXPECT_TRUE(s.machine().graphics.texts.empty());
+  EXPECT_EQ(text[6 * 80 + 5].b1, 0);
+  EXPECT_EQ(text[6 * 80 + 6].b1, 0);
   EXPECT_EQ(gfx::GetPixel(40, 100 + 8), 0);
 }
 

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "platform/font.h"
 #include "platform/machine.h"
+#include "platform/sjis.h"
 
 namespace pf {
 namespace {
@@ -23,6 +27,19 @@ class TermCells : public testing::Test {
     }
   }
   TermScreen Compose() { return ComposeTermScreen(m, colours); }
+  // Text on the graphics plane as the graphics library draws it: its glyphs' dots, remembered.
+  void DrawPlaneText(int x, int y, const std::string& sjis, uint8_t colour) {
+    for (size_t i = 0, left = x; i < sjis.size(); ++i) {
+      uint8_t b1 = static_cast<uint8_t>(sjis[i]), b2 = 0;
+      if (SjisIsLead(b1) && i + 1 < sjis.size()) b2 = static_cast<uint8_t>(sjis[++i]);
+      const Glyph& glyph = GlyphOf(b1, b2);
+      for (int row = 0; row < 16; ++row)
+        for (int col = 0; col < glyph.width; ++col)
+          if (glyph.rows[row] & (0x8000 >> col)) m.graphics.Set(static_cast<int>(left) + col, y + row, colour);
+      left += b2 ? 16 : 8;
+    }
+    m.graphics.PutText(x, y, sjis, colour);
+  }
 
   Machine m;
   TermColours colours{256};
@@ -146,7 +163,7 @@ TEST_F(TermCells, GraphicsShowBehindBlankCellsAsHalfBlocks) {
 TEST_F(TermCells, TextOnTheGraphicsPlaneAppearsAtItsNearestBlankCells) {
   m.graphics.palette[6] = Rgb4{15, 15, 0};
   // "A" and a two-column character at pixel (83, 37): nearest cell column 10, row 2 (0-based).
-  m.graphics.texts.push_back(GraphText{83, 37, "A\x93\xfa", 6});
+  DrawPlaneText(83, 37, "A\x93\xfa", 6);
   m.text.Set(13, 2, Cell{'x', 0, 0xE1, kSingle});  // text covers where a third byte would go
 
   TermScreen hidden = Compose();
@@ -159,6 +176,68 @@ TEST_F(TermCells, TextOnTheGraphicsPlaneAppearsAtItsNearestBlankCells) {
   EXPECT_EQ(s[2 * 80 + 11].glyph, "日");
   EXPECT_EQ(s[2 * 80 + 12].glyph, "");
   EXPECT_EQ(s[2 * 80 + 13].glyph, "x");  // the text screen stays on top
+}
+
+// One-pixel lines and dotted patterns on the plane, in the half cells of cell (10, 5): what the
+// upper and lower half show (a pattern as a light shade of its dots over its base colour).
+TEST_F(TermCells, LinesAndPatternsShowInTheHalfCells) {
+  m.graphics.palette[7] = Rgb4{15, 15, 15};
+  m.graphics.palette[11] = Rgb4{10, 0, 10};
+  const int x0 = 80, y0 = 80, white = colours.Nearest(Rgb4{15, 15, 15}),
+            black = colours.Nearest(Rgb4{0, 0, 0}), magenta = colours.Nearest(Rgb4{10, 0, 10});
+  struct Case {
+    const char* what;
+    std::function<void(GraphicsPlane&)> draw;
+    std::string glyph;
+    int fg, bg;
+  } cases[] = {
+      {"a vertical line at the cell's left edge",
+       [&](GraphicsPlane& g) { for (int y = 0; y < 16; ++y) g.Set(x0, y0 + y, 7); }, " ", -1, white},
+      {"a horizontal line through the upper half",
+       [&](GraphicsPlane& g) { for (int x = 0; x < 8; ++x) g.Set(x0 + x, y0 + 3, 7); }, "▀", white, black},
+      {"a horizontal line through the lower half",
+       [&](GraphicsPlane& g) { for (int x = 0; x < 8; ++x) g.Set(x0 + x, y0 + 15, 7); }, "▀", black, white},
+      {"dots over the whole cell",
+       [&](GraphicsPlane& g) {
+         for (int y = 0; y < 16; y += 2)
+           for (int x = (y / 2) % 2; x < 8; x += 4) g.Set(x0 + x, y0 + y, 11);
+       },
+       "░", magenta, black},
+      {"a few stray dots", [&](GraphicsPlane& g) { g.Set(x0 + 2, y0 + 2, 7); g.Set(x0 + 5, y0 + 12, 7); },
+       " ", -1, black},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m.graphics.Clear();
+    m.graphics.shown = true;
+    c.draw(m.graphics);
+    TermCell cell = Compose()[5 * 80 + 10];
+    EXPECT_EQ(cell.glyph, c.glyph);
+    if (c.fg >= 0) {
+      EXPECT_EQ(cell.fg, c.fg);
+    }
+    EXPECT_EQ(cell.bg, c.bg);
+  }
+}
+
+// Text drawn on the plane shows while its dots are there; drawing over them takes it away.
+TEST_F(TermCells, TextDrawnOverOnThePlaneIsNoLongerShown) {
+  m.graphics.palette[6] = Rgb4{15, 15, 0};
+  m.graphics.shown = true;
+  DrawPlaneText(160, 64, "AB", 6);
+  EXPECT_EQ(Compose()[4 * 80 + 20].glyph, "A");
+  EXPECT_EQ(Compose()[4 * 80 + 21].glyph, "B");
+  for (int y = 64; y < 80; ++y)  // a bar over the B
+    for (int x = 168; x < 176; ++x) m.graphics.Set(x, y, 2);
+  EXPECT_EQ(Compose()[4 * 80 + 20].glyph, "A");
+  EXPECT_NE(Compose()[4 * 80 + 21].glyph, "B");
+  for (int y = 64; y < 80; ++y)  // a bar of the text's own colour over the A
+    for (int x = 160; x < 168; ++x) m.graphics.Set(x, y, 6);
+  EXPECT_NE(Compose()[4 * 80 + 20].glyph, "A");
+  for (int y = 64; y < 80; ++y)  // cleared, and new text in the cell
+    for (int x = 160; x < 168; ++x) m.graphics.Set(x, y, 0);
+  DrawPlaneText(160, 64, "C", 6);
+  EXPECT_EQ(Compose()[4 * 80 + 20].glyph, "C");
 }
 
 TEST_F(TermCells, PaletteMapsToTheNearestTerminalColour) {
