@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite twice: a plain build, then one under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer. A compiler warning fails the build; the plain
+# build is optimised so that the warnings only the optimiser finds show as well.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 "$here/scripts/deps.sh"
 jobs=$(nproc)
 for variant in plain sanitize; do
   dir="$here/build-test-$variant"
-  flag=OFF bench=ON   # the plain build also compiles the benchmarks (they are not run)
-  [ "$variant" = sanitize ] && flag=ON bench=OFF
+  flag=OFF bench=ON optimise=-O2  # the plain build also compiles the benchmarks (not run)
+  [ "$variant" = sanitize ] && flag=ON bench=OFF optimise=""
   echo "== $variant build"
-  cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DPAVO_SANITIZE=$flag -DPAVO_BENCH=$bench >/dev/null
+  cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="$optimise" -DPAVO_WERROR=ON \
+        -DPAVO_SANITIZE=$flag -DPAVO_BENCH=$bench >/dev/null
   cmake --build "$dir" -j"$jobs"
   echo "== $variant tests"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
