@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <map>
 
 #include "platform/dos.h"
@@ -242,6 +243,9 @@ std::unique_ptr<Frontend> MakeHeadlessFromEnvironment(std::string& error) {
 }
 
 std::unique_ptr<Frontend> MakeHeadless(std::unique_ptr<LineSource> script, HeadlessOptions options) {
+  // The dump directory is made when it is not there yet (a failure shows at the first dump).
+  std::error_code ignored;
+  if (!options.dumpDir.empty()) std::filesystem::create_directories(options.dumpDir, ignored);
   return std::make_unique<Headless>(std::move(script), std::move(options));
 }
 

@@ -93,4 +93,16 @@ TEST(DrillDisplay, WindowWithoutASoundDeviceRunsSilently) {
   EXPECT_EQ(run.err, "");
 }
 
+TEST(DrillDisplay, HeadlessMakesTheDumpDirectoryWhenItIsMissing) {
+  drill_test::TempDir dir;
+  const std::string dumps = dir / "not/there/yet";
+  auto run = testing_support::RunProgram(
+      {PAVOCAI_BINARY, "--no-such-option"},
+      {"PAVO_DISPLAY=headless", "PAVO_DUMP_DIR=" + dumps}, dir.path());
+  EXPECT_EQ(run.exitStatus, 3);  // the error report waits for a key; the script is empty
+  for (const char* name : {"end.txt", "end.attr", "end.png", "exit.txt"})
+    EXPECT_TRUE(std::filesystem::exists(dumps + "/" + name)) << name;
+  EXPECT_EQ(run.err, "");
+}
+
 }  // namespace
