@@ -51,22 +51,12 @@ TEST(DrillCommandLine, EveryErrorShowsItsMessageAndExitsWithOne) {
   }
 }
 
-// --help and --version alone answer on standard output and end with 0 before any screen: the
-// terminal front end would refuse standard input from /dev/null with status 1.
+// --help and --version alone answer on standard output, before any screen.
 TEST(DrillCommandLine, HelpAndVersionAnswerWithoutAScreen) {
-  struct Case {
-    const char* option;
-    std::string firstLine;
-  } cases[] = {{"--help", "Usage: pavocai [-cN] [DIRECTORY]"}, {"--version", "pavocai 4.03"}};
-  for (const Case& c : cases) {
-    auto run = testing_support::RunProgram({PAVOCAI_BINARY, c.option}, {"PAVO_DISPLAY=tty"});
-    EXPECT_EQ(run.exitStatus, 0) << c.option;
-    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), c.firstLine);
-    EXPECT_EQ(run.err, "") << c.option;
-  }
-  auto help = testing_support::RunProgram({PAVOCAI_BINARY, "--help"});
-  EXPECT_NE(help.out.find("-cN"), std::string::npos);
-  EXPECT_NE(help.out.find("PAVO_DISPLAY"), std::string::npos);
+  std::string help = testing_support::ExpectHelpAndVersion(
+      PAVOCAI_BINARY, "Usage: pavocai [-cN] [DIRECTORY]", "pavocai 4.03");
+  EXPECT_NE(help.find("-cN"), std::string::npos);
+  EXPECT_NE(help.find("PAVO_DISPLAY"), std::string::npos);
 }
 
 // A directory with a configuration file of the given digit whose program title names it.

@@ -102,19 +102,11 @@ TEST(KluselMessages, EachIsShownThenAKeyEndsWithStatusZero) {
   }
 }
 
-// --help and --version alone answer on standard output and end with 0 before any screen: the
-// terminal front end would refuse standard input from /dev/null with status 1.
+// --help and --version alone answer on standard output, before any screen.
 TEST(KluselMessages, HelpAndVersionAnswerWithoutAScreen) {
-  struct Case {
-    const char* option;
-    std::string firstLine;
-  } cases[] = {{"--help", "Usage: klusel [CONFIG]"}, {"--version", "klusel 4.03"}};
-  for (const Case& c : cases) {
-    auto run = testing_support::RunProgram({KLUSEL_PROGRAM, c.option}, {"PAVO_DISPLAY=tty"});
-    EXPECT_EQ(run.exitStatus, 0) << c.option;
-    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), c.firstLine);
-    EXPECT_EQ(run.err, "") << c.option;
-  }
+  std::string help =
+      testing_support::ExpectHelpAndVersion(KLUSEL_PROGRAM, "Usage: klusel [CONFIG]", "klusel 4.03");
+  EXPECT_NE(help.find("KLUSEL.CFG"), std::string::npos);
 }
 
 TEST(KluselMessages, AConfigurationNamedOnTheCommandLineIsRead) {

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 
 namespace testing_support {
@@ -64,6 +66,19 @@ ProgramOutput RunProgram(const std::vector<std::string>& argv,
   for (const pollfd& p : fds)
     if (p.fd >= 0) close(p.fd);
   return result;
+}
+
+std::string ExpectHelpAndVersion(const std::string& program, const std::string& usageLine,
+                                 const std::string& versionLine) {
+  std::string help;
+  for (const auto& [option, firstLine] : {std::pair{"--help", usageLine}, {"--version", versionLine}}) {
+    ProgramOutput run = RunProgram({program, option}, {"PAVO_DISPLAY=tty"});
+    EXPECT_EQ(run.exitStatus, 0) << option;
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), firstLine);
+    EXPECT_EQ(run.err, "") << option;
+    if (help.empty()) help = run.out;
+  }
+  return help;
 }
 
 }  // namespace testing_support

@@ -17,4 +17,10 @@ ProgramOutput RunProgram(const std::vector<std::string>& argv,
                          const std::vector<std::string>& extraEnvironment = {},
                          const std::string& workingDirectory = "");
 
+// The program's --help and --version: each on standard output with status 0, nothing on
+// standard error, before any screen (PAVO_DISPLAY=tty with standard input from /dev/null would
+// refuse to start). Returns the --help text.
+std::string ExpectHelpAndVersion(const std::string& program, const std::string& usageLine,
+                                 const std::string& versionLine);
+
 }  // namespace testing_support
