@@ -189,7 +189,7 @@ void WindowFrontend::StopSignalWatch() {
   signalWatch_.join();
 }
 
-// Standard error is closed while the audio library looks for a device: without one, the
+// Standard error goes to /dev/null while the audio library looks for a device: without one, the
 // libraries below it report each device they tried there, which would only alarm a user.
 class QuietStderr {
  public:
@@ -253,7 +253,10 @@ void WindowFrontend::CloseAudioWhenSilent() {
 
 void WindowFrontend::ToneChanged(Machine& m) {
   frequency_ = m.ToneFrequency();
-  OpenAudio();
+  if (frequency_ > 0)
+    OpenAudio();
+  else
+    lastSound_ = Clock::now();  // the silence before the device closes counts from here
 }
 
 void WindowFrontend::BellRang(Machine&) {
