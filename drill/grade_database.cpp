@@ -38,7 +38,8 @@ void ShowLockWait(bool waiting) {
     return;
   }
   Mwindow& window = s.windows[kWinMessageBox];
-  if (!s.crtReady || window.Width() == 0) return;  // before the windows are set up
+  // Not before the windows are set up, and never at the cost of the screens saved below.
+  if (!s.crtReady || window.Width() == 0 || s.crt.Top() + 1 >= Crt::kLevels) return;
   shown = true;
   FillLinesCentred({" ", pf::Sjis(" 成績ファイルを他のパソコンが使っています。お待ち下さい "), " "},
                    kLockWaitColour, window);
