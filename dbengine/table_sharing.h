@@ -78,7 +78,7 @@ double Db_LockWait();
 // Called with true once a wait for a lock has lasted about a second, with false when it ends.
 void Db_SetLockWaitNotice(std::function<void(bool waiting)> notice);
 
-// Holds the area's table lock while it lives. held() is false when the lock could not be had
+// Holds the area's table lock while it lives; it must end before its area is closed. held() is false when the lock could not be had
 // (the wait limit passed: DBE_LOCKED raised; or an exclusive lock on a read-only area:
 // DBE_WRITE raised); the caller then must not go on.
 class DbLock {
