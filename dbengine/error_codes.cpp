@@ -5,6 +5,7 @@ DbErrorHandler g_handler;
 int g_lastError = 0;
 int g_quietScopes = 0;
 int g_quietErrors = 0;  // errors raised while a quiet scope lived
+unsigned g_raised = 0;  // errors raised and reported so far
 }  // namespace
 
 void Db_SetErrorHandler(DbErrorHandler handler) { g_handler = std::move(handler); }
@@ -16,10 +17,12 @@ void Db_RaiseError(int code)
         return;
     }
     g_lastError = code;
+    ++g_raised;
     if (g_handler) g_handler(code);
 }
 
 int Db_LastError() { return g_lastError; }
+unsigned Db_ErrorCount() { return g_raised; }
 
 void Db_ClearError() { g_lastError = 0; }
 

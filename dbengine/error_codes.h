@@ -33,6 +33,9 @@ void Db_RaiseError(int code);
 // The code of the most recent error since the last Db_ClearError (0 = none).
 int Db_LastError();
 void Db_ClearError();
+// How many errors have been raised (outside quiet scopes) since the program started: an
+// operation compares it before and after a step to see whether the step failed.
+unsigned Db_ErrorCount();
 
 // While one lives, errors are only counted: no handler is called and the last error stays
 // (for probing a file that may well be damaged, such as an index before its repair).

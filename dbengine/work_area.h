@@ -59,6 +59,8 @@ void Db_Append(DbArea* area, const uint8_t* data);
 // in a unique index raises 7 and still counts as possible, as Db_Append appends it.
 bool Db_AppendPossible(DbArea* area, const uint8_t* data);
 void Db_Replace(DbArea* area, const uint8_t* data);
+// Removes the current record; the last record takes its place. Every index path the removal
+// walks is read first: a tree found damaged on the way (11) stops it before anything is written.
 void Db_Remove(DbArea* area);
 void Db_Delete(DbArea* area);
 void Db_Recall(DbArea* area);

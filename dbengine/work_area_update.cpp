@@ -146,9 +146,33 @@ void Db_Replace(DbArea* area, const uint8_t* data)
 // header's lower count is written first: should the program die before the removal is
 // complete, the last record stands past the count and the repair's rule (table_sharing.h)
 // keeps it, or drops it once its copy stands in the removed record's place.
+namespace {
+
+// Walks every index path that removing the current record will walk: to the entries of the
+// last record and of the current one. False when a tree turned out damaged on the way (11
+// raised): then nothing may be written.
+bool removalPathsReadable(DbArea* area)
+{
+    DbTable* table = area->table;
+    unsigned errorsBefore = Db_ErrorCount();
+    for (uint32_t recno : {Dbf_RecCount(table), area->current}) {
+        table->cachedRecord = 0;
+        Dbf_Read(table, recno);
+        for (int i = 0; i < area->indexCount && table->cachedRecord == recno && Db_ErrorCount() == errorsBefore; ++i) {
+            uint8_t key[kNdxMaxKeyLength];
+            if (Db_BuildKey(table, area->indexes[i], key)) Db_FindEntry(area->indexes[i], key, recno);
+        }
+    }
+    return Db_ErrorCount() == errorsBefore;
+}
+
+}  // namespace
+
 void Db_Remove(DbArea* area)
 {
     if (!onRecord(area)) return;
+    DbLock lock(area, DbLockMode::Exclusive);
+    if (!lock.held() || !removalPathsReadable(area)) return;
     DbWriteScope scope(area);
     if (!scope.ok()) return;
     DbTable* table = area->table;
