@@ -23,6 +23,13 @@ std::vector<std::string> Db_ExpressionNames(const std::string& expression)
 
 namespace {
 
+// A date field always gives 8 key bytes, whatever length a foreign table gives it.
+size_t keyWidth(const DbField& field) { return field.type == 'D' ? 8 : field.length; }
+
+}  // namespace
+
+namespace {
+
 // Adds one field to the key being parsed; false when the field cannot join this key.
 bool addField(DbKeyExpression& out, const DbField* field)
 {
@@ -32,7 +39,7 @@ bool addField(DbKeyExpression& out, const DbField* field)
     case 'C':
     case 'D':
         if (numericSoFar) return false;
-        out.keyLength = static_cast<uint16_t>(out.keyLength + (field->type == 'D' ? 8 : field->length));
+        out.keyLength = static_cast<uint16_t>(out.keyLength + keyWidth(*field));
         break;
     case 'N':
         if (!first && !numericSoFar) return false;
@@ -68,6 +75,18 @@ bool Db_ParseKeyExpression(const DbTable* table, const std::string& expression,
     return false;
 }
 
+namespace {
+
+// Puts a character or date field's part of the key at `at`; returns where the next part goes.
+size_t appendKeyPart(const DbTable* table, const DbField& field, uint8_t* key, size_t at)
+{
+    size_t width = keyWidth(field);
+    std::memcpy(key + at, table->record.data() + field.offset, std::min<size_t>(width, field.length));
+    return at + width;
+}
+
+}  // namespace
+
 void Db_EvaluateKey(const DbTable* table, const DbKeyExpression& expression, uint8_t* key)
 {
     std::memset(key, 0, kNdxMaxKeyLength);
@@ -79,12 +98,7 @@ void Db_EvaluateKey(const DbTable* table, const DbKeyExpression& expression, uin
         return;
     }
     size_t length = 0;
-    for (const DbField* field : expression.fields) {
-        size_t width = field->type == 'D' ? 8 : field->length;
-        std::memcpy(key + length, table->record.data() + field->offset,
-                    std::min<size_t>(width, field->length));
-        length += width;
-    }
+    for (const DbField* field : expression.fields) length = appendKeyPart(table, *field, key, length);
 }
 
 bool Db_BuildKey(const DbTable* table, const DbIndex* index, uint8_t* key)
@@ -109,9 +123,8 @@ bool Db_BuildKey(const DbTable* table, const DbIndex* index, uint8_t* key)
         if (numeric) {
             sum += Db_DecimalValue(data, field->length);
         } else {
-            if (length + field->length > kNdxMaxKeyLength) return false;
-            std::memcpy(key + length, data, field->length);
-            length += field->length;
+            if (length + keyWidth(*field) > kNdxMaxKeyLength) return false;
+            length = appendKeyPart(table, *field, key, length);
         }
         anyName = true;
     }

@@ -164,6 +164,24 @@ TEST_F(IndexBuildTest, NumericKeysAddTheirFieldsAndSortByValue)
     EXPECT_EQ(WalkOrder(area), (std::vector<uint32_t>{1, 3}));
 }
 
+TEST_F(IndexBuildTest, ADateFieldOfAnotherLengthGivesEightKeyBytesInBuildsAndUpdatesAlike)
+{
+    // A foreign table's date field of 6 bytes: its key part is still 8 bytes, zero-padded.
+    const DbFieldSpec fieldSpecs[] = {{"when", 'D', 6, 0}, {"who", 'C', 4, 0}};
+    DbArea* area = Db_Create(path("d.dbf"), fieldSpecs, 2);
+    for (const char* row : {"990101ANNA", "980101BOB ", "990101AL  "}) Db_Append(area, reinterpret_cast<const uint8_t*>(row));
+    ASSERT_GT(Db_MakeIndex(area, path("d.ndx"), "when+who", false), 0);
+    EXPECT_EQ(Ndx_KeyLength(Db_Index(area, 1)), 12);
+    // Keys made by an append and by a replacement must be the ones the build makes.
+    Db_Append(area, reinterpret_cast<const uint8_t*>("970101CARL"));
+    Db_GoTop(area);
+    Db_Replace(area, reinterpret_cast<const uint8_t*>("990101ZED "));
+    Db_Flush(area);
+    EXPECT_EQ(Db_CheckIndex(Db_Table(area), Db_Index(area, 1)).problems, std::vector<std::string>{});
+    EXPECT_EQ(WalkOrder(area), (std::vector<uint32_t>{2, 3, 1, 4}));
+    EXPECT_EQ(errors_.codes(), std::vector<int>{});
+}
+
 TEST_F(IndexBuildTest, BadExpressionsRaiseThirteenAndTouchNothing)
 {
     const DbFieldSpec fieldSpecs[] = {{"name", 'C', 60, 0}, {"more", 'C', 50, 0}, {"n", 'N', 5, 0},
