@@ -142,10 +142,6 @@ void Db_Replace(DbArea* area, const uint8_t* data)
     Db_Refind(area);
 }
 
-// The last record takes the place of the removed one, so record numbers stay dense. The
-// header's lower count is written first: should the program die before the removal is
-// complete, the last record stands past the count and the repair's rule (table_sharing.h)
-// keeps it, or drops it once its copy stands in the removed record's place.
 namespace {
 
 // Walks every index path that removing the current record will walk: to the entries of the
@@ -168,6 +164,10 @@ bool removalPathsReadable(DbArea* area)
 
 }  // namespace
 
+// The last record takes the place of the removed one, so record numbers stay dense. The
+// header's lower count is written first: should the program die before the removal is
+// complete, the last record stands past the count and the repair's rule (table_sharing.h)
+// keeps it, or drops it once its copy stands in the removed record's place.
 void Db_Remove(DbArea* area)
 {
     if (!onRecord(area)) return;
