@@ -189,16 +189,16 @@ private:
             Db_Sort(t, path, t->fieldCount > 0 ? t->fields[field % t->fieldCount].name : "");
             other = Db_Use(path);
         } else {
-            std::vector<DbFieldSpec> specs;
+            std::vector<DbFieldSpec> fields;
             for (const DbField& f : t->fields) {
-                DbFieldSpec spec{};
-                std::copy(f.name, f.name + 11, spec.name);
-                spec.type = f.type;
-                spec.length = f.length;
-                spec.decimals = f.decimals;
-                specs.push_back(spec);
+                DbFieldSpec wanted{};
+                std::copy(f.name, f.name + 11, wanted.name);
+                wanted.type = f.type;
+                wanted.length = f.length;
+                wanted.decimals = f.decimals;
+                fields.push_back(wanted);
             }
-            other = Db_Create(path, specs.data(), static_cast<int>(specs.size()));
+            other = Db_Create(path, fields.data(), static_cast<int>(fields.size()));
             if (other) Db_CopyRecords(area_, other);
         }
         if (!other) return;
