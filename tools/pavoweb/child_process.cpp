@@ -53,7 +53,7 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::string>& overrid
   return env;
 }
 
-bool StartChild(const ChildSpec& spec, Child& child, std::string& error) {
+bool StartChild(const ChildSpec& launch, Child& child, std::string& error) {
   int toChild[2], fromChild[2];
   if (pipe2(toChild, O_CLOEXEC) != 0) {
     error = std::strerror(errno);
@@ -65,14 +65,14 @@ bool StartChild(const ChildSpec& spec, Child& child, std::string& error) {
     close(toChild[1]);
     return false;
   }
-  std::vector<std::string> argStrings{spec.program};
-  argStrings.insert(argStrings.end(), spec.args.begin(), spec.args.end());
-  std::vector<std::string> envStrings = spec.environment;
+  std::vector<std::string> argStrings{launch.program};
+  argStrings.insert(argStrings.end(), launch.args.begin(), launch.args.end());
+  std::vector<std::string> envStrings = launch.environment;
   std::vector<char*> argv = Pointers(argStrings), envp = Pointers(envStrings);
 
   pid_t pid = fork();
   if (pid == 0)
-    ExecInChild(toChild[0], fromChild[1], spec.workingDir.c_str(), spec.program.c_str(),
+    ExecInChild(toChild[0], fromChild[1], launch.workingDir.c_str(), launch.program.c_str(),
                 argv.data(), envp.data());
   int forkErrno = errno;
   close(toChild[0]);

@@ -24,7 +24,7 @@ struct Child {
 
 // Starts the program; false with errno's message in error when it cannot be started. A program
 // that starts but cannot be executed exits with status 127.
-bool StartChild(const ChildSpec& spec, Child& child, std::string& error);
+bool StartChild(const ChildSpec& launch, Child& child, std::string& error);
 
 // The environment of this process with each "NAME=value" of overrides put in place of NAME.
 std::vector<std::string> EnvironmentWith(const std::vector<std::string>& overrides);
