@@ -40,7 +40,8 @@ void freeTable(DbTable* table)
 }
 
 // Turns the descriptor block into fields with their record-buffer positions. False when the
-// fields do not fit in the record length (such a file would make every field access unsafe).
+// fields do not fit in the record length (such a file would make every field access unsafe),
+// or when they hold no byte at all: every record would be its deletion byte alone.
 bool layOutFields(DbTable* table)
 {
     table->fields.clear();
@@ -57,7 +58,7 @@ bool layOutFields(DbTable* table)
         position += field.length;
         table->fields.push_back(field);
     }
-    return position <= Dbf_RecordLength(table);
+    return position > 1 && position <= Dbf_RecordLength(table);
 }
 
 // The header must describe a file that is really there: at least one record byte, room for
@@ -96,7 +97,7 @@ bool specsAreValid(const DbFieldSpec* fieldSpecs, int count)
     if (count < 1 || static_cast<size_t>(count) > kDbfMaxFields) return false;
     uint32_t recordLength = 1;
     for (int i = 0; i < count; ++i) recordLength += fieldSpecs[i].length;
-    return recordLength <= 0xFFFF;
+    return recordLength > 1 && recordLength <= 0xFFFF;
 }
 
 // Builds the descriptor block for the fieldSpecs and returns the record length.

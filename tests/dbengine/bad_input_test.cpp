@@ -76,6 +76,11 @@ TEST_F(BadInputTest, DamagedTablesAreRefusedWithAReadError)
         {"record count beyond the file", [](auto& b) { Put32(b, 4, 0xFFFFFFFF); }},
         {"fields longer than the record", [](auto& b) { b[32 + 5 * 32 + 16] = 255; }},
         {"record length shorter than the fields", [](auto& b) { Put16(b, 10, 100); }},
+        {"no fields, record length 1", [](auto& b) { Put16(b, 8, 33); Put16(b, 10, 1); }},
+        {"record length 1, every field 0 bytes long", [](auto& b) {
+             for (size_t field = 0; field < 6; ++field) b[32 + field * 32 + 16] = 0;
+             Put16(b, 10, 1);
+         }},
     };
     for (const BadFile& c : cases) {
         std::vector<uint8_t> bytes = table_;

@@ -240,6 +240,15 @@ TEST_F(TableFileTest, MissingTableRaisesThreeAndUncreatableRaisesTwo)
     EXPECT_EQ(errors_.codes(), (std::vector<int>{DBE_NOFILE, DBE_CREATE}));
 }
 
+TEST_F(TableFileTest, FieldsOfNoBytesAtAllAreNotCreated)
+{
+    const DbFieldSpec fieldSpecs[] = {{"name", 'C', 0, 0}, {"id", 'C', 0, 0}};
+    EXPECT_EQ(Dbf_Create(path("t.dbf"), fieldSpecs, 2), nullptr);
+    EXPECT_EQ(Db_Create(path("a.dbf"), fieldSpecs, 2), nullptr);
+    EXPECT_EQ(errors_.codes(), (std::vector<int>{DBE_CREATE, DBE_CREATE}));
+    EXPECT_TRUE(filesInDir().empty());
+}
+
 // A structure file: FIELD_NAME C10, FIELD_TYPE C1, FIELD_LEN N3, FIELD_DEC N3.
 void WriteStructureFile(const std::string& path, const std::vector<std::string>& rows,
                         bool withDecimals = true)
