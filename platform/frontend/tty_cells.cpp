@@ -237,7 +237,8 @@ void ComposeRowGlyphs(const Machine& m, int row, const TermColours& colours, Ter
 // Whether a character drawn on the plane still stands there: at least three quarters of the
 // dots of its glyph in its colour (a character whose edge another drawing touched stays
 // legible), and not every other pixel of its box in that colour too (a bar of its colour drawn
-// over it hides it as well). Whatever is drawn over a character otherwise takes it away.
+// over it hides it as well). Whatever is drawn over a character otherwise takes it away. A
+// blank (a space of a label's padding) has no dots and leaves the graphics behind it showing.
 bool StillDrawn(const GraphicsPlane& g, const PlaneTextCell& t) {
   const Glyph& glyph = GlyphOf(t.b1, t.b2);
   int dots = 0, dotsInColour = 0;
@@ -250,7 +251,7 @@ bool StillDrawn(const GraphicsPlane& g, const PlaneTextCell& t) {
       dotsInColour += dot && inColour;
       background = background || (!dot && !inColour);
     }
-  return background && 4 * dotsInColour >= 3 * dots;
+  return dots > 0 && background && 4 * dotsInColour >= 3 * dots;
 }
 
 // Text drawn on the graphics plane, in its cells where the text screen is blank and the text is

@@ -240,6 +240,30 @@ TEST_F(TermCells, TextDrawnOverOnThePlaneIsNoLongerShown) {
   EXPECT_EQ(Compose()[4 * 80 + 20].glyph, "C");
 }
 
+// Blanks written on the plane (a chart's label padding) under a bar drawn later: the bar's
+// bottom half cell (bar above, an axis line below) still shows, as in the picture.
+TEST_F(TermCells, BlanksOnThePlaneLeaveTheGraphicsShowing) {
+  m.graphics.palette[2] = Rgb4{15, 0, 0};
+  m.graphics.palette[7] = Rgb4{15, 15, 15};
+  m.graphics.shown = true;
+  const int red = colours.Nearest(Rgb4{15, 0, 0}), white = colours.Nearest(Rgb4{15, 15, 15});
+  for (const char* blank : {"  ", "\x81\x40"}) {  // two spaces, one full-width space
+    SCOPED_TRACE(testing::PrintToString(std::string(blank)));
+    m.graphics.Clear();
+    DrawPlaneText(256, 304, blank, 7);
+    for (int y = 240; y < 312; ++y)
+      for (int x = 256; x < 273; ++x) m.graphics.Set(x, y, 2);
+    for (int x = 248; x < 376; ++x) m.graphics.Set(x, 312, 7);
+    TermScreen s = Compose();
+    for (int col : {32, 33}) {
+      SCOPED_TRACE(col);
+      EXPECT_EQ(s[19 * 80 + col].glyph, "▀");
+      EXPECT_EQ(s[19 * 80 + col].fg, red);
+      EXPECT_EQ(s[19 * 80 + col].bg, white);
+    }
+  }
+}
+
 TEST_F(TermCells, PaletteMapsToTheNearestTerminalColour) {
   EXPECT_EQ(TermColours(256).Nearest(Rgb4{15, 15, 15}), 231);
   EXPECT_EQ(TermColours(256).Nearest(Rgb4{0, 0, 0}), 16);
