@@ -4,6 +4,7 @@
 
 #include "platform/font.h"
 #include "tools/pavoweb/access.h"
+#include "tools/pavoweb/connection_count.h"
 #include "tools/pavoweb/font_table.h"
 #include "tools/pavoweb/options.h"
 
@@ -44,6 +45,20 @@ TEST(PavowebOptions, CommandLinesThatAreTaken) {
   }
 }
 
+TEST(PavowebOptions, NamesProxyAndTls) {
+  Options o;
+  bool help = false;
+  std::string error;
+  ASSERT_TRUE(ParseOptions({"--host", "Drill.School.Example", "--host", "drill", "--trusted-proxy",
+                            "::ffff:127.0.0.1", "--tls-cert", "c.pem", "--tls-key", "k.pem", "d"},
+                           o, help, error))
+      << error;
+  EXPECT_EQ(o.hosts, (std::vector<std::string>{"drill.school.example", "drill"}));
+  EXPECT_EQ(o.trustedProxy, "::ffff:127.0.0.1");
+  EXPECT_EQ(o.tlsCert, "c.pem");
+  EXPECT_EQ(o.tlsKey, "k.pem");
+}
+
 TEST(PavowebOptions, CommandLinesThatAreRefusedWithAMessage) {
   const std::vector<std::string> cases[] = {
       {},
@@ -59,6 +74,12 @@ TEST(PavowebOptions, CommandLinesThatAreRefusedWithAMessage) {
       {"--max-sessions", "5x", "d"},
       {"-c", "d"},
       {"--program", "/bin/sh", "d"},
+      {"--host", "evil.example:80", "d"},
+      {"--host", "a/b", "d"},
+      {"--host", "", "d"},
+      {"--trusted-proxy", "proxy.example", "d"},
+      {"--tls-cert", "cert.pem", "d"},
+      {"--tls-key", "key.pem", "d"},
   };
   for (const auto& args : cases) {
     Options o;
@@ -100,11 +121,109 @@ TEST(PavowebAccess, TokenFromTheAddressOrTheCookie) {
 }
 
 TEST(PavowebAccess, WebSocketsOnlyFromTheServersOwnPages) {
-  EXPECT_TRUE(OriginAccepted("http://192.168.1.5:8098", "192.168.1.5:8098"));
-  EXPECT_TRUE(OriginAccepted("", "192.168.1.5:8098"));
-  EXPECT_FALSE(OriginAccepted("http://evil.example", "192.168.1.5:8098"));
-  EXPECT_FALSE(OriginAccepted("http://192.168.1.5:8098.evil", "192.168.1.5:8098"));
-  EXPECT_FALSE(OriginAccepted("null", "192.168.1.5:8098"));
+  struct Case {
+    const char *origin, *host;
+    bool accepted;
+  } cases[] = {
+      {"http://192.168.1.5:8098", "192.168.1.5:8098", true},
+      {"", "192.168.1.5:8098", true},
+      {"https://drill.school.example", "drill.school.example", true},  // through the proxy
+      {"https://drill.school.example", "drill.school.example:443", false},
+      {"http://evil.example", "192.168.1.5:8098", false},
+      {"https://evil.example", "drill.school.example", false},
+      {"http://192.168.1.5:8098.evil", "192.168.1.5:8098", false},
+      {"ftp://192.168.1.5:8098", "192.168.1.5:8098", false},
+      {"https://", "", false},
+      {"null", "192.168.1.5:8098", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(OriginAccepted(c.origin, c.host), c.accepted) << c.origin << " | " << c.host;
+}
+
+TEST(PavowebAccess, OnlyTheNamesTheServerGoesBy) {
+  const std::vector<std::string> names = {"192.168.1.5", "localhost", "127.0.0.1", "::1",
+                                          "drill.school.example"};
+  struct Case {
+    const char* host;
+    std::string name;  // HostName
+    bool accepted;
+  } cases[] = {
+      {"192.168.1.5:8098", "192.168.1.5", true},
+      {"192.168.1.5", "192.168.1.5", true},
+      {"LOCALHOST:80", "localhost", true},
+      {"[::1]:8098", "::1", true},
+      {"[::1]", "::1", true},
+      {"Drill.School.Example", "drill.school.example", true},
+      {"evil.example", "evil.example", false},
+      {"192.168.1.50:8098", "192.168.1.50", false},
+      {"drill.school.example.evil.example", "drill.school.example.evil.example", false},
+      {"", "", false},
+      {"192.168.1.5:", "", false},
+      {"192.168.1.5:80:80", "", false},
+      {"192.168.1.5:8x", "", false},
+      {"192.168.1.5:123456", "", false},
+      {"[::1", "", false},
+      {"[::1]x", "", false},
+      {"[not-v6]:80", "", false},
+      {"local host", "", false},
+      {"localhost/", "", false},
+      {"user@localhost", "", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HostName(c.host), c.name) << c.host;
+    EXPECT_EQ(HostAccepted(c.host, names), c.accepted) << c.host;
+  }
+}
+
+TEST(PavowebAccess, TheAddressAndSchemeTheProxyForwards) {
+  struct Case {
+    const char *forwardedFor, *address;
+  } cases[] = {
+      {"192.168.1.23", "192.168.1.23"},
+      {"10.0.0.1, 192.168.1.23", "192.168.1.23"},  // the proxy's own entry is the last
+      {"10.0.0.1,192.168.1.23 ", "192.168.1.23"},
+      {"2001:db8::7", "2001:db8::7"},
+      {"", ""},
+      {"unknown", ""},
+      {"192.168.1.23, evil", ""},
+      {"192.168.1.23:5555", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ForwardedAddress(c.forwardedFor), c.address) << c.forwardedFor;
+  EXPECT_TRUE(ForwardedHttps("https"));
+  EXPECT_TRUE(ForwardedHttps(" HTTPS"));
+  EXPECT_FALSE(ForwardedHttps("http"));
+  EXPECT_FALSE(ForwardedHttps(""));
+  EXPECT_FALSE(ForwardedHttps("https, http"));
+}
+
+TEST(PavowebConnections, OneAddressCannotTakeEveryPlace) {
+  ConnectionCount count(2, 4);
+  EXPECT_TRUE(count.Take("10.0.0.1"));
+  EXPECT_TRUE(count.Take("10.0.0.1"));
+  EXPECT_FALSE(count.Take("10.0.0.1"));  // its two places are taken
+  EXPECT_TRUE(count.Take("10.0.0.2"));   // another address still gets in
+  EXPECT_EQ(count.Of("10.0.0.1"), 2);
+  EXPECT_EQ(count.Total(), 3);
+  count.Give("10.0.0.1");
+  EXPECT_TRUE(count.Take("10.0.0.1"));
+  EXPECT_TRUE(count.Take(""));   // the proxy's connection, its client not yet known
+  EXPECT_FALSE(count.Take(""));  // all four places are taken
+  EXPECT_FALSE(count.Take("10.0.0.3"));
+  EXPECT_EQ(count.Total(), 4);
+}
+
+TEST(PavowebConnections, AProxiedConnectionCountsForTheForwardedAddress) {
+  ConnectionCount count(1, 10);
+  ASSERT_TRUE(count.Take(""));
+  ASSERT_TRUE(count.Take(""));
+  EXPECT_TRUE(count.Move("", "10.0.0.7"));
+  EXPECT_FALSE(count.Move("", "10.0.0.7"));  // its one place is taken
+  EXPECT_EQ(count.Of("10.0.0.7"), 1);
+  EXPECT_EQ(count.Total(), 2);               // the refused one still counted until it ends
+  count.Give("");
+  count.Give("10.0.0.7");
+  EXPECT_EQ(count.Total(), 0);
+  EXPECT_EQ(count.Of("10.0.0.7"), 0);
 }
 
 TEST(PavowebAccess, TargetsAndQueries) {

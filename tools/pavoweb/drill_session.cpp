@@ -20,8 +20,8 @@ using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
-DrillSession::DrillSession(tcp::socket socket, std::shared_ptr<SessionHost> host)
-    : ws_(std::move(socket)),
+DrillSession::DrillSession(Transport transport, std::shared_ptr<SessionHost> host)
+    : ws_(std::move(transport)),
       host_(*host),
       hostAlive_(host),
       toProgram_(ws_.get_executor()),
@@ -39,7 +39,7 @@ DrillSession::~DrillSession() {
 }
 
 void DrillSession::Start(Request request, std::optional<Refusal> refusal) {
-  beast::get_lowest_layer(ws_).expires_never();
+  ws_.next_layer().Tcp().expires_never();
   websocket::stream_base::timeout timeouts =
       websocket::stream_base::timeout::suggested(beast::role_type::server);
   timeouts.handshake_timeout = std::chrono::seconds(5);  // opening and closing; a close that

@@ -15,6 +15,7 @@
 #include "platform/frontend/stream_protocol.h"
 #include "tools/pavoweb/child_process.h"
 #include "tools/pavoweb/net.h"
+#include "tools/pavoweb/transport.h"
 
 namespace pavoweb {
 
@@ -44,7 +45,7 @@ struct Refusal {
 class DrillSession : public std::enable_shared_from_this<DrillSession> {
  public:
   // The host outlives every handler that runs; the session may be destroyed after it.
-  DrillSession(tcp::socket socket, std::shared_ptr<SessionHost> host);
+  DrillSession(Transport transport, std::shared_ptr<SessionHost> host);
   ~DrillSession();
   // Completes the WebSocket handshake, then starts the program (or closes with the refusal).
   void Start(Request request, std::optional<Refusal> refusal);
@@ -67,7 +68,7 @@ class DrillSession : public std::enable_shared_from_this<DrillSession> {
   void BrowserGone();
   void HangUpProgram();
 
-  websocket::stream<beast::tcp_stream> ws_;
+  websocket::stream<Transport> ws_;
   SessionHost& host_;
   std::weak_ptr<SessionHost> hostAlive_;
   Child child_;

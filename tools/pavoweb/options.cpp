@@ -4,17 +4,28 @@
 #include <cctype>
 #include <charconv>
 
+#include <boost/asio/ip/address.hpp>
+
+#include "tools/pavoweb/access.h"
+
 namespace pavoweb {
 
 const char* const kUsage =
-    "usage: pavoweb [--listen ADDR:PORT] [--token TOKEN] [--max-sessions N] [-cN] DIR\n"
+    "usage: pavoweb [--listen ADDR:PORT] [--host NAME]... [--token TOKEN] [--max-sessions N]\n"
+    "               [--tls-cert FILE --tls-key FILE] [--trusted-proxy ADDR] [-cN] DIR\n"
     "Serves the drill program on the courses in DIR to web browsers: every browser that opens\n"
     "the page gets a drill program of its own.\n"
     "  --listen ADDR:PORT  where to listen (default 127.0.0.1:8098, this machine only;\n"
     "                      0.0.0.0:8098 for every network of the machine)\n"
+    "  --host NAME         a name the server is reached by (repeatable); requests for any\n"
+    "                      name other than these, the listen address and localhost get 421\n"
     "  --token TOKEN       the page must be opened as http://ADDR:PORT/?token=TOKEN\n"
     "                      (letters, digits, '-', '_', '.', '~'; 8 to 128 of them)\n"
     "  --max-sessions N    at most N drill programs at once (default 40)\n"
+    "  --tls-cert FILE     HTTPS with this certificate chain (PEM) and the key of\n"
+    "  --tls-key FILE      --tls-key (PEM); plain HTTP on the port is then sent to https://\n"
+    "  --trusted-proxy ADDR  the reverse proxy at ADDR tells the client's address and\n"
+    "                      scheme (X-Forwarded-For, X-Forwarded-Proto); nobody else does\n"
     "  -cN                 each drill program reads PAVOCAIN.CFG\n";
 
 namespace {
@@ -43,6 +54,45 @@ bool TokenCharacters(const std::string& token) {
          });
 }
 
+// A value option's value taken into the options; false with the message in error.
+bool TakeValue(const std::string& option, const std::string& v, Options& o, std::string& error) {
+  if (option == "--listen" && !ParseListen(v, o)) {
+    error = "--listen wants ADDR:PORT, e.g. 0.0.0.0:8098, not \"" + v + "\"";
+  } else if (option == "--token") {
+    if (TokenCharacters(v))
+      o.token = v;
+    else
+      error = "--token wants 8 to 128 letters, digits, '-', '_', '.' or '~'";
+  } else if (option == "--max-sessions" && !ParseNumber(v, 1, 1000, o.maxSessions)) {
+    error = "--max-sessions wants a number from 1 to 1000, not \"" + v + "\"";
+  } else if (option == "--host") {
+    std::string name = HostName(v);
+    if (name.empty() || v.find(':') != std::string::npos)
+      error = "--host wants a host name without a port, e.g. drill.school.example, not \"" + v + "\"";
+    else
+      o.hosts.push_back(name);
+  } else if (option == "--trusted-proxy") {
+    boost::system::error_code ec;
+    auto address = boost::asio::ip::make_address(v, ec);
+    if (ec)
+      error = "--trusted-proxy wants the proxy's IP address, not \"" + v + "\"";
+    else
+      o.trustedProxy = address.to_string();
+  } else if (option == "--tls-cert") {
+    o.tlsCert = v;
+  } else if (option == "--tls-key") {
+    o.tlsKey = v;
+  }
+  return error.empty();
+}
+
+bool TakesValue(const std::string& a) {
+  for (const char* option : {"--listen", "--token", "--max-sessions", "--host", "--trusted-proxy",
+                             "--tls-cert", "--tls-key"})
+    if (a == option) return true;
+  return false;
+}
+
 }  // namespace
 
 bool ParseOptions(const std::vector<std::string>& args, Options& o, bool& help, std::string& error) {
@@ -54,27 +104,12 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, bool& help, 
       help = true;
       return true;
     }
-    if (a == "--listen" || a == "--token" || a == "--max-sessions") {
+    if (TakesValue(a)) {
       if (!hasValue) {
         error = a + " needs a value";
         return false;
       }
-      const std::string& v = args[++i];
-      if (a == "--listen" && !ParseListen(v, o)) {
-        error = "--listen wants ADDR:PORT, e.g. 0.0.0.0:8098, not \"" + v + "\"";
-        return false;
-      }
-      if (a == "--token") {
-        if (!TokenCharacters(v)) {
-          error = "--token wants 8 to 128 letters, digits, '-', '_', '.' or '~'";
-          return false;
-        }
-        o.token = v;
-      }
-      if (a == "--max-sessions" && !ParseNumber(v, 1, 1000, o.maxSessions)) {
-        error = "--max-sessions wants a number from 1 to 1000, not \"" + v + "\"";
-        return false;
-      }
+      if (!TakeValue(a, args[++i], o, error)) return false;
       continue;
     }
     if (a.size() == 3 && a[0] == '-' && a[1] == 'c' && std::isalnum(static_cast<unsigned char>(a[2]))) {
@@ -93,6 +128,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, bool& help, 
   }
   if (o.courseDir.empty()) {
     error = "the course directory is missing";
+    return false;
+  }
+  if (o.tlsCert.empty() != o.tlsKey.empty()) {
+    error = "--tls-cert and --tls-key go together";
     return false;
   }
   return true;

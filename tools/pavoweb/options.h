@@ -1,5 +1,6 @@
 // The command line of the web server:
-//   pavoweb [--listen ADDR:PORT] [--token TOKEN] [--max-sessions N] [-cN] DIR
+//   pavoweb [--listen ADDR:PORT] [--host NAME]... [--token TOKEN] [--max-sessions N]
+//           [--tls-cert FILE --tls-key FILE] [--trusted-proxy ADDR] [-cN] DIR
 #pragma once
 #include <string>
 #include <vector>
@@ -12,6 +13,9 @@ struct Options {
   std::string token;                  // empty: no token asked
   int maxSessions = 40;
   std::string configNumber;           // N of -cN, handed to every drill program; empty: none
+  std::vector<std::string> hosts;     // names of --host, lower case, beside the listen address
+  std::string tlsCert, tlsKey;        // PEM files; both empty: plain HTTP
+  std::string trustedProxy;           // the reverse proxy's address, normalised; empty: none
   std::string courseDir;
 };
 

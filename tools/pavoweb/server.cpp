@@ -7,16 +7,23 @@
 #include <set>
 
 #include "tools/pavoweb/access.h"
+#include "tools/pavoweb/connection_count.h"
+#include "tools/pavoweb/transport.h"
 
 namespace pavoweb {
 namespace {
 
-// Limits of the plain HTTP side: a request's head and body, the time to send it, the number of
-// connections at once (WebSockets not counted).
+// Limits of the page side: a request's head and body; the time to send them (counted from the
+// connection, or from the answer before, so an idle or slow connection cannot keep its place);
+// the connections at once from one address and in all (WebSockets not among them: they have
+// their places of their own, --max-sessions).
 constexpr size_t kMaxHeaderBytes = 8192;
 constexpr size_t kMaxBodyBytes = 1024;
-constexpr auto kRequestTimeout = std::chrono::seconds(20);
-constexpr int kMaxHttpConnections = 256;
+constexpr auto kRequestDeadline = std::chrono::seconds(5);
+constexpr int kMaxConnectionsPerAddress = 64;
+constexpr int kMaxConnections = 1024;
+// After a failed accept (no file descriptor left) the next is tried after this pause.
+constexpr auto kAcceptPause = std::chrono::milliseconds(50);
 
 struct Page {
   const char* contentType;
@@ -42,30 +49,42 @@ std::string MessagePage(const std::string& title, const std::string& text) {
 
 class Server;
 
+// One page connection: with TLS configured, its first bytes tell a TLS handshake (made) from
+// plain HTTP (answered with the way to https); then requests, one after the other.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
-  // The server outlives every handler that runs; the session may be destroyed after it.
-  HttpSession(tcp::socket socket, const std::shared_ptr<Server>& server);
+  // The server outlives every handler that runs; the session may be destroyed after it. The
+  // connection has its place in the server's count under countedAs.
+  HttpSession(tcp::socket socket, const std::shared_ptr<Server>& server, std::string countedAs);
   ~HttpSession();
-  void Read();
+  void Start();
 
  private:
+  void OnDetected(beast::error_code ec, bool tls);
+  void Read();
   void OnRead(beast::error_code ec);
   void Write(http::response<http::string_body> response);
+  void Close();
+  Client ClientOf(const Request& request) const;
 
-  beast::tcp_stream stream_;
+  Transport stream_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   Server& server_;
   std::weak_ptr<Server> serverAlive_;
+  std::string countedAs_;
+  std::string peer_, local_;  // the addresses of the connection's two ends
+  bool plainToTls_ = false;   // plain HTTP on a TLS port
 };
 
 class Server final : public SessionHost, public std::enable_shared_from_this<Server> {
  public:
   Server(net::io_context& io, const ServerConfig& config)
       : io_(io), config_(config), acceptor_(io), childSignal_(io, SIGCHLD),
-        stopSignals_(io, SIGTERM, SIGINT, SIGHUP), stopTimer_(io) {}
+        stopSignals_(io, SIGTERM, SIGINT, SIGHUP), stopTimer_(io),
+        acceptPause_(io) {}
 
+  bool LoadTls(std::string& error);
   bool Listen(std::string& error);
   void Run();
 
@@ -77,12 +96,19 @@ class Server final : public SessionHost, public std::enable_shared_from_this<Ser
     if (stopping_ && sessions_.empty()) Finish();
   }
 
-  http::response<http::string_body> Respond(const Request& request);
-  void Upgrade(tcp::socket socket, Request request);
-  int& HttpConnections() { return httpConnections_; }
+  // The answer to a request that is no WebSocket upgrade.
+  http::response<http::string_body> Respond(const Request& request, const Client& client);
+  // The answer to a request that comes as plain HTTP to a TLS port: the https address.
+  http::response<http::string_body> ToHttps(const Request& request, const Client& client);
+  void Upgrade(Transport transport, Request request, const Client& client);
+  ConnectionCount& Connections() { return connections_; }
+  net::ssl::context* Tls() { return tls_ ? &*tls_ : nullptr; }
+  const std::string& TrustedProxy() const { return config_.options.trustedProxy; }
 
  private:
   void Accept();
+  void OnAccepted(tcp::socket socket);
+  void WarnFull(const std::string& peer);
   void WatchChildren();
   void ReapChildren();
   void WatchStopSignals();
@@ -92,42 +118,86 @@ class Server final : public SessionHost, public std::enable_shared_from_this<Ser
                                           const std::string& contentType, std::string body);
   http::response<http::string_body> ErrorPage(const Request& request, http::status status,
                                               const std::string& title, const std::string& text);
+  // Why the request is not served (an error page), if it is not: its host, its token.
+  std::optional<http::response<http::string_body>> Refused(const Request& request, const Client& client);
+  void RefuseUpgrade(Transport transport, http::response<http::string_body> answer);
 
   net::io_context& io_;
   const ServerConfig& config_;
   tcp::acceptor acceptor_;
   net::signal_set childSignal_, stopSignals_;
-  net::steady_timer stopTimer_;
+  net::steady_timer stopTimer_, acceptPause_;
+  std::optional<net::ssl::context> tls_;
   std::set<DrillSession*> sessions_;
   std::map<pid_t, DrillSession*> children_;
-  int httpConnections_ = 0;
+  ConnectionCount connections_{kMaxConnectionsPerAddress, kMaxConnections};
+  std::chrono::steady_clock::time_point lastFullWarning_{};
   bool stopping_ = false;
 };
 
 // --- HTTP connections ------------------------------------------------------------------------
 
-HttpSession::HttpSession(tcp::socket socket, const std::shared_ptr<Server>& server)
-    : stream_(std::move(socket)), server_(*server), serverAlive_(server) {
-  ++server_.HttpConnections();
+HttpSession::HttpSession(tcp::socket socket, const std::shared_ptr<Server>& server, std::string countedAs)
+    : stream_(std::move(socket)), server_(*server), serverAlive_(server), countedAs_(std::move(countedAs)) {
+  beast::error_code ec;
+  peer_ = stream_.Tcp().socket().remote_endpoint(ec).address().to_string();
+  local_ = stream_.Tcp().socket().local_endpoint(ec).address().to_string();
 }
 
 HttpSession::~HttpSession() {
-  if (auto server = serverAlive_.lock()) --server->HttpConnections();
+  if (auto server = serverAlive_.lock()) server->Connections().Give(countedAs_);
+}
+
+void HttpSession::Start() {
+  stream_.Tcp().expires_after(kRequestDeadline);
+  if (!server_.Tls()) {
+    Read();
+    return;
+  }
+  beast::async_detect_ssl(stream_.Tcp(), buffer_, [self = shared_from_this()](beast::error_code ec, bool tls) {
+    self->OnDetected(ec, tls);
+  });
+}
+
+void HttpSession::OnDetected(beast::error_code ec, bool tls) {
+  if (ec) return;  // gone, or silent past the deadline
+  if (!tls) {
+    plainToTls_ = true;
+    Read();
+    return;
+  }
+  stream_.StartTls(*server_.Tls());
+  stream_.TlsStream().async_handshake(net::ssl::stream_base::server, buffer_.data(),
+                                      [self = shared_from_this()](beast::error_code e, size_t used) {
+                                        if (e) return;
+                                        self->buffer_.consume(used);
+                                        self->Read();
+                                      });
 }
 
 void HttpSession::Read() {
   parser_.emplace();
   parser_->header_limit(kMaxHeaderBytes);
   parser_->body_limit(kMaxBodyBytes);
-  stream_.expires_after(kRequestTimeout);
+  stream_.Tcp().expires_after(kRequestDeadline);
   http::async_read(stream_, buffer_, *parser_,
                    [self = shared_from_this()](beast::error_code ec, size_t) { self->OnRead(ec); });
 }
 
+// Where the request comes from: the connection's other end, or what the trusted proxy says.
+Client HttpSession::ClientOf(const Request& request) const {
+  Client client{peer_, local_, stream_.Tls()};
+  if (!server_.TrustedProxy().empty() && peer_ == server_.TrustedProxy()) {
+    std::string forwarded = ForwardedAddress(request["X-Forwarded-For"]);
+    if (!forwarded.empty()) client.address = forwarded;
+    client.https = ForwardedHttps(request["X-Forwarded-Proto"]);
+  }
+  return client;
+}
+
 void HttpSession::OnRead(beast::error_code ec) {
   if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == net::error::operation_aborted) {
-    beast::error_code ignored;
-    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    Close();
     return;
   }
   if (ec) {  // not HTTP, or beyond the limits
@@ -140,27 +210,66 @@ void HttpSession::OnRead(beast::error_code ec) {
     return;
   }
   Request request = parser_->release();
-  if (websocket::is_upgrade(request)) {
-    stream_.expires_never();
-    server_.Upgrade(stream_.release_socket(), std::move(request));
+  Client client = ClientOf(request);
+  if (client.address != countedAs_ && !server_.Connections().Move(countedAs_, client.address)) {
+    countedAs_.clear();
+    std::fprintf(stderr, "pavoweb: a request from %s refused: too many connections from there\n",
+                 client.address.c_str());
+    http::response<http::string_body> busy{http::status::too_many_requests, request.version()};
+    busy.keep_alive(false);
+    busy.prepare_payload();
+    Write(std::move(busy));
     return;
   }
-  Write(server_.Respond(request));
+  countedAs_ = client.address;
+  bool toHttps = plainToTls_ && !client.https;
+  if (websocket::is_upgrade(request) && !toHttps) {
+    stream_.Tcp().expires_never();
+    server_.Upgrade(std::move(stream_), std::move(request), client);
+    return;
+  }
+  Write(toHttps ? server_.ToHttps(request, client) : server_.Respond(request, client));
 }
 
 void HttpSession::Write(http::response<http::string_body> response) {
   auto message = std::make_shared<http::response<http::string_body>>(std::move(response));
   http::async_write(stream_, *message, [self = shared_from_this(), message](beast::error_code ec, size_t) {
     if (ec || !message->keep_alive()) {
-      beast::error_code ignored;
-      self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+      self->Close();
       return;
     }
     self->Read();
   });
 }
 
+void HttpSession::Close() {
+  beast::error_code ignored;
+  stream_.Tcp().socket().shutdown(tcp::socket::shutdown_send, ignored);
+}
+
 // --- The server ------------------------------------------------------------------------------
+
+// The certificate chain and key of --tls-cert and --tls-key; TLS 1.2 and newer only.
+bool Server::LoadTls(std::string& error) {
+  const Options& o = config_.options;
+  if (o.tlsCert.empty()) return true;
+  tls_.emplace(net::ssl::context::tls_server);
+  tls_->set_options(net::ssl::context::default_workarounds | net::ssl::context::no_sslv2 |
+                    net::ssl::context::no_sslv3 | net::ssl::context::no_tlsv1 |
+                    net::ssl::context::no_tlsv1_1 | net::ssl::context::single_dh_use);
+  beast::error_code ec;
+  tls_->use_certificate_chain_file(o.tlsCert, ec);
+  if (ec) {
+    error = "cannot use the certificate " + o.tlsCert + ": " + ec.message();
+    return false;
+  }
+  tls_->use_private_key_file(o.tlsKey, net::ssl::context::pem, ec);
+  if (ec) {
+    error = "cannot use the key " + o.tlsKey + ": " + ec.message() + " (is it the certificate's?)";
+    return false;
+  }
+  return true;
+}
 
 bool Server::Listen(std::string& error) {
   beast::error_code ec;
@@ -186,7 +295,8 @@ void Server::Run() {
   tcp::endpoint local = acceptor_.local_endpoint();
   std::string host = local.address().is_v6() ? "[" + local.address().to_string() + "]"
                                              : local.address().to_string();
-  std::printf("listening on http://%s:%u/\n", host.c_str(), static_cast<unsigned>(local.port()));
+  std::printf("listening on %s://%s:%u/\n", tls_ ? "https" : "http", host.c_str(),
+              static_cast<unsigned>(local.port()));
   std::fflush(stdout);
   Accept();
   WatchChildren();
@@ -196,15 +306,47 @@ void Server::Run() {
 
 void Server::Accept() {
   acceptor_.async_accept([this](beast::error_code ec, tcp::socket socket) {
-    if (stopping_) return;
+    if (stopping_ || ec == net::error::operation_aborted) return;
     if (!ec) {
-      if (httpConnections_ < kMaxHttpConnections)
-        std::make_shared<HttpSession>(std::move(socket), shared_from_this())->Read();
-    } else if (ec == net::error::operation_aborted) {
+      OnAccepted(std::move(socket));
+      Accept();
       return;
     }
-    Accept();
+    // Out of file descriptors, most likely: the pending connections wait in the backlog.
+    acceptPause_.expires_after(kAcceptPause);
+    acceptPause_.async_wait([this](beast::error_code e) {
+      if (!e) Accept();
+    });
   });
+}
+
+// A connection beyond its address's places (or all places) is closed at once, unread. The
+// trusted proxy's connections are counted under the address it forwards, once it is read.
+void Server::OnAccepted(tcp::socket socket) {
+  beast::error_code ec;
+  std::string peer = socket.remote_endpoint(ec).address().to_string();
+  if (ec) return;
+  std::string countedAs = peer == config_.options.trustedProxy ? "" : peer;
+  if (!connections_.Take(countedAs)) {
+    WarnFull(peer);
+    return;
+  }
+  std::make_shared<HttpSession>(std::move(socket), shared_from_this(), countedAs)->Start();
+}
+
+// Told in the log at most once a minute, so a flood of connections does not flood the log.
+void Server::WarnFull(const std::string& peer) {
+  auto now = std::chrono::steady_clock::now();
+  if (lastFullWarning_ != std::chrono::steady_clock::time_point{} &&
+      now - lastFullWarning_ < std::chrono::minutes(1))
+    return;
+  lastFullWarning_ = now;
+  if (connections_.Total() >= kMaxConnections)
+    std::fprintf(stderr, "pavoweb: all %d connections are open; more are closed at once\n", kMaxConnections);
+  else
+    std::fprintf(stderr, "pavoweb: %s has %d connections open; more from there are closed at once "
+                 "(a reverse proxy? give its address with --trusted-proxy)\n",
+                 peer.c_str(), kMaxConnectionsPerAddress);
 }
 
 void Server::WatchChildren() {
@@ -274,15 +416,36 @@ http::response<http::string_body> Server::ErrorPage(const Request& request, http
   return Reply(request, status, "text/html; charset=utf-8", MessagePage(title, text));
 }
 
-http::response<http::string_body> Server::Respond(const Request& request) {
-  if (request.method() != http::verb::get && request.method() != http::verb::head)
-    return ErrorPage(request, http::status::method_not_allowed, "Not allowed", "Only pages are served here.");
-  std::string_view target = request.target();
-  std::string_view cookie = request[http::field::cookie];
-  if (!TokenAccepted(config_.options.token, target, cookie))
+// The names the server answers to on a connection: the address it was reached at, this machine's
+// own names, and those of --host.
+std::optional<http::response<http::string_body>> Server::Refused(const Request& request, const Client& client) {
+  std::vector<std::string> names = {client.local, "localhost", "127.0.0.1", "::1"};
+  names.insert(names.end(), config_.options.hosts.begin(), config_.options.hosts.end());
+  if (!HostAccepted(request[http::field::host], names))
+    return ErrorPage(request, http::status::misdirected_request, "Wrong address",
+                     "This server does not go by the name in the address. Please open the address "
+                     "exactly as your teacher gave it.");
+  if (!TokenAccepted(config_.options.token, request.target(), request[http::field::cookie]))
     return ErrorPage(request, http::status::forbidden, "Forbidden",
                      "Please open the address exactly as your teacher gave it, with its token.");
-  std::string path(TargetPath(target));
+  return std::nullopt;
+}
+
+http::response<http::string_body> Server::ToHttps(const Request& request, const Client& client) {
+  if (auto refusal = Refused(request, client)) return std::move(*refusal);
+  auto response = ErrorPage(request, http::status::permanent_redirect, "HTTPS",
+                            "This server is reached through https://.");
+  response.set(http::field::location, "https://" + std::string(request[http::field::host]) +
+                                          std::string(request.target()));
+  response.keep_alive(false);
+  return response;
+}
+
+http::response<http::string_body> Server::Respond(const Request& request, const Client& client) {
+  if (request.method() != http::verb::get && request.method() != http::verb::head)
+    return ErrorPage(request, http::status::method_not_allowed, "Not allowed", "Only pages are served here.");
+  if (auto refusal = Refused(request, client)) return std::move(*refusal);
+  std::string path(TargetPath(request.target()));
   if (path == "/") path = "/index.html";
   auto type = ServedTypes().find(path);
   auto file = config_.files.find(path);
@@ -295,32 +458,39 @@ http::response<http::string_body> Server::Respond(const Request& request) {
   auto response = Reply(request, http::status::ok, type->second.contentType, file->second);
   if (!config_.options.token.empty())
     response.set(http::field::set_cookie, std::string(kTokenCookie) + "=" + config_.options.token +
-                                              "; Path=/; HttpOnly; SameSite=Strict");
+                                              "; Path=/; HttpOnly; SameSite=Strict" +
+                                              (client.https ? "; Secure" : ""));
   return response;
 }
 
-void Server::Upgrade(tcp::socket socket, Request request) {
-  std::string_view target = request.target();
-  bool allowed = TokenAccepted(config_.options.token, target, request[http::field::cookie]) &&
-                 OriginAccepted(request[http::field::origin], request[http::field::host]) &&
-                 TargetPath(target) == "/ws";
-  if (!allowed || stopping_) {
-    // Refused before the handshake: a plain 403 answer, and the connection closed.
-    auto stream = std::make_shared<beast::tcp_stream>(std::move(socket));
-    auto response = std::make_shared<http::response<http::string_body>>(
-        ErrorPage(request, http::status::forbidden, "Forbidden", "This connection is not allowed."));
-    response->keep_alive(false);
-    http::async_write(*stream, *response, [stream, response](beast::error_code, size_t) {
-      beast::error_code ignored;
-      stream->socket().shutdown(tcp::socket::shutdown_send, ignored);
-    });
+// Refused before the handshake: the answer, and the connection closed.
+void Server::RefuseUpgrade(Transport transport, http::response<http::string_body> answer) {
+  auto stream = std::make_shared<Transport>(std::move(transport));
+  auto response = std::make_shared<http::response<http::string_body>>(std::move(answer));
+  response->keep_alive(false);
+  stream->Tcp().expires_after(kRequestDeadline);
+  http::async_write(*stream, *response, [stream, response](beast::error_code, size_t) {
+    beast::error_code ignored;
+    stream->Tcp().socket().shutdown(tcp::socket::shutdown_send, ignored);
+  });
+}
+
+void Server::Upgrade(Transport transport, Request request, const Client& client) {
+  if (auto refusal = Refused(request, client)) {
+    RefuseUpgrade(std::move(transport), std::move(*refusal));
+    return;
+  }
+  if (!OriginAccepted(request[http::field::origin], request[http::field::host]) ||
+      TargetPath(request.target()) != "/ws" || stopping_) {
+    RefuseUpgrade(std::move(transport), ErrorPage(request, http::status::forbidden, "Forbidden",
+                                                  "This connection is not allowed."));
     return;
   }
   std::optional<Refusal> refusal;
   if (Full())
     refusal = Refusal{websocket::close_code::try_again_later,
                       "Every place is in use. Please try again in a few minutes."};
-  auto session = std::make_shared<DrillSession>(std::move(socket), shared_from_this());
+  auto session = std::make_shared<DrillSession>(std::move(transport), shared_from_this());
   if (!refusal) sessions_.insert(session.get());
   session->Start(std::move(request), refusal);
 }
@@ -332,7 +502,7 @@ int RunServer(const ServerConfig& config) {
   net::io_context io;
   auto server = std::make_shared<Server>(io, config);
   std::string error;
-  if (!server->Listen(error)) {
+  if (!server->LoadTls(error) || !server->Listen(error)) {
     std::fprintf(stderr, "pavoweb: %s\n", error.c_str());
     return 1;
   }
