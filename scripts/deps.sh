@@ -8,7 +8,7 @@ packages=(
   libsqlite3-dev libcsv-dev
   python3 python3-dbf python3-dbfread dbview gdal-bin libdbd-xbase-perl
   sox tmux screen xvfb x11-utils libboost-dev libssl-dev openssl nginx-light
-  chromium chromium-driver python3-selenium fonts-ipaexfont-gothic
+  chromium chromium-driver python3-selenium fonts-ipaexfont-gothic poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,11 +1,17 @@
 #!/usr/bin/env python3
 """Opens the class report in headless chromium (through chromedriver) and checks what a teacher
 sees: the class table's cells and totals, the charts, the item analysis, that the page fetched
-nothing, and that the class table fits the printable width of its A4 page. Saves a screenshot of the
-class table. Usage: pavoreport_browser_check.py REPORT.html EXPECTED.json SCREENSHOT.png"""
+nothing, that the class table fits the printable width of its A4 page and that the first printed
+page holds the title and the class table. Saves a screenshot of the class table.
+Usage: pavoreport_browser_check.py REPORT.html EXPECTED.json SCREENSHOT.png
+       pavoreport_browser_check.py --folder FOLDER EXPECTED.json SCREENSHOT.png
+With --folder the report is a folder: the class cells are looked for in each class's page (reached
+through the index's links), the item analysis in the index, and the index is printed."""
+import base64
 import json
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -58,8 +64,10 @@ def check_requests(driver, page_url):
     check(driver.execute_script("return document.scripts.length") == 0, "no script in the page")
 
 
-def check_class_table(driver, expected):
+def check_class_table(driver, expected, only_class=None, with_totals=True):
     for cell in expected["cells"]:
+        if only_class is not None and cell["class"] != only_class:
+            continue
         where = "%s/%s course %s" % (cell["class"], cell["student"], cell["course"])
         rows = driver.find_elements(By.CSS_SELECTOR, '#class-table tr.student-row[data-class="%d"][data-student="%s"]'
                                     % (cell["class"], cell["student"]))
@@ -79,6 +87,8 @@ def check_class_table(driver, expected):
         bars = article.find_elements(By.CSS_SELECTOR, 'tr[data-course="%s"] svg rect' % cell["course"])
         check(len(bars) == cell["attempts"], "%s: %d bars in the chart" % (where, len(bars)))
         check(bars and attr(bars[-1], "data-percent") == str(cell["percent"]), "%s: last bar" % where)
+    if not with_totals:
+        return
     for course in expected["courses"]:
         passed = driver.find_element(By.CSS_SELECTOR, '#class-table tr.passed-row td[data-course="%s"]' % course["id"])
         check(passed.text == "%d/%d" % (course["passed"], course["tried"]), "course %s passed %r" % (course["id"], passed.text))
@@ -112,36 +122,79 @@ def check_items(driver, expected):
         check(missed == course["mostMissed"], "course %s most missed %s" % (course["id"], missed))
 
 
-def check_print_width(driver):
+def first_printed_page_text(pdf_base64):
+    with tempfile.NamedTemporaryFile(suffix=".pdf") as pdf:
+        pdf.write(base64.b64decode(pdf_base64))
+        pdf.flush()
+        return subprocess.run(["pdftotext", "-f", "1", "-l", "1", pdf.name, "-"], check=True,
+                              capture_output=True, text=True).stdout
+
+
+def check_print(driver, table_selector, first_page_words):
+    """The table fits the landscape page's printable width; the first printed page holds the
+    title and the table's first words."""
     driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
     driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                            {"width": A4_LANDSCAPE_PRINTABLE_PX, "height": 1000, "deviceScaleFactor": 1,
                             "mobile": False})
-    width = driver.execute_script("return document.querySelector('#class-table table').getBoundingClientRect().width")
-    check(width <= A4_LANDSCAPE_PRINTABLE_PX, "class table %d px wide in print" % width)
+    width = driver.execute_script("return document.querySelector(arguments[0]).getBoundingClientRect().width",
+                                  table_selector)
+    check(width <= A4_LANDSCAPE_PRINTABLE_PX, "%s %d px wide in print" % (table_selector, width))
     pdf = driver.execute_cdp_cmd("Page.printToPDF", {"paperWidth": 8.27, "paperHeight": 11.69, "preferCSSPageSize": True})
     check(len(pdf.get("data", "")) > 1000, "printed to PDF")
+    first = first_printed_page_text(pdf["data"])
+    for word in first_page_words:
+        check(word in first, "%r on the first printed page: %r" % (word, first[:300]))
     driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
     driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
 
 
+def open_page(driver, path):
+    page_url = "file://" + os.path.abspath(path)
+    driver.get_log("performance")  # what the browser did before the page
+    driver.get(page_url)
+    check(driver.title == "成績レポート", "title %r" % driver.title)
+    check_requests(driver, page_url)
+    check(driver.find_element(By.ID, "generated").text != "", "the time the report was made")
+
+
+def check_page(driver, page, expected, screenshot):
+    open_page(driver, page)
+    check_class_table(driver, expected)
+    check_items(driver, expected)
+    first_student = driver.find_element(By.CSS_SELECTOR, "#class-table tr.student-row th").text
+    check_print(driver, "#class-table table", ["成績レポート", "クラス一覧表", first_student])
+    driver.find_element(By.ID, "class-table").screenshot(screenshot)
+
+
+def check_folder(driver, folder, expected, screenshot):
+    index = os.path.join(folder, "index.html")
+    open_page(driver, index)
+    check_items(driver, expected)
+    links = [attr(a, "href") for a in driver.find_elements(By.CSS_SELECTOR, "#classes a")]
+    check(len(links) == 1 + max(cell["class"] for cell in expected["cells"]), "a link per class: %s" % links)
+    check_print(driver, "#classes", ["成績レポート", "合格/挑戦"])
+    driver.find_element(By.ID, "classes").screenshot(screenshot)
+    for k, link in enumerate(links):
+        open_page(driver, link[len("file://"):])
+        check_class_table(driver, expected, only_class=k, with_totals=False)
+        back = driver.find_elements(By.CSS_SELECTOR, 'nav a[href="index.html"]')
+        check(len(back) == 1, "class page %d links back to the index" % k)
+
+
 def main():
-    page, expected_path, screenshot = sys.argv[1:4]
+    folder = sys.argv[1] == "--folder"
+    args = sys.argv[2:5] if folder else sys.argv[1:4]
+    report, expected_path, screenshot = args
     with open(expected_path, encoding="utf-8") as f:
         expected = json.load(f)
     profile = tempfile.mkdtemp()
     driver = browser(profile)
     try:
-        page_url = "file://" + os.path.abspath(page)
-        driver.get_log("performance")  # what the browser did before the page
-        driver.get(page_url)
-        check(driver.title == "成績レポート", "title %r" % driver.title)
-        check_requests(driver, page_url)
-        check_class_table(driver, expected)
-        check_items(driver, expected)
-        check(driver.find_element(By.ID, "generated").text != "", "the time the report was made")
-        check_print_width(driver)
-        driver.find_element(By.ID, "class-table").screenshot(screenshot)
+        if folder:
+            check_folder(driver, report, expected, screenshot)
+        else:
+            check_page(driver, report, expected, screenshot)
     finally:
         driver.quit()
         shutil.rmtree(profile, ignore_errors=True)

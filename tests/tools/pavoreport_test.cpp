@@ -286,12 +286,9 @@ std::vector<Taker> Takers(const PlannedCourse& course) {
       if (l.course == &course) latest[{k, l.student}] = l.pattern;
   std::vector<Taker> takers;
   for (const auto& [key, pattern] : latest) takers.push_back({key.first, key.second, pattern});
-  // Ranked by the course score, highest first; ties in class, then name order.
-  std::sort(takers.begin(), takers.end(), [](const Taker& a, const Taker& b) {
-    if (Percent(a.pattern) != Percent(b.pattern)) return Percent(a.pattern) > Percent(b.pattern);
-    if (a.classIndex != b.classIndex) return a.classIndex < b.classIndex;
-    return a.student < b.student;
-  });
+  // Ranked by the course score, highest first (the order of equal scores must not matter).
+  std::stable_sort(takers.begin(), takers.end(),
+                   [](const Taker& a, const Taker& b) { return Percent(a.pattern) > Percent(b.pattern); });
   return takers;
 }
 
@@ -299,6 +296,20 @@ double ShareRight(const std::vector<Taker>& group, size_t q) {
   int right = 0;
   for (const Taker& t : group) right += t.pattern[q] == '1';
   return static_cast<double>(right) / static_cast<double>(group.size());
+}
+
+// The share right in the places [begin, end) of the ranking, each place held in equal parts by
+// every student of the score ranked there (so students tied across the edge share it).
+double ShareRightInPlaces(const std::vector<Taker>& ranked, size_t begin, size_t end, size_t q) {
+  double asked = 0, right = 0;
+  for (size_t place = begin; place < end; ++place) {
+    std::vector<Taker> holders;
+    for (const Taker& t : ranked)
+      if (Percent(t.pattern) == Percent(ranked[place].pattern)) holders.push_back(t);
+    asked += 1;
+    right += ShareRight(holders, q);
+  }
+  return right / asked;
 }
 
 ExpectedCourse Expected(const PlannedCourse& course) {
@@ -313,12 +324,12 @@ ExpectedCourse Expected(const PlannedCourse& course) {
   }
   e.average = static_cast<double>(sum) / e.tried;
   size_t third = takers.size() / 3;
-  std::vector<Taker> upper(takers.begin(), takers.begin() + static_cast<long>(third));
-  std::vector<Taker> lower(takers.end() - static_cast<long>(third), takers.end());
   std::vector<std::pair<int, int>> missed;  // (missed, question)
   for (size_t q = 0; q < course.answers.size(); ++q) {
     ExpectedItem item{static_cast<int>(q + 1), e.tried, ShareRight(takers, q), third > 0, 0};
-    if (third > 0) item.discrimination = ShareRight(upper, q) - ShareRight(lower, q);
+    if (third > 0)
+      item.discrimination = ShareRightInPlaces(takers, 0, third, q) -
+                            ShareRightInPlaces(takers, takers.size() - third, takers.size(), q);
     e.items.push_back(item);
     int wrong = static_cast<int>(std::lround((1 - item.facility) * e.tried));
     if (wrong > 0) missed.push_back({-wrong, item.question});
@@ -573,6 +584,49 @@ TEST_F(ReportFiles, PageInTheBrowserShowsTheFiguresAndFetchesNothing) {
   EXPECT_GT(shot.st_size, 10000) << "a screenshot with something on it";
 }
 
+// A report as a folder: an index with each class's figures, links and the item analysis, and a
+// page per class with its table and students; class pages of an earlier, larger report go.
+TEST_F(ReportFiles, AFolderHasAnIndexAndAPagePerClass) {
+  const fs::path folder = out_ / "pages";
+  fs::create_directories(folder);
+  drill_test::WriteBytes(folder / "class-03.html", "from an earlier report of three classes");
+  drill_test::WriteBytes(folder / "notes.txt", "the teacher's own file");
+  ToolRun run = Report(Args({"-o", folder.string()}), out_.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(fs::exists(folder / "class-03.html"));
+  EXPECT_TRUE(fs::exists(folder / "notes.txt"));
+  const std::string index = ReadAll(folder / "index.html");
+  EXPECT_NE(index.find("<a href=\"class-01.html\">二年Ａ組</a>"), std::string::npos);
+  EXPECT_NE(index.find("<a href=\"class-02.html\">二年Ｂ組</a>"), std::string::npos);
+  EXPECT_NE(index.find("id=\"courses\""), std::string::npos);
+  EXPECT_EQ(index.find("student-row"), std::string::npos);
+  for (size_t k = 0; k < 2; ++k) {
+    SCOPED_TRACE("class " + std::to_string(k + 1));
+    const std::string page = ReadAll(folder / ("class-0" + std::to_string(k + 1) + ".html"));
+    EXPECT_NE(page.find("<a href=\"index.html\">"), std::string::npos);
+    EXPECT_EQ(page.find("id=\"courses\""), std::string::npos);
+    for (const ExpectedCell& cell : ExpectedCells()) {
+      const std::string row = "class=\"student-row\" data-student=\"" + cell.student + "\" data-class=\"" +
+                              std::to_string(cell.classIndex) + "\"";
+      EXPECT_EQ(page.find(row) != std::string::npos, cell.classIndex == k) << cell.student;
+    }
+  }
+  drill_test::WriteBytes(out_ / "expected.json", ExpectedJson());
+  ToolRun check = RunCommand("/usr/bin/python3 " + Quoted(std::string(PAVO_TOOLS_TEST_SCRIPTS) + "/pavoreport_browser_check.py") +
+                                 " --folder " + Quoted(folder) + " " + Quoted(out_ / "expected.json") + " " +
+                                 Quoted(out_ / "index.png") + " >" + Quoted(out_ / "browser.out"),
+                             out_ / "browser.err");
+  EXPECT_EQ(check.status, 0) << ReadAll(out_ / "browser.out") << check.err;
+}
+
+TEST_F(ReportFiles, ASummaryLeavesTheStudentsSectionsOut) {
+  ASSERT_EQ(Report(Args({"-o", out_ / "summary.html", "--summary"}), out_.path()).status, 0);
+  const std::string page = ReadAll(out_ / "summary.html");
+  EXPECT_NE(page.find("id=\"class-table\""), std::string::npos);
+  EXPECT_NE(page.find("id=\"courses\""), std::string::npos);
+  EXPECT_EQ(page.find("id=\"students\""), std::string::npos);
+}
+
 TEST_F(ReportFiles, SpreadsheetReadsBackAsTheTablesRecords) {
   ASSERT_EQ(Report(Args({"--csv", out_ / "utf8.csv"}), out_.path()).status, 0);
   ASSERT_EQ(Report(Args({"--csv", out_ / "sjis.csv", "--sjis"}), out_.path()).status, 0);
@@ -613,7 +667,11 @@ class BadInput : public ::testing::Test {
   }
   std::string Dir() const { return dir_ / "class"; }
   void Append(const std::string& name, const std::string& id, const std::string& date, const std::string& results) {
-    DbArea* area = cai::Grade_OpenTable(Dir() + "/SEITODB.DBF", Dir() + "/SEITODB.NDX");
+    AppendTo(Dir(), name, id, date, results);
+  }
+  static void AppendTo(const std::string& dir, const std::string& name, const std::string& id, const std::string& date,
+                       const std::string& results) {
+    DbArea* area = cai::Grade_OpenTable(dir + "/SEITODB.DBF", dir + "/SEITODB.NDX");
     ASSERT_NE(area, nullptr);
     cai::GradeRecord r;
     r.SetName(name);
@@ -666,6 +724,9 @@ TEST_F(BadInput, RefusalsNameTheirCauseAndWriteNothing) {
       {{Dir(), "--bogus"}, "unknown option --bogus"},
       {{Dir(), "--student", ""}, "--student needs a name"},
       {{Dir(), "-c"}, "unknown option -c"},
+      {{Dir(), "--student", "Aio"}, "--student Aio: no such student in the grade tables"},
+      {{Dir(), "--config", dir_ / "nowhere.cfg"}, "nowhere.cfg: no such configuration file"},
+      {{Dir(), "-c7"}, "PAVOCAI7.CFG: no such configuration file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -674,6 +735,86 @@ TEST_F(BadInput, RefusalsNameTheirCauseAndWriteNothing) {
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_TRUE(NothingWritten());
   }
+}
+
+// Another dBASE program's DELETE marks a record and leaves it in the table until the table is
+// packed: such a record is no grade.
+TEST_F(BadInput, RecordsMarkedDeletedAreLeftOutAndCounted) {
+  Append("Ken", "01", "2026.05.03", "xoooo");
+  std::string table = ReadAll(Dir() + "/SEITODB.DBF");
+  const size_t ken = table.find("Ken");
+  ASSERT_NE(ken, std::string::npos);
+  table[ken - 1] = '*';  // the deletion byte before the record's first field
+  drill_test::WriteBytes(Dir() + "/SEITODB.DBF", table);
+
+  report::ClassReport r = Read();
+  EXPECT_EQ(r.records, 1);
+  ASSERT_EQ(r.students.size(), 1u);
+  EXPECT_EQ(r.students[0].name, "Aoi");
+  EXPECT_EQ(r.classes[0].deleted, 1);
+  ASSERT_EQ(Run({Dir()}).status, 0);
+  const std::string page = ReadAll(dir_ / "out.html");
+  EXPECT_NE(page.find("data-deleted=\"1\">削除の印のある記録 1 件は成績に数えていません"), std::string::npos);
+  EXPECT_EQ(page.find("data-student=\"Ken\""), std::string::npos);
+  EXPECT_EQ(ReadAll(dir_ / "out.csv").find("Ken,"), std::string::npos);
+  EXPECT_EQ(ReadAll(Dir() + "/SEITODB.DBF"), table) << "a report packs nothing";
+}
+
+// Students with equal scores across the edge of a third share its places, whatever order their
+// names put them in: here Ben and Cho, both 20 %, share the single place of the lower third.
+TEST_F(BadInput, DiscriminationDoesNotDependOnTheOrderOfEqualScores) {
+  const std::vector<std::pair<std::string, std::string>> namings = {{"Ben", "Cho"}, {"Cho", "Ben"}};
+  for (size_t n = 0; n < namings.size(); ++n) {
+    SCOPED_TRACE(namings[n].first + " answers question 1 right");
+    const std::string dir = dir_ / ("ties" + std::to_string(n));
+    PrepareClassDirectory(dir, "同点");
+    AppendTo(dir, "Ami", "01", "2026.05.01", "ooooo");
+    AppendTo(dir, namings[n].first, "01", "2026.05.01", "oxxxx");
+    AppendTo(dir, namings[n].second, "01", "2026.05.01", "xoxxx");
+    report::ClassReport r =
+        report::ReadClassReport(Options({dir, "--config", dir + "/PAVOCAI1.CFG", "-o", "x.html"}));
+    report::CourseAnalysis a = report::AnalyseCourse(r, CourseIndexOf(r, "01"));
+    ASSERT_EQ(a.thirdSize, 1);
+    const double expected[] = {0.5, 0.5, 1.0, 1.0, 1.0};  // upper: Ami; lower: half Ben, half Cho
+    for (size_t q = 0; q < std::size(expected); ++q) {
+      ASSERT_TRUE(a.items[q].discrimination.has_value());
+      EXPECT_DOUBLE_EQ(*a.items[q].discrimination, expected[q]) << "question " << q + 1;
+    }
+  }
+}
+
+// Two classes whose courses differ, one number standing for two courses: a table each, and every
+// column known by its title as well as its number.
+TEST_F(BadInput, ClassesWithOtherCoursesGetTablesOfTheirOwn) {
+  const std::string other = dir_ / "other";
+  PrepareClassDirectory(other, "三年Ｄ組");
+  drill_test::WriteSjisLines(other + "/PAVO.TIT", {"タイトル＝長文読解,1,GRAMMAR,記録する"});
+  AppendTo(other, "Ken", "01", "2026.05.02", "ooooo");
+  ASSERT_EQ(Run({Dir(), other}).status, 0);
+  const std::string page = ReadAll(dir_ / "out.html");
+  auto count = [&](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = page.find(what); at != std::string::npos; at = page.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("<table class=\"grid\">"), 2u);
+  EXPECT_EQ(count("<h3 class=\"grid-classes\">"), 2u);
+  EXPECT_NE(page.find("01<span class=\"course-title\">英文法：動詞…</span>"), std::string::npos);
+  EXPECT_NE(page.find("01<span class=\"course-title\">長文読解</span>"), std::string::npos);
+  const size_t secondTable = page.find("<h3 class=\"grid-classes\">三年Ｄ組");
+  ASSERT_NE(secondTable, std::string::npos);
+  EXPECT_LT(page.find("data-student=\"Aoi\""), secondTable);
+  EXPECT_GT(page.find("data-student=\"Ken\""), secondTable);
+}
+
+TEST_F(BadInput, AFolderThatCannotBeFilledIsNotLeftBehind) {
+  ToolRun run = Report({dir_ / "nowhere", "-o", dir_ / "pages/"}, dir_.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("nowhere: no such course directory"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(dir_ / "pages"));
+  run = Report({Dir(), "-o", dir_ / "pages/", "--summary"}, dir_.path());
+  EXPECT_NE(run.err.find("--summary is for a single page"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(dir_ / "pages"));
 }
 
 TEST_F(BadInput, AnEarlierReportStaysWhenANewOneFails) {

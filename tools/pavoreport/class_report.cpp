@@ -98,6 +98,7 @@ const StudentCourse* Student::Course(int course) const {
 ReportBuilder::ReportBuilder(const std::vector<CourseDirectory>& directories, RecordFilter filter)
     : directories_(directories) {
   report_.filter = std::move(filter);
+  studentFound_.assign(report_.filter.students.size(), false);
   report_.classes.resize(directories.size());
   LabelClasses(report_.classes, directories);
   for (size_t k = 0; k < directories.size(); ++k) {
@@ -112,6 +113,13 @@ ReportBuilder::ReportBuilder(const std::vector<CourseDirectory>& directories, Re
 
 // The report's course for a record id of class k, added when it is new.
 int ReportBuilder::CourseIndex(size_t k, const std::string& id) {
+  int index = FindOrAddCourse(k, id);
+  std::vector<int>& own = report_.classes[k].courses;
+  if (std::find(own.begin(), own.end(), index) == own.end()) own.push_back(index);
+  return index;
+}
+
+int ReportBuilder::FindOrAddCourse(size_t k, const std::string& id) {
   const CourseInfo* info = directories_[k].Course(NumberOfId(id));
   ReportCourse course;
   course.number = NumberOfId(id);
@@ -133,6 +141,8 @@ int ReportBuilder::CourseIndex(size_t k, const std::string& id) {
 
 void ReportBuilder::AddTable(size_t k, const GradeTableContents& table) {
   report_.classes[k].notes = table.notes;
+  report_.classes[k].deleted = table.deleted;
+  NoteFilteredStudents(table);
   std::vector<const cai::GradeRecord*> group;
   auto sameGroup = [](const cai::GradeRecord& a, const cai::GradeRecord& b) {
     return std::equal(a.Bytes().begin(), a.Bytes().begin() + cai::GradeRecord::kCourseKeyBytes,
@@ -184,7 +194,19 @@ void ReportBuilder::AddGroup(size_t k, const std::vector<const cai::GradeRecord*
   report_.students.back().courses.push_back(std::move(course));
 }
 
+// Which of the filter's names the table holds, whatever the dates (records in key order).
+void ReportBuilder::NoteFilteredStudents(const GradeTableContents& table) {
+  const std::vector<std::string>& names = report_.filter.students;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (studentFound_[i]) continue;
+    auto holds = [&](const cai::GradeRecord& record) { return TrimmedSjis(record.Name()) == names[i]; };
+    studentFound_[i] = std::any_of(table.records.begin(), table.records.end(), holds);
+  }
+}
+
 ClassReport ReportBuilder::Finish() {
+  for (size_t i = 0; i < studentFound_.size(); ++i)
+    if (!studentFound_[i]) report_.studentsNotFound.push_back(report_.filter.students[i]);
   std::vector<size_t> order(report_.courses.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
@@ -197,6 +219,10 @@ ClassReport ReportBuilder::Finish() {
     sorted.push_back(std::move(report_.courses[order[i]]));
   }
   report_.courses = std::move(sorted);
+  for (ClassInfo& c : report_.classes) {
+    for (int& course : c.courses) course = newIndex[static_cast<size_t>(course)];
+    std::sort(c.courses.begin(), c.courses.end());
+  }
   for (Student& student : report_.students) {
     for (StudentCourse& c : student.courses) c.course = newIndex[static_cast<size_t>(c.course)];
     std::sort(student.courses.begin(), student.courses.end(),

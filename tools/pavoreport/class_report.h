@@ -39,7 +39,9 @@ struct ClassInfo {
   std::string label;  // Shift-JIS: the directory's menu title (with the path when two are equal)
   int passMark = 80;
   int records = 0;    // records of the class that the filter let through
+  int deleted = 0;    // records marked deleted in the table, left out
   std::vector<std::string> notes;  // what the engine found wrong with the table (English)
+  std::vector<int> courses;        // the class's courses (indexes into ClassReport::courses), in order
 };
 
 struct ReportCourse {
@@ -74,6 +76,7 @@ struct ClassReport {
   int records = 0;
   int firstDate = 0, lastDate = 0;    // of the records in range (yyyymmdd)
   RecordFilter filter;
+  std::vector<std::string> studentsNotFound;  // names of the filter that no table holds
 };
 
 // One record for the spreadsheet, with what the report made of it.
@@ -101,10 +104,13 @@ class ReportBuilder {
 
  private:
   int CourseIndex(size_t k, const std::string& id);
+  int FindOrAddCourse(size_t k, const std::string& id);
+  void NoteFilteredStudents(const GradeTableContents& table);
   void AddGroup(size_t k, const std::vector<const cai::GradeRecord*>& group);
 
   const std::vector<CourseDirectory>& directories_;
   ClassReport report_;
+  std::vector<bool> studentFound_;  // per name of the filter: a table holds it (in any range)
 };
 
 // The rows of one directory's records (sorted by key) that the filter lets through, in key

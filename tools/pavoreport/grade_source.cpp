@@ -76,7 +76,12 @@ GradeTableContents ReadGradeTable(const std::string& dir) {
       throw ReportError(tablePath + ": the grade table cannot be locked for reading (" +
                         EngineError(errors.First()) + ")");
     contents.records.reserve(Db_RecCount(area));
-    cai::Grade_ForEach(area, [&](const cai::GradeRecord& r) { contents.records.push_back(r); });
+    cai::Grade_ForEach(area, [&](const cai::GradeRecord& r) {
+      if (Db_Deleted(area) == 1)
+        ++contents.deleted;
+      else
+        contents.records.push_back(r);
+    });
   }
   if (errors.First() != 0)
     throw ReportError(tablePath + ": the grade table is damaged (" + EngineError(errors.First()) +

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "drill/course_table.h"
@@ -35,6 +36,8 @@ td.num, th.num { text-align: right; font-variant-numeric: tabular-nums; }
 .grid td.none { color: #999; }
 .mark { margin-left: .2em; }
 .attempts { display: block; font-size: 7.5pt; color: #444; }
+.grid th.course { max-width: 6em; }
+.course-title { display: block; font-size: 7pt; font-weight: normal; line-height: 1.15; }
 .grid tfoot th, .grid tfoot td { background: #f2f2f2; }
 .grid tr.class-row th { text-align: left; background: #d8dee6; }
 .legend { columns: 2; font-size: 9pt; margin: .3em 0; padding-left: 1.8em; }
@@ -52,7 +55,8 @@ tr { break-inside: avoid; page-break-inside: avoid; }
 @media print {
   body { margin: 0; font-size: 8.5pt; }
   * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
-  #class-table { page: wide; }
+  header, #class-table { page: wide; }
+  nav { display: none; }
   .grid { font-size: 7pt; }
   .grid th, .grid td { padding: 1px 2px; }
   .grid td.cell { min-width: 0; }
@@ -144,16 +148,14 @@ std::string MarkOf(const StudentCourse& course) {
   return mark.substr(1, mark.find(')') - 1);
 }
 
-// The names of the courses, classes and students, converted and escaped once for the whole
-// page (the conversion is not made for several threads at once).
-struct Labels {
-  std::vector<std::string> courses, classes, students;
-  explicit Labels(const ClassReport& report) {
-    for (const ReportCourse& course : report.courses) courses.push_back(CourseLabel(course));
-    for (const ClassInfo& c : report.classes) classes.push_back(Text(c.label));
-    for (const Student& student : report.students) students.push_back(Text(student.name));
-  }
-};
+// The start of a course's title for the head of its column: a column is known by more than
+// its number, which two classes may give to different courses.
+constexpr size_t kShortTitleBytes = 12;
+std::string ShortCourseLabel(const ReportCourse& course) {
+  if (!course.inTitleFile) return Escaped("（不明）");
+  std::string cut = pf::SjisCut(course.title, kShortTitleBytes);
+  return Text(cut) + (cut.size() < course.title.size() ? "…" : "");
+}
 
 bool Passed(const StudentCourse& course) { return course.scores.mark == cai::CourseScores::kPassed; }
 
@@ -161,41 +163,6 @@ void WriteHead(Page& page) {
   page << "<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"utf-8\">"
           "<meta name=\"viewport\" content=\"width=device-width\">"
           "<title>成績レポート</title><style>" << kStyle << "</style></head><body>\n";
-}
-
-void WriteHeader(Page& page, const ClassReport& report, const std::string& generatedAt) {
-  page << "<header><h1>成績レポート</h1>\n<p class=\"meta\">記録の期間: <span id=\"range-from\">"
-       << IsoDate(report.firstDate) << "</span> 〜 <span id=\"range-to\">" << IsoDate(report.lastDate)
-       << "</span>　記録 <span id=\"record-count\">" << report.records << "</span> 件　作成 <span id=\"generated\">"
-       << Escaped(generatedAt) << "</span></p>\n";
-  const RecordFilter& f = report.filter;
-  if (f.fromDate || f.toDate || !f.students.empty()) {
-    page << "<p class=\"meta\" id=\"filter\">絞り込み:";
-    if (f.fromDate || f.toDate)
-      page << " 日付 " << IsoDate(f.fromDate) << " 〜 " << IsoDate(f.toDate);
-    for (const std::string& name : f.students) page << " 生徒「" << Text(name) << "」";
-    page << "</p>\n";
-  }
-  page << "<table class=\"classes\"><thead><tr><th>クラス</th><th>ディレクトリ</th><th>合格点</th>"
-          "<th>記録数</th></tr></thead><tbody>\n";
-  for (const ClassInfo& c : report.classes) {
-    page << "<tr><td>" << Text(c.label) << "</td><td>" << Escaped(c.path) << "</td><td class=\"num\">"
-         << c.passMark << "</td><td class=\"num\">" << c.records << "</td></tr>\n";
-    for (const std::string& note : c.notes)
-      page << "<tr><td colspan=\"4\" class=\"note\">成績表の注意: " << Escaped(note) << "</td></tr>\n";
-  }
-  page << "</tbody></table></header>\n";
-}
-
-void WriteClassCell(Page& page, const ReportCourse& course, const StudentCourse* c) {
-  if (!c) {
-    page << "<td class=\"cell none\" data-course=\"" << Escaped(course.id) << "\">—</td>";
-    return;
-  }
-  page << "<td class=\"cell " << (Passed(*c) ? "pass" : "fail") << "\" data-course=\"" << Escaped(course.id)
-       << "\" data-percent=\"" << c->Latest().percent << "\" data-attempts=\"" << static_cast<int>(c->kept.size())
-       << "\">" << c->Latest().percent << "%<span class=\"mark\">" << MarkOf(*c) << "</span><span class=\"attempts\">"
-       << static_cast<int>(c->kept.size()) << "回</span></td>";
 }
 
 struct Totals {
@@ -214,46 +181,149 @@ void WriteTotalsCells(Page& page, const Totals& t) {
        << t.Average() << (t.tried ? "%" : "") << "</td>";
 }
 
-void WriteClassTable(Page& page, const ClassReport& report, const Labels& labels) {
-  page << "<section id=\"class-table\"><h2 class=\"first\">クラス一覧表</h2>\n"
-          "<table class=\"grid\"><thead><tr><th>生徒</th>";
-  for (size_t k = 0; k < report.courses.size(); ++k)
-    page << "<th class=\"course\" data-course=\"" << Escaped(report.courses[k].id) << "\" title=\"" << labels.courses[k]
-         << "\">" << Escaped(report.courses[k].id) << "</th>";
+// The students of class k: a range of report.students, which are in class order.
+std::pair<size_t, size_t> StudentsOfClass(const ClassReport& report, size_t k) {
+  auto inClass = [k](const Student& s) { return s.classIndex == static_cast<int>(k); };
+  auto first = std::find_if(report.students.begin(), report.students.end(), inClass);
+  auto last = std::find_if_not(first, report.students.end(), inClass);
+  return {static_cast<size_t>(first - report.students.begin()), static_cast<size_t>(last - report.students.begin())};
+}
+
+// How the header lists the classes: the classes shown and, in a folder's index, each class's
+// figures and page.
+struct ClassList {
+  std::vector<size_t> classes;
+  const std::vector<std::string>* pages = nullptr;
+};
+
+void WriteClassRow(Page& page, const ClassReport& report, const PageLabels& labels, const ClassList& list, size_t k) {
+  const ClassInfo& c = report.classes[k];
+  page << "<tr data-class=\"" << static_cast<int>(k) << "\"><td>";
+  if (list.pages)
+    page << "<a href=\"" << Escaped((*list.pages)[k]) << "\">" << labels.classes[k] << "</a>";
+  else
+    page << labels.classes[k];
+  page << "</td><td>" << Escaped(c.path) << "</td><td class=\"num\">" << c.passMark
+       << "</td><td class=\"num\">" << c.records << "</td>";
+  if (list.pages) {
+    auto [from, to] = StudentsOfClass(report, k);
+    Totals totals;
+    for (size_t i = from; i < to; ++i)
+      for (const StudentCourse& course : report.students[i].courses) totals.Add(course);
+    page << "<td class=\"num students\">" << static_cast<int>(to - from) << "</td>";
+    WriteTotalsCells(page, totals);
+  }
+  page << "</tr>\n";
+  const int columns = list.pages ? 7 : 4;
+  if (c.deleted > 0)
+    page << "<tr><td colspan=\"" << columns << "\" class=\"note deleted\" data-deleted=\"" << c.deleted
+         << "\">削除の印のある記録 " << c.deleted << " 件は成績に数えていません。</td></tr>\n";
+  for (const std::string& note : c.notes)
+    page << "<tr><td colspan=\"" << columns << "\" class=\"note\">成績表の注意: " << Escaped(note) << "</td></tr>\n";
+}
+
+void WriteHeader(Page& page, const ClassReport& report, const PageLabels& labels, const std::string& generatedAt,
+                 const ClassList& list) {
+  int records = 0;
+  for (size_t k : list.classes) records += report.classes[k].records;
+  page << "<header><h1>成績レポート</h1>\n<p class=\"meta\">記録の期間: <span id=\"range-from\">"
+       << IsoDate(report.firstDate) << "</span> 〜 <span id=\"range-to\">" << IsoDate(report.lastDate)
+       << "</span>　記録 <span id=\"record-count\">" << records << "</span> 件　作成 <span id=\"generated\">"
+       << Escaped(generatedAt) << "</span></p>\n";
+  const RecordFilter& f = report.filter;
+  if (f.fromDate || f.toDate || !f.students.empty()) {
+    page << "<p class=\"meta\" id=\"filter\">絞り込み:";
+    if (f.fromDate || f.toDate)
+      page << " 日付 " << IsoDate(f.fromDate) << " 〜 " << IsoDate(f.toDate);
+    for (const std::string& name : f.students) page << " 生徒「" << Text(name) << "」";
+    page << "</p>\n";
+  }
+  page << "<table class=\"classes\" id=\"classes\"><thead><tr><th>クラス</th><th>ディレクトリ</th><th>合格点</th>"
+          "<th>記録数</th>";
+  if (list.pages) page << "<th>生徒数</th><th>合格/挑戦</th><th>平均</th>";
+  page << "</tr></thead><tbody>\n";
+  for (size_t k : list.classes) WriteClassRow(page, report, labels, list, k);
+  page << "</tbody></table></header>\n";
+}
+
+void WriteClassCell(Page& page, const ReportCourse& course, const StudentCourse* c) {
+  if (!c) {
+    page << "<td class=\"cell none\" data-course=\"" << Escaped(course.id) << "\">—</td>";
+    return;
+  }
+  page << "<td class=\"cell " << (Passed(*c) ? "pass" : "fail") << "\" data-course=\"" << Escaped(course.id)
+       << "\" data-percent=\"" << c->Latest().percent << "\" data-attempts=\"" << static_cast<int>(c->kept.size())
+       << "\">" << c->Latest().percent << "%<span class=\"mark\">" << MarkOf(*c) << "</span><span class=\"attempts\">"
+       << static_cast<int>(c->kept.size()) << "回</span></td>";
+}
+
+// One class table: the students of `classes` (which have the same courses) over `courses`.
+void WriteGridTable(Page& page, const ClassReport& report, const PageLabels& labels, const std::vector<size_t>& classes,
+                    const std::vector<int>& courses) {
+  page << "<table class=\"grid\"><thead><tr><th>生徒</th>";
+  for (int k : courses)
+    page << "<th class=\"course\" data-course=\"" << Escaped(report.courses[static_cast<size_t>(k)].id) << "\" title=\""
+         << labels.courses[static_cast<size_t>(k)] << "\">" << Escaped(report.courses[static_cast<size_t>(k)].id)
+         << "<span class=\"course-title\">" << labels.shortCourses[static_cast<size_t>(k)] << "</span></th>";
   page << "<th>合格/挑戦</th><th>平均</th></tr></thead>\n<tbody>\n";
-  std::vector<Totals> perCourse(report.courses.size());
-  const int columns = static_cast<int>(report.courses.size()) + 3;
-  for (size_t i = 0; i < report.students.size(); ++i) {
-    const Student& student = report.students[i];
-    if (i == 0 || report.students[i - 1].classIndex != student.classIndex)
-      page << "<tr class=\"class-row\"><th colspan=\"" << columns << "\">"
-           << labels.classes[static_cast<size_t>(student.classIndex)] << "</th></tr>\n";
-    page << "<tr class=\"student-row\" data-student=\"" << labels.students[i] << "\" data-class=\""
-         << student.classIndex << "\"><th>" << labels.students[i] << "</th>";
-    Totals own;
-    for (size_t k = 0; k < report.courses.size(); ++k) {
-      const StudentCourse* c = student.Course(static_cast<int>(k));
-      WriteClassCell(page, report.courses[k], c);
-      if (!c) continue;
-      own.Add(*c);
-      perCourse[k].Add(*c);
+  std::vector<Totals> perCourse(courses.size());
+  const int columns = static_cast<int>(courses.size()) + 3;
+  for (size_t c : classes) {
+    page << "<tr class=\"class-row\"><th colspan=\"" << columns << "\">" << labels.classes[c] << "</th></tr>\n";
+    auto [from, to] = StudentsOfClass(report, c);
+    for (size_t i = from; i < to; ++i) {
+      const Student& student = report.students[i];
+      page << "<tr class=\"student-row\" data-student=\"" << labels.students[i] << "\" data-class=\""
+           << student.classIndex << "\"><th>" << labels.students[i] << "</th>";
+      Totals own;
+      for (size_t j = 0; j < courses.size(); ++j) {
+        const StudentCourse* sc = student.Course(courses[j]);
+        WriteClassCell(page, report.courses[static_cast<size_t>(courses[j])], sc);
+        if (!sc) continue;
+        own.Add(*sc);
+        perCourse[j].Add(*sc);
+      }
+      WriteTotalsCells(page, own);
+      page << "</tr>\n";
     }
-    WriteTotalsCells(page, own);
-    page << "</tr>\n";
   }
   page << "</tbody><tfoot><tr class=\"passed-row\"><th>合格/挑戦</th>";
-  for (size_t k = 0; k < report.courses.size(); ++k)
-    page << "<td class=\"num\" data-course=\"" << Escaped(report.courses[k].id) << "\" data-passed=\""
-         << perCourse[k].passed << "\" data-tried=\"" << perCourse[k].tried << "\">" << perCourse[k].passed << "/"
-         << perCourse[k].tried << "</td>";
+  for (size_t j = 0; j < courses.size(); ++j)
+    page << "<td class=\"num\" data-course=\"" << Escaped(report.courses[static_cast<size_t>(courses[j])].id)
+         << "\" data-passed=\"" << perCourse[j].passed << "\" data-tried=\"" << perCourse[j].tried << "\">"
+         << perCourse[j].passed << "/" << perCourse[j].tried << "</td>";
   page << "<td></td><td></td></tr><tr class=\"average-row\"><th>平均</th>";
-  for (size_t k = 0; k < report.courses.size(); ++k)
-    page << "<td class=\"num\" data-course=\"" << Escaped(report.courses[k].id) << "\" data-average=\""
-         << perCourse[k].Average() << "\">" << perCourse[k].Average() << "</td>";
+  for (size_t j = 0; j < courses.size(); ++j)
+    page << "<td class=\"num\" data-course=\"" << Escaped(report.courses[static_cast<size_t>(courses[j])].id)
+         << "\" data-average=\"" << perCourse[j].Average() << "\">" << perCourse[j].Average() << "</td>";
   page << "<td></td><td></td></tr></tfoot></table>\n<ol class=\"legend\">";
-  for (size_t k = 0; k < report.courses.size(); ++k)
-    page << "<li value=\"" << report.courses[k].number << "\">" << labels.courses[k] << "</li>";
-  page << "</ol>\n<p class=\"definition\">各欄: 最新の記録の正解率、メインメニューと同じ印（◎ 100点合格、○ 合格、× 不合格）、"
+  for (int k : courses)
+    page << "<li value=\"" << report.courses[static_cast<size_t>(k)].number << "\">"
+         << labels.courses[static_cast<size_t>(k)] << "</li>";
+  page << "</ol>\n";
+}
+
+// The class tables of `classes`: one for each set of classes with the same courses.
+void WriteClassTable(Page& page, const ClassReport& report, const PageLabels& labels, const std::vector<size_t>& classes) {
+  std::vector<std::vector<size_t>> groups;
+  for (size_t c : classes) {
+    auto same = [&](const std::vector<size_t>& g) { return report.classes[g.front()].courses == report.classes[c].courses; };
+    auto group = std::find_if(groups.begin(), groups.end(), same);
+    if (group == groups.end())
+      groups.push_back({c});
+    else
+      group->push_back(c);
+  }
+  page << "<section id=\"class-table\"><h2 class=\"first\">クラス一覧表</h2>\n";
+  for (const std::vector<size_t>& group : groups) {
+    if (groups.size() > 1) {
+      page << "<h3 class=\"grid-classes\">";
+      for (size_t c : group) page << (c == group.front() ? "" : "・") << labels.classes[c];
+      page << "</h3>\n";
+    }
+    WriteGridTable(page, report, labels, group, report.classes[group.front()].courses);
+  }
+  page << "<p class=\"definition\">各欄: 最新の記録の正解率、メインメニューと同じ印（◎ 100点合格、○ 合格、× 不合格）、"
           "残っている記録の回数。</p></section>\n";
 }
 
@@ -265,7 +335,7 @@ std::string MissedQuestions(const StudentCourse& c) {
 }
 
 // Student i's section. Runs in several threads at once: it converts no text.
-void WriteStudent(Page& page, const ClassReport& report, const Labels& labels, size_t i) {
+void WriteStudent(Page& page, const ClassReport& report, const PageLabels& labels, size_t i) {
   const Student& student = report.students[i];
   const ClassInfo& info = report.classes[static_cast<size_t>(student.classIndex)];
   page << "<article class=\"student\" data-student=\"" << labels.students[i] << "\" data-class=\""
@@ -294,13 +364,14 @@ void WriteStudent(Page& page, const ClassReport& report, const Labels& labels, s
        << totalSeconds << "\">" << Duration(totalSeconds) << "</span></p></article>\n";
 }
 
-// The students' sections, the bulk of the page: batches of students, each batch made by several
-// threads and written in order.
-void WriteStudents(Page& page, const ClassReport& report, const Labels& labels) {
+// The sections of students [first, last), the bulk of the page: batches of students, each batch
+// made by several threads and written in order.
+void WriteStudents(Page& page, const ClassReport& report, const PageLabels& labels, size_t first, size_t last) {
   constexpr size_t kBatch = 512;
   const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
-  for (size_t from = 0; from < report.students.size(); from += kBatch) {
-    const size_t count = std::min(kBatch, report.students.size() - from);
+  page << "<section id=\"students\"><h2>生徒別の成績</h2>\n";
+  for (size_t from = first; from < last; from += kBatch) {
+    const size_t count = std::min(kBatch, last - from);
     std::vector<std::string> parts(threads);
     std::vector<std::thread> workers;
     for (size_t t = 0; t < threads; ++t)
@@ -313,6 +384,7 @@ void WriteStudents(Page& page, const ClassReport& report, const Labels& labels) 
     for (std::thread& worker : workers) worker.join();
     for (const std::string& part : parts) page << part;
   }
+  page << "</section>\n";
 }
 
 std::string QuestionText(const ReportCourse& course, int question) {
@@ -364,29 +436,73 @@ void WriteCourse(Page& page, const ClassReport& report, int k) {
   page << "</tbody></table></article>\n";
 }
 
+void WriteCourses(Page& page, const ClassReport& report) {
+  page << "<section id=\"courses\"><h2>コース別の問題分析</h2>\n";
+  for (size_t k = 0; k < report.courses.size(); ++k) WriteCourse(page, report, static_cast<int>(k));
+  page << "</section>\n";
+}
+
 void WriteDefinitions(Page& page) {
   page << "<footer class=\"definition\"><p>正答率: その問題を出題された生徒のうち、正解した生徒の割合"
           "（各生徒の最新の記録。出題されなかった問題は数えません）。</p>"
           "<p>識別力: コースの得点（最新の正解率）の順に並べた上位 1/3 の正答率から下位 1/3 の正答率を"
-          "引いた値（各 1/3 は人数を 3 で割った切り捨て、同点はクラス・名前の順）。-1 から +1 の値で、"
+          "引いた値（各 1/3 は人数を 3 で割った切り捨て。1/3 の境目に同点の生徒がいるときは、その生徒たちが残りの枠を等分して数えます。たとえば最後の 1 枠を 2 人で争うときは各 0.5 人）。-1 から +1 の値で、"
           "大きいほど得点の高い生徒ほど正解している問題です。3 人未満のときや、上位・下位に出題された生徒が"
           "いないときは — です。</p></footer>\n";
 }
 
 }  // namespace
 
-void WriteHtmlReport(const ClassReport& report, const std::string& generatedAt, std::FILE* out) {
+PageLabels::PageLabels(const ClassReport& report) {
+  for (const ReportCourse& course : report.courses) {
+    courses.push_back(CourseLabel(course));
+    shortCourses.push_back(ShortCourseLabel(course));
+  }
+  for (const ClassInfo& c : report.classes) classes.push_back(Text(c.label));
+  for (const Student& student : report.students) students.push_back(Text(student.name));
+}
+
+HtmlReport::HtmlReport(const ClassReport& report, std::string generatedAt)
+    : report_(report), generatedAt_(std::move(generatedAt)), labels_(report) {}
+
+namespace {
+std::vector<size_t> EveryClass(const ClassReport& report) {
+  std::vector<size_t> classes(report.classes.size());
+  for (size_t k = 0; k < classes.size(); ++k) classes[k] = k;
+  return classes;
+}
+}  // namespace
+
+void HtmlReport::WritePage(std::FILE* out, bool withStudents) const {
   Page page(out);
   WriteHead(page);
-  WriteHeader(page, report, generatedAt);
-  Labels labels(report);
-  WriteClassTable(page, report, labels);
-  page << "<section id=\"students\"><h2>生徒別の成績</h2>\n";
-  WriteStudents(page, report, labels);
-  page << "</section>\n<section id=\"courses\"><h2>コース別の問題分析</h2>\n";
-  for (size_t k = 0; k < report.courses.size(); ++k) WriteCourse(page, report, static_cast<int>(k));
-  page << "</section>\n";
+  const std::vector<size_t> classes = EveryClass(report_);
+  WriteHeader(page, report_, labels_, generatedAt_, {classes});
+  WriteClassTable(page, report_, labels_, classes);
+  if (withStudents) WriteStudents(page, report_, labels_, 0, report_.students.size());
+  WriteCourses(page, report_);
   WriteDefinitions(page);
+  page << "</body></html>\n";
+}
+
+void HtmlReport::WriteIndex(std::FILE* out, const std::vector<std::string>& classPages) const {
+  Page page(out);
+  WriteHead(page);
+  WriteHeader(page, report_, labels_, generatedAt_, {EveryClass(report_), &classPages});
+  page << "<p class=\"meta\">各クラスの一覧表と生徒別の成績は、クラス名から開くページにあります。</p>\n";
+  WriteCourses(page, report_);
+  WriteDefinitions(page);
+  page << "</body></html>\n";
+}
+
+void HtmlReport::WriteClassPage(std::FILE* out, size_t k, const std::string& indexPage) const {
+  Page page(out);
+  WriteHead(page);
+  page << "<nav><a href=\"" << Escaped(indexPage) << "\">← 全クラスと問題分析</a></nav>\n";
+  WriteHeader(page, report_, labels_, generatedAt_, {{k}});
+  WriteClassTable(page, report_, labels_, {k});
+  auto [first, last] = StudentsOfClass(report_, k);
+  WriteStudents(page, report_, labels_, first, last);
   page << "</body></html>\n";
 }
 

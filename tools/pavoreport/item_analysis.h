@@ -4,10 +4,13 @@
 //                   answered it correctly (a question a student was not asked, a space in the
 //                   result string, counts for neither).
 //   discrimination  facility in the upper third minus facility in the lower third, the thirds
-//                   taken from the students ranked by their latest percentage of the course
-//                   (highest first; equal percentages in class, then name order). Each third has
-//                   floor(n / 3) students, so with fewer than three students, or when a third
-//                   holds nobody asked the question, it has no value. Ranges from -1 to +1: a
+//                   taken from the students ranked by their latest percentage of the course.
+//                   Each third has floor(n / 3) places, so with fewer than three students, or
+//                   when a third holds nobody asked the question, it has no value. Students
+//                   with equal percentages across the edge of a third share its places there:
+//                   each of g students tied for m places counts m / g in the third's tallies
+//                   (two tied for its last place count half each), so the figure never depends
+//                   on the order of equals. Ranges from -1 to +1: a
 //                   question that the stronger students get right and the weaker ones miss
 //                   scores high, one that the weaker ones get right more often scores below 0.
 #pragma once

@@ -1,8 +1,10 @@
 // pavoreport: the teacher's class report of one or more course directories, as an HTML page
 // and as a spreadsheet (CSV). Exit status 0 when everything was written, 1 with a message on
 // standard error otherwise; then no output file is left behind.
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +31,62 @@ std::string LocalTimeNow() {
   return text;
 }
 
+namespace fs = std::filesystem;
+
+// A single page larger than this opens slowly in a browser and may not print.
+constexpr long kLargePageBytes = 32L << 20;
+
+void WarnWhenLarge(std::FILE* page) {
+  long bytes = std::ftell(page);
+  if (bytes > kLargePageBytes)
+    std::fprintf(stderr,
+                 "pavoreport: warning: the page is %ld MB, which a browser opens slowly and may not print; "
+                 "write a folder of pages with -o FOLDER/ or leave the students out with --summary\n",
+                 bytes >> 20);
+}
+
+// The class pages of a folder: class-01.html ..., as many digits as the number of classes needs.
+std::vector<std::string> ClassPageNames(size_t classes) {
+  const int digits = std::max(2, static_cast<int>(std::to_string(classes).size()));
+  std::vector<std::string> names;
+  for (size_t k = 1; k <= classes; ++k) {
+    char name[64];
+    std::snprintf(name, sizeof name, "class-%0*zu.html", digits, k);
+    names.push_back(name);
+  }
+  return names;
+}
+
+// Every page is written beside its name and renamed, the class pages first and the index last;
+// class pages of an earlier, larger report are removed after.
+void WriteFolder(const ClassReport& report, const fs::path& folder) {
+  HtmlReport html(report, LocalTimeNow());
+  const std::vector<std::string> pages = ClassPageNames(report.classes.size());
+  for (size_t k = 0; k < pages.size(); ++k) {
+    OutputFile file(folder / pages[k]);
+    html.WriteClassPage(file.Stream(), k, "index.html");
+    file.Commit();
+  }
+  OutputFile index(folder / "index.html");
+  html.WriteIndex(index.Stream(), pages);
+  index.Commit();
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    std::string name = entry.path().filename().string();
+    bool classPage = name.rfind("class-", 0) == 0 && entry.path().extension() == ".html";
+    if (classPage && std::find(pages.begin(), pages.end(), name) == pages.end()) fs::remove(entry.path(), error);
+  }
+}
+
+// The folder of the pages, made when it is missing; true when it was made here.
+bool MakeFolder(const std::string& folder) {
+  std::error_code error;
+  if (fs::is_directory(folder, error)) return false;
+  if (!fs::create_directories(folder, error))
+    throw ReportError(folder + ": the folder cannot be made (" + error.message() + ")");
+  return true;
+}
+
 void Run(const ReportOptions& options) {
   std::unique_ptr<OutputFile> csvFile, htmlFile;
   std::unique_ptr<CsvReport> csv;
@@ -36,7 +94,7 @@ void Run(const ReportOptions& options) {
     csvFile = std::make_unique<OutputFile>(options.csvPath);
     csv = std::make_unique<CsvReport>(options.sjis ? CsvEncoding::kShiftJis : CsvEncoding::kUtf8WithBom);
   }
-  if (!options.htmlPath.empty()) htmlFile = std::make_unique<OutputFile>(options.htmlPath);
+  if (!options.htmlPath.empty() && !options.htmlFolder) htmlFile = std::make_unique<OutputFile>(options.htmlPath);
 
   RecordSink sink;
   std::function<void()> afterDirectory;
@@ -51,7 +109,12 @@ void Run(const ReportOptions& options) {
   // The page is written while the last spreadsheet rows are still being made.
   std::function<void(const ClassReport&)> writePage;
   if (htmlFile)
-    writePage = [&](const ClassReport& report) { WriteHtmlReport(report, LocalTimeNow(), htmlFile->Stream()); };
+    writePage = [&](const ClassReport& report) {
+      HtmlReport(report, LocalTimeNow()).WritePage(htmlFile->Stream(), !options.summary);
+      if (!options.summary) WarnWhenLarge(htmlFile->Stream());
+    };
+  else if (options.htmlFolder)
+    writePage = [&](const ClassReport& report) { WriteFolder(report, options.htmlPath); };
   ClassReport report = ReadClassReport(options, sink, afterDirectory, writePage);
   for (const ClassInfo& c : report.classes)
     for (const std::string& note : c.notes) std::fprintf(stderr, "pavoreport: warning: %s\n", note.c_str());
@@ -68,7 +131,14 @@ int main(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return 0;
     }
-    Run(options);
+    const bool folderMade = options.htmlFolder && MakeFolder(options.htmlPath);
+    try {
+      Run(options);
+    } catch (const ReportError&) {
+      std::error_code error;
+      if (folderMade) fs::remove(options.htmlPath, error);  // only while it is still empty
+      throw;
+    }
     return 0;
   } catch (const ReportError& error) {
     std::fprintf(stderr, "pavoreport: %s\n", error.what());

@@ -1,6 +1,7 @@
 #include "tools/pavoreport/report_options.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/sjis.h"
 #include "tools/pavoreport/report_error.h"
@@ -9,14 +10,19 @@
 namespace report {
 
 const char kUsage[] =
-    "usage: pavoreport [-cN] [--config FILE] DIR... [-o REPORT.html] [--csv FILE] [--sjis]\n"
-    "                  [--from DATE] [--to DATE] [--student NAME]...\n"
+    "usage: pavoreport [-cN] [--config FILE] DIR... [-o REPORT.html | -o FOLDER/] [--summary]\n"
+    "                  [--csv FILE] [--sjis] [--from DATE] [--to DATE] [--student NAME]...\n"
     "\n"
     "The class report of the grade tables (SEITODB.DBF) of the course directories, several\n"
     "directories merged into one report, each class labelled with its menu title. The tables\n"
     "are only read (under their shared lock), never written.\n"
     "\n"
     "  -o REPORT.html   the report page (Japanese; one file, prints on A4)\n"
+    "  -o FOLDER/       the report as a folder of pages, for large reports: index.html (the\n"
+    "                   classes, their figures and the item analysis) and one page per class\n"
+    "                   (its class table and its students); a path that is a directory or\n"
+    "                   ends in '/' is such a folder (made when missing)\n"
+    "  --summary        the page without the students' sections\n"
     "  --csv FILE       every record as a spreadsheet row, UTF-8 with a byte order mark\n"
     "  --sjis           the spreadsheet in Shift-JIS instead\n"
     "  --from DATE      only records from this day on (YYYY-MM-DD)\n"
@@ -28,7 +34,10 @@ const char kUsage[] =
     "\n"
     "Facility is the share of the students asked a question who answered it correctly;\n"
     "discrimination is the facility in the upper third of the course's scores minus that in\n"
-    "the lower third. Both are taken over each student's latest attempt.\n";
+    "the lower third. Both are taken over each student's latest attempt. Each third is\n"
+    "floor(n / 3) students; students with equal scores at the edge of a third count in it in\n"
+    "proportion (two students tied for its last place count half each), so the order of equal\n"
+    "scores never matters.\n";
 
 namespace {
 
@@ -63,6 +72,8 @@ ReportOptions ParseReportOptions(const std::vector<std::string>& args) {
       options.htmlPath = value();
     } else if (arg == "--csv") {
       options.csvPath = value();
+    } else if (arg == "--summary") {
+      options.summary = true;
     } else if (arg == "--sjis") {
       options.sjis = true;
     } else if (arg == "--from") {
@@ -96,6 +107,14 @@ ReportOptions ParseReportOptions(const std::vector<std::string>& args) {
     throw ReportError("the report and the spreadsheet cannot be the same file");
   if (options.filter.fromDate && options.filter.toDate && options.filter.fromDate > options.filter.toDate)
     throw ReportError("--from is after --to");
+  std::error_code error;
+  // The drill program starts without a configuration file it does not find; a report asked to
+  // read a particular one must not fall back on the default pass mark unnoticed.
+  if (configGiven && !std::filesystem::is_regular_file(options.configFile, error))
+    throw ReportError(options.configFile + ": no such configuration file");
+  options.htmlFolder = !options.htmlPath.empty() &&
+                       (options.htmlPath.back() == '/' || std::filesystem::is_directory(options.htmlPath, error));
+  if (options.htmlFolder && options.summary) throw ReportError("--summary is for a single page, not a folder");
   return options;
 }
 

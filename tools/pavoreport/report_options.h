@@ -11,7 +11,9 @@ namespace report {
 struct ReportOptions {
   std::vector<std::string> directories;
   std::string configFile = "PAVOCAI1.CFG";  // -cN: PAVOCAIN.CFG; --config FILE
-  std::string htmlPath;                     // -o
+  std::string htmlPath;                     // -o: a page, or a folder of pages (htmlFolder)
+  bool htmlFolder = false;                  // -o names a directory or ends in '/'
+  bool summary = false;                     // --summary: the page without the students' sections
   std::string csvPath;                      // --csv
   bool sjis = false;
   RecordFilter filter;

@@ -5,7 +5,9 @@
 
 #include "tools/pavoreport/course_directory.h"
 #include "tools/pavoreport/grade_source.h"
+#include "platform/sjis.h"
 #include "tools/pavoreport/handoff_queue.h"
+#include "tools/pavoreport/report_error.h"
 #include "tools/pavoreport/table_readers.h"
 
 namespace report {
@@ -76,6 +78,9 @@ ClassReport ReadClassReport(const ReportOptions& options, const RecordSink& sink
   adder.join();
   ClassReport report = builder.Finish();
   try {
+    // A name that no table holds is most likely mistyped: an empty report would hide that.
+    for (const std::string& name : report.studentsNotFound)
+      throw ReportError("--student " + pf::SjisToUtf8(name) + ": no such student in the grade tables");
     if (alongsideRows) alongsideRows(report);
   } catch (...) {
     finishRows();

@@ -18,6 +18,7 @@ struct Header {
   int32_t status;
   uint32_t count;
   uint32_t messageLength;
+  uint32_t deleted;
 };
 
 constexpr int kPipeBytes = 1 << 20;
@@ -47,13 +48,14 @@ bool SendTable(int fd, const std::string& dir) {
     GradeTableContents contents = ReadGradeTable(dir);
     std::string notes;
     for (const std::string& note : contents.notes) notes += note + "\n";
-    Header header{0, static_cast<uint32_t>(contents.records.size()), static_cast<uint32_t>(notes.size())};
+    Header header{0, static_cast<uint32_t>(contents.records.size()), static_cast<uint32_t>(notes.size()),
+                  static_cast<uint32_t>(contents.deleted)};
     return WriteAll(fd, &header, sizeof header) &&
            WriteAll(fd, contents.records.data(), contents.records.size() * sizeof(cai::GradeRecord)) &&
            WriteAll(fd, notes.data(), notes.size());
   } catch (const ReportError& error) {
     std::string message = error.what();
-    Header header{1, 0, static_cast<uint32_t>(message.size())};
+    Header header{1, 0, static_cast<uint32_t>(message.size()), 0};
     WriteAll(fd, &header, sizeof header);
     WriteAll(fd, message.data(), message.size());
     return false;
@@ -120,6 +122,7 @@ GradeTableContents TableReaders::Next() {
     throw ReportError(message);
   }
   contents.records.resize(header.count);
+  contents.deleted = static_cast<int>(header.deleted);
   std::string notes(header.messageLength, '\0');
   if (!ReadAll(fd, contents.records.data(), contents.records.size() * sizeof(cai::GradeRecord)) ||
       !ReadAll(fd, notes.data(), notes.size()))

@@ -7,6 +7,7 @@
 //   uint32  count           records that follow
 //   uint32  messageLength   bytes of the message that follow (UTF-8): the refusal, or the
 //                           table's notes, each ended by a line feed
+//   uint32  deleted         records marked deleted that were left out
 //   count x 164 bytes       the records' images (GradeRecord), in key order
 //   messageLength bytes     the message
 #pragma once
