@@ -4,7 +4,7 @@
 # build is optimised so that the warnings only the optimiser finds show as well.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-"$here/scripts/deps.sh"
+"$here/scripts/deps.sh" --tests
 jobs=$(nproc)
 for variant in plain sanitize; do
   dir="$here/build-test-$variant"
