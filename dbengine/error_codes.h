@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 enum DbErrorCode : int {
     DBE_NOMEM = 1,         // an allocation failed
@@ -50,6 +51,16 @@ public:
 private:
     int before_;
 };
+
+// Why a file operation failed, as the system said it (errno) and which file: noted by the
+// storage layer where a system call fails, and taken by the next error raised, so that a
+// message can say "the disk is full" or "permission denied" and name the file.
+void Db_NoteFileFailure(int systemError, const std::string& path);
+void Db_NoteFileFailure(int systemError, int fileDescriptor);
+// For the latest error raised: the file and the system's reason ("grades/SEITODB.NDX: the
+// disk is full"), or "" when no file failure came before it. A file
+// written beside its real name for a rename is named by the real name.
+std::string Db_ErrorDetail();
 
 // The symbolic name of a code ("DBE_RECNO"), "DBE_UNKNOWN" for any other number.
 const char* Db_ErrorName(int code);

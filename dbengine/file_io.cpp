@@ -4,14 +4,24 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <unordered_map>
+
+#include "dbengine/error_codes.h"
 
 // Positioned transfers go straight to the file descriptor (one system call each, the file
 // offset untouched); buffered data of the stream (its own buffer and the gathered writes) is
 // handed over first so that every view agrees. Sequential transfers use the stream's buffer.
 
 namespace {
+
+// Notes why a system call on the stream failed, for the error its caller raises; false.
+bool failed(std::FILE* stream)
+{
+    Db_NoteFileFailure(errno, fileno(stream));
+    return false;
+}
 
 // Writes gathered for one stream: bytes that go to the file from `offset` on.
 struct GatheredWrites {
@@ -31,7 +41,7 @@ bool writeAt(std::FILE* stream, uint64_t offset, const void* buffer, size_t leng
     auto* at = static_cast<const char*>(buffer);
     while (length > 0) {
         ssize_t n = pwrite(fileno(stream), at, length, static_cast<off_t>(offset));
-        if (n <= 0) return false;
+        if (n <= 0) return n < 0 ? failed(stream) : false;
         at += n;
         offset += static_cast<uint64_t>(n);
         length -= static_cast<size_t>(n);
@@ -42,7 +52,7 @@ bool writeAt(std::FILE* stream, uint64_t offset, const void* buffer, size_t leng
 // Hands the stream's buffer and its gathered writes to the system.
 bool handOver(std::FILE* stream)
 {
-    if (std::fflush(stream) != 0) return false;
+    if (std::fflush(stream) != 0) return failed(stream);
     auto found = gatheredWrites().find(stream);
     if (found == gatheredWrites().end()) return true;
     bool written = writeAt(stream, found->second.offset, found->second.bytes.data(), found->second.bytes.size());
@@ -64,7 +74,8 @@ bool Io_Read(std::FILE* stream, void* buffer, size_t length)
 
 bool Io_Write(std::FILE* stream, const void* buffer, size_t length)
 {
-    return stream && std::fwrite(buffer, 1, length, stream) == length;
+    if (!stream) return false;
+    return std::fwrite(buffer, 1, length, stream) == length || failed(stream);
 }
 
 size_t Io_ReadUpTo(std::FILE* stream, uint64_t offset, void* buffer, size_t length)
@@ -74,6 +85,7 @@ size_t Io_ReadUpTo(std::FILE* stream, uint64_t offset, void* buffer, size_t leng
     size_t done = 0;
     while (done < length) {
         ssize_t n = pread(fileno(stream), at + done, length - done, static_cast<off_t>(offset + done));
+        if (n < 0) failed(stream);
         if (n <= 0) break;
         done += static_cast<size_t>(n);
     }
@@ -129,12 +141,12 @@ bool Io_Truncate(std::FILE* stream, uint64_t size)
         if (gathered.bytes.empty()) gatheredWrites().erase(found);
     }
     bool handedOver = handOver(stream);  // cut all the same: a failed write may have left a tail
-    return ftruncate(fileno(stream), static_cast<off_t>(size)) == 0 && handedOver;
+    return (ftruncate(fileno(stream), static_cast<off_t>(size)) == 0 || failed(stream)) && handedOver;
 }
 
 bool Io_Commit(std::FILE* stream)
 {
-    return stream && handOver(stream) && fsync(fileno(stream)) == 0;
+    return stream && handOver(stream) && (fsync(fileno(stream)) == 0 || failed(stream));
 }
 
 IoChunkReader::IoChunkReader(std::FILE* stream, uint64_t offset, uint64_t limit, size_t chunkSize)

@@ -1,6 +1,7 @@
 #include "dbengine/file_replace.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <set>
 
+#include "dbengine/error_codes.h"
 #include "dbengine/file_io.h"
 #include "dbengine/temp_files.h"
 
@@ -83,9 +85,28 @@ std::string Db_BesideName(const std::string& target)
     return beside;
 }
 
+namespace {
+
+bool hasOtherNames(const std::string& path)
+{
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) return false;
+    return S_ISLNK(info.st_mode) || info.st_nlink > 1;
+}
+
+}  // namespace
+
 bool Db_InstallFile(std::FILE* stream, const std::string& from, const std::string& to)
 {
-    if (!Io_Commit(stream) || std::rename(from.c_str(), to.c_str()) != 0) return false;
+    if (hasOtherNames(to)) {
+        Db_NoteFileFailure(EMLINK, to);
+        return false;
+    }
+    if (!Io_Commit(stream)) return false;
+    if (std::rename(from.c_str(), to.c_str()) != 0) {
+        Db_NoteFileFailure(errno, to);
+        return false;
+    }
     Db_Forget(from);
     syncDirectory(to);
     return true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -234,6 +235,7 @@ bool Ndx_Bulkload(DbIndex* index, std::FILE* sorted, uint32_t count, size_t item
     std::FILE* out = std::fopen(beside.c_str(), "w+b");
     Ndx_ForgetBlocks(index);
     if (!out) {
+        Db_NoteFileFailure(errno, beside);
         Db_RaiseError(DBE_WRITE);
         return false;
     }

@@ -1,6 +1,7 @@
 #include "dbengine/index_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "dbengine/byte_order.h"
@@ -163,6 +164,7 @@ DbIndex* openIndex(const std::string& path, bool readOnly)
     auto* index = new DbIndex;
     index->stream = std::fopen(path.c_str(), readOnly ? "rb" : "r+b");
     if (!index->stream) {
+        Db_NoteFileFailure(errno, path);
         freeIndex(index);
         Db_RaiseError(DBE_NOFILE);
         return nullptr;

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 
@@ -150,6 +151,7 @@ DbTable* openTable(const std::string& path, bool readOnly, bool wholeCount)
     auto* table = new DbTable;
     table->stream = std::fopen(path.c_str(), readOnly ? "rb" : "r+b");
     if (!table->stream) {
+        Db_NoteFileFailure(errno, path);
         freeTable(table);
         Db_RaiseError(DBE_NOFILE);
         return nullptr;
@@ -204,6 +206,7 @@ DbTable* Dbf_Create(const std::string& path, const DbFieldSpec* fieldSpecs, int 
     auto* table = new DbTable;
     table->stream = std::fopen(path.c_str(), "w+b");
     if (!table->stream) {
+        Db_NoteFileFailure(errno, path);
         freeTable(table);
         Db_RaiseError(DBE_CREATE);
         return nullptr;

@@ -98,6 +98,7 @@ bool reopen(std::FILE*& stream, const std::string& name, bool readOnly)
 {
     std::FILE* fresh = std::fopen(name.c_str(), readOnly ? "rb" : "r+b");
     if (!fresh) {
+        Db_NoteFileFailure(errno, name);
         Db_RaiseError(DBE_NOFILE);
         return false;
     }

@@ -1,5 +1,6 @@
 #include "dbengine/temp_files.h"
 
+#include <cerrno>
 #include <new>
 
 #include "dbengine/error_codes.h"
@@ -32,6 +33,7 @@ bool DbSortFiles::create(const std::string& target)
         Db_KeepTrackOf(names[i]);
         files[i] = std::fopen(names[i].c_str(), "w+b");
         if (!files[i]) {
+            Db_NoteFileFailure(errno, names[i]);
             Db_RaiseError(DBE_TEMPFILE);
             return false;
         }

@@ -1,6 +1,7 @@
 // The dbftool command: every command on real files, its exit status and its messages.
 #include <chrono>
 #include <cstring>
+#include <fstream>
 
 #include "db_test_support.h"
 #include "dbengine/index_check.h"
@@ -267,6 +268,97 @@ TEST_F(DbfToolTest, ReadingCommandsWorkOnFilesThatCannotBeWritten)
     EXPECT_NE(check.find("consistent, 8 entries"), std::string::npos) << check;
     EXPECT_EQ(appendStatus, 1) << append;
     EXPECT_EQ(append.find("appended"), std::string::npos) << append;
+    EXPECT_NE(append.find(table + ": permission denied"), std::string::npos) << append;
+}
+
+TEST_F(DbfToolTest, AFileWithOtherNamesIsNeverReplacedByANewCopy)
+{
+    struct Case {
+        const char* command;  // %T the table, %I the index
+        const char* linked;   // "dbf" or "ndx"
+        bool symbolic;
+    };
+    const Case cases[] = {
+        {"pack %T --index %I", "dbf", false},
+        {"pack %T --index %I", "dbf", true},
+        {"reindex %T %I", "ndx", false},
+        {"reindex %T %I", "ndx", true},
+    };
+    for (const Case& c : cases) {
+        for (const char* name : {"del200.dbf", "del200.ndx", "other.dbf", "other.ndx"})
+            std::filesystem::remove(path(name));
+        std::string table = CopyFixture("del200.dbf"), index = CopyFixture("del200.ndx");
+        std::string linkedFile = c.linked == std::string("dbf") ? table : index;
+        std::string otherName = path(std::string("other.") + c.linked);
+        std::string original = path(std::string("original.") + c.linked);
+        if (c.symbolic) {
+            std::filesystem::rename(linkedFile, original);
+            std::filesystem::create_symlink(original, linkedFile);
+            otherName = original;
+        } else {
+            std::filesystem::create_hard_link(linkedFile, otherName);
+        }
+        std::vector<uint8_t> tableBytes = ReadFileBytes(table), indexBytes = ReadFileBytes(index);
+        std::string command = c.command;
+        command.replace(command.find("%T"), 2, table);
+        command.replace(command.find("%I"), 2, index);
+        std::string output;
+        EXPECT_EQ(Tool(command, &output), 1) << command << (c.symbolic ? " (symbolic)" : "");
+        EXPECT_NE(output.find(linkedFile + ": it has other names"), std::string::npos) << output;
+        // A write that began stamps the date of the last update (bytes 1-3); nothing else changes.
+        EXPECT_TRUE(std::equal(tableBytes.begin() + 4, tableBytes.end(), ReadFileBytes(table).begin() + 4)) << command;
+        EXPECT_EQ(FileSize(table), tableBytes.size()) << command;
+        EXPECT_EQ(ReadFileBytes(index), indexBytes) << command;
+        EXPECT_EQ(ReadFileBytes(otherName), ReadFileBytes(linkedFile)) << "both names keep one file";
+        if (c.symbolic) {
+            std::filesystem::remove(linkedFile);
+            std::filesystem::rename(original, linkedFile);
+        }
+    }
+    EXPECT_TRUE(Consistent(path("del200.dbf"), path("del200.ndx")));
+}
+
+// Runs dbftool on copies of grade500 on a disk of `kilobytes` that a filler file has filled,
+// in a mount namespace of its own. The output ends with "status N" and "table unchanged" when
+// the table's records and fields are the fixture's (the date of the last update, bytes 1-3,
+// may be stamped). Empty when no such disk can be made here.
+std::string OnAFullDisk(const std::string& dir, const std::string& arguments, const std::string& input)
+{
+    std::string disk = dir + "/disk";
+    std::filesystem::create_directory(disk);
+    std::string fixture = std::string(DB_FIXTURE_DIR) + "/grade500";
+    std::ofstream(dir + "/input.csv") << input;
+    std::string script =
+        "mount -t tmpfs -o size=400k tmpfs " + disk + " || exit 99; cp " + fixture + ".dbf " + fixture +
+        ".ndx " + disk + "/ && chmod u+w " + disk + "/*; head -c 1M /dev/zero > " + disk +
+        "/fill 2>/dev/null; " + DBFTOOL_PATH + " " + arguments + " < " + dir + "/input.csv 2>&1; echo status $?; cmp -s -i 4 " +
+        fixture + ".dbf " + disk + "/grade500.dbf && echo table unchanged";
+    std::string output;
+    if (RunCommand("unshare -m sh -c '" + script + "' 2>/dev/null", &output) == 99 || output.empty()) return "";
+    return output;
+}
+
+TEST_F(DbfToolTest, AFullDiskIsNamedWithTheFileAndChangesNothing)
+{
+    const std::string table = path("disk/grade500.dbf"), index = path("disk/grade500.ndx");
+    std::string rows;
+    for (int i = 0; i < 3000; ++i) rows += "S" + std::to_string(i) + ",01,2026.01.05,09:15:00,09:40:00,o\n";
+    struct Case {
+        std::string arguments, input, file;
+    };
+    const Case cases[] = {
+        {"reindex " + table + " " + index, "", path("disk/grade500.")},
+        {"pack " + table + " --index " + index, "", table + " (its new copy, written beside it)"},
+        {"append " + table + " --index " + index + " --zero-end", rows, path("disk/grade500.")},
+    };
+    for (const Case& c : cases) {
+        std::string output = OnAFullDisk(dir_, c.arguments, c.input);
+        if (output.empty()) GTEST_SKIP() << "no small disk can be mounted here";
+        EXPECT_NE(output.find(c.file), std::string::npos) << output;
+        EXPECT_NE(output.find(": the disk is full"), std::string::npos) << output;
+        EXPECT_NE(output.find("status 1"), std::string::npos) << output;
+        EXPECT_NE(output.find("table unchanged"), std::string::npos) << output;
+    }
 }
 
 TEST_F(DbfToolTest, WaitGivesUpOnATableThatAnotherProgramHolds)

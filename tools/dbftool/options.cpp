@@ -78,8 +78,11 @@ const char* englishMessage(int code)
 
 void Tool_InstallErrorHandler()
 {
+    // The system's reason, where one was noted, says more than the code's general sentence
+    // (a full disk, a file that may not be written).
     Db_SetErrorHandler([](int code) {
+        std::string detail = Db_ErrorDetail();
         std::fprintf(stderr, "dbftool: engine error %d %s: %s\n", code, Db_ErrorName(code),
-                     englishMessage(code));
+                     detail.empty() ? englishMessage(code) : detail.c_str());
     });
 }
