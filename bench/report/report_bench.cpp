@@ -1,8 +1,12 @@
 // Speed and memory of pavoreport: course directories made from the example courses with 20
 // courses in the title file and a grade table of 50 students x 20 courses x 5 records (5,000
-// records, the most one table holds under the five-record rule). The report (page and
-// spreadsheet) is made of one such directory and of DIRS of them merged; prints the wall time
-// (median, fastest and slowest of the runs) and the peak resident memory of the report process.
+// records, the most one table holds under the five-record rule). The report (spreadsheet and
+// pages, in each of its forms: one page, one page without the students, a folder of pages) is
+// made of one such directory and of DIRS of them merged; prints the wall time (median, fastest
+// and slowest of the runs), the peak resident memory of the report process and the size of the
+// largest page. With WORKDIR the directories and the last reports stay there (page-1.html,
+// summary-1.html, folder-1/, and the same with the number of classes), for
+// bench/report/open_pages.py to open in a browser.
 //
 //   report_bench [DIRS] [RUNS] [WORKDIR]     (defaults 100, 5, a temporary directory)
 #include <sys/resource.h>
@@ -79,10 +83,36 @@ struct Measure {
   long maxRssKb;
 };
 
-Measure RunReport(const std::vector<std::string>& dirs, const fs::path& out) {
+// The forms of the report: the name of its output and the options that ask for it.
+struct Form {
+  const char* name;  // page, summary, folder
+  std::vector<std::string> Options(const fs::path& output) const {
+    if (std::string(name) == "folder") return {"-o", output.string() + "/"};
+    if (std::string(name) == "summary") return {"-o", output.string(), "--summary"};
+    return {"-o", output.string()};
+  }
+};
+const Form kForms[] = {{"page"}, {"summary"}, {"folder"}};
+
+fs::path OutputOf(const fs::path& work, const Form& form, size_t classes) {
+  return work / (std::string(form.name) + "-" + std::to_string(classes) + (std::string(form.name) == "folder" ? "" : ".html"));
+}
+
+// The largest page of a report: the file itself, or the largest file of its folder.
+uintmax_t LargestPage(const fs::path& output) {
+  if (!fs::is_directory(output)) return fs::file_size(output);
+  uintmax_t largest = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(output))
+    largest = std::max(largest, entry.file_size());
+  return largest;
+}
+
+Measure RunReport(const std::vector<std::string>& dirs, const fs::path& output, const Form& form, const fs::path& csv) {
   std::vector<std::string> args{PAVOREPORT_BINARY};
   args.insert(args.end(), dirs.begin(), dirs.end());
-  args.insert(args.end(), {"-o", (out / "report.html").string(), "--csv", (out / "report.csv").string()});
+  std::vector<std::string> options = form.Options(output);
+  args.insert(args.end(), options.begin(), options.end());
+  args.insert(args.end(), {"--csv", csv.string()});
   auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid == 0) {
@@ -103,14 +133,26 @@ Measure RunReport(const std::vector<std::string>& dirs, const fs::path& out) {
   return {seconds, usage.ru_maxrss};
 }
 
-void Report(const char* what, std::vector<Measure> runs, const fs::path& out) {
+void Report(const std::string& what, std::vector<Measure> runs, const fs::path& output, const fs::path& csv) {
   std::sort(runs.begin(), runs.end(), [](const Measure& a, const Measure& b) { return a.seconds < b.seconds; });
   long rss = 0;
   for (const Measure& m : runs) rss = std::max(rss, m.maxRssKb);
-  std::printf("%-34s median %8.1f ms  fastest %8.1f ms  slowest %8.1f ms  peak memory %6.1f MB"
-              "  (page %.1f MB, spreadsheet %.1f MB)\n",
-              what, 1000 * runs[runs.size() / 2].seconds, 1000 * runs.front().seconds, 1000 * runs.back().seconds,
-              rss / 1024.0, fs::file_size(out / "report.html") / 1048576.0, fs::file_size(out / "report.csv") / 1048576.0);
+  std::printf("%-40s median %8.1f ms  fastest %8.1f ms  slowest %8.1f ms  peak memory %6.1f MB"
+              "  (largest page %.2f MB, spreadsheet %.1f MB)\n",
+              what.c_str(), 1000 * runs[runs.size() / 2].seconds, 1000 * runs.front().seconds,
+              1000 * runs.back().seconds, rss / 1024.0, LargestPage(output) / 1048576.0, fs::file_size(csv) / 1048576.0);
+}
+
+void MeasureForms(const std::vector<std::string>& dirs, int runs, const fs::path& work) {
+  char records[64];
+  std::snprintf(records, sizeof records, "%zu class%s, %zu records", dirs.size(), dirs.size() == 1 ? "" : "es",
+                dirs.size() * kStudents * kCourses * kRecordsEach);
+  for (const Form& form : kForms) {
+    const fs::path output = OutputOf(work, form, dirs.size()), csv = work / "report.csv";
+    std::vector<Measure> measures;
+    for (int i = 0; i < runs; ++i) measures.push_back(RunReport(dirs, output, form, csv));
+    Report(std::string(records) + ", " + form.name + ":", measures, output, csv);
+  }
 }
 
 }  // namespace
@@ -132,13 +174,8 @@ int main(int argc, char** argv) {
     fs::copy_file(work / "class000/SEITODB.NDX", work / name / "SEITODB.NDX");
     dirs.push_back((work / name).string());
   }
-  std::vector<Measure> one, all;
-  for (int i = 0; i < runs; ++i) one.push_back(RunReport({dirs.front()}, work));
-  Report("1 class, 5,000 records:", one, work);
-  for (int i = 0; i < runs; ++i) all.push_back(RunReport(dirs, work));
-  char label[64];
-  std::snprintf(label, sizeof label, "%d classes, %d records:", dirCount, dirCount * kStudents * kCourses * kRecordsEach);
-  Report(label, all, work);
+  MeasureForms({dirs.front()}, runs, work);
+  if (dirs.size() > 1) MeasureForms(dirs, runs, work);
   if (argc <= 3) fs::remove_all(work);
   return 0;
 }
