@@ -1,5 +1,6 @@
 #include "tools/pavoweb/server.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <csignal>
@@ -119,6 +120,7 @@ class Server final : public SessionHost, public std::enable_shared_from_this<Ser
   http::response<http::string_body> ErrorPage(const Request& request, http::status status,
                                               const std::string& title, const std::string& text);
   // Why the request is not served (an error page), if it is not: its host, its token.
+  std::optional<http::response<http::string_body>> WrongHost(const Request& request, const Client& client);
   std::optional<http::response<http::string_body>> Refused(const Request& request, const Client& client);
   void RefuseUpgrade(Transport transport, http::response<http::string_body> answer);
 
@@ -418,21 +420,26 @@ http::response<http::string_body> Server::ErrorPage(const Request& request, http
 
 // The names the server answers to on a connection: the address it was reached at, this machine's
 // own names, and those of --host.
-std::optional<http::response<http::string_body>> Server::Refused(const Request& request, const Client& client) {
+std::optional<http::response<http::string_body>> Server::WrongHost(const Request& request, const Client& client) {
   std::vector<std::string> names = {client.local, "localhost", "127.0.0.1", "::1"};
   names.insert(names.end(), config_.options.hosts.begin(), config_.options.hosts.end());
-  if (!HostAccepted(request[http::field::host], names))
-    return ErrorPage(request, http::status::misdirected_request, "Wrong address",
-                     "This server does not go by the name in the address. Please open the address "
-                     "exactly as your teacher gave it.");
+  if (HostAccepted(request[http::field::host], names)) return std::nullopt;
+  return ErrorPage(request, http::status::misdirected_request, "Wrong address",
+                   "This server does not go by the name in the address. Please open the address "
+                   "exactly as your teacher gave it.");
+}
+
+std::optional<http::response<http::string_body>> Server::Refused(const Request& request, const Client& client) {
+  if (auto wrongHost = WrongHost(request, client)) return wrongHost;
   if (!TokenAccepted(config_.options.token, request.target(), request[http::field::cookie]))
     return ErrorPage(request, http::status::forbidden, "Forbidden",
                      "Please open the address exactly as your teacher gave it, with its token.");
   return std::nullopt;
 }
 
+// The token is not asked: it would come in the clear, and the answer tells nothing.
 http::response<http::string_body> Server::ToHttps(const Request& request, const Client& client) {
-  if (auto refusal = Refused(request, client)) return std::move(*refusal);
+  if (auto wrongHost = WrongHost(request, client)) return std::move(*wrongHost);
   auto response = ErrorPage(request, http::status::permanent_redirect, "HTTPS",
                             "This server is reached through https://.");
   response.set(http::field::location, "https://" + std::string(request[http::field::host]) +
@@ -495,10 +502,21 @@ void Server::Upgrade(Transport transport, Request request, const Client& client)
   session->Start(std::move(request), refusal);
 }
 
+// Every connection and every drill program's two pipes take a file descriptor: the soft limit
+// (often 1,024) is raised to the hard one (at most 65,536), so the limits of connections above
+// are reached first.
+void RaiseFileLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 65536);
+  setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 }  // namespace
 
 int RunServer(const ServerConfig& config) {
   std::signal(SIGPIPE, SIG_IGN);
+  RaiseFileLimit();
   net::io_context io;
   auto server = std::make_shared<Server>(io, config);
   std::string error;

@@ -187,12 +187,12 @@ class Server:
         self.process = subprocess.Popen([PAVOWEB, "--listen", "127.0.0.1:0", *args, course_dir],
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
         line = self.process.stdout.readline().decode()
-        match = re.match(r"listening on http://127\.0\.0\.1:(\d+)/", line)
+        match = re.match(r"listening on (https?)://127\.0\.0\.1:(\d+)/", line)
         if not match:
             self.process.kill()
             raise RuntimeError("pavoweb did not start: " + line + self.process.stderr.read().decode())
-        self.port = int(match.group(1))
-        self.url = "http://127.0.0.1:%d/" % self.port
+        self.port = int(match.group(2))
+        self.url = "%s://127.0.0.1:%d/" % (match.group(1), self.port)
 
     def children(self):
         """Process ids of the server's children, zombies included (from /proc)."""
@@ -237,8 +237,9 @@ class Server:
 
 # --- The browser ------------------------------------------------------------------------------
 
-def chromium(width=1400, height=1100):
-    """Headless Chromium with a profile of its own, no network beyond this machine."""
+def chromium(width=1400, height=1100, flags=()):
+    """Headless Chromium with a profile of its own, no network beyond this machine; flags are
+    further command-line flags."""
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
     options = webdriver.ChromeOptions()
@@ -247,7 +248,8 @@ def chromium(width=1400, height=1100):
     for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update", "--disable-sync",
                  "--user-data-dir=" + profile, "--window-size=%d,%d" % (width, height),
-                 "--force-device-scale-factor=1", "--autoplay-policy=no-user-gesture-required"):
+                 "--force-device-scale-factor=1", "--autoplay-policy=no-user-gesture-required",
+                 *flags):
         options.add_argument(flag)
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")
@@ -405,14 +407,20 @@ class WsClosed(Exception):
 class WsClient:
     """A WebSocket connection to /ws that speaks the stream protocol, and can break the rules."""
 
-    def __init__(self, port, target="/ws", headers=None, origin=True):
+    def __init__(self, port, target="/ws", headers=None, origin=True, host=None, tls=False,
+                 source="127.0.0.1"):
+        """host: the Host header (default the address and port); tls: through TLS, the
+        certificate not checked; source: the address the connection comes from."""
         import socket
-        self.sock = socket.create_connection(("127.0.0.1", port), timeout=20)
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=20, source_address=(source, 0))
+        if tls:
+            self.sock = insecure_tls_context().wrap_socket(self.sock)
+        host = host or "127.0.0.1:%d" % port
         key = base64.b64encode(os.urandom(16)).decode()
-        lines = ["GET %s HTTP/1.1" % target, "Host: 127.0.0.1:%d" % port, "Upgrade: websocket",
+        lines = ["GET %s HTTP/1.1" % target, "Host: " + host, "Upgrade: websocket",
                  "Connection: Upgrade", "Sec-WebSocket-Key: " + key, "Sec-WebSocket-Version: 13"]
         if origin:
-            lines.append("Origin: http://127.0.0.1:%d" % port)
+            lines.append("Origin: %s://%s" % ("https" if tls else "http", host))
         lines += headers or []
         self.sock.sendall(("\r\n".join(lines) + "\r\n\r\n").encode())
         self.buffer = b""
@@ -552,10 +560,33 @@ KEY_CODES = {**{"F%d" % n: n for n in range(1, 11)}, "UP": 11, "DOWN": 12, "LEFT
              "INS": 15, "DEL": 16, "PGDN": 17, "PGUP": 18, "RET": 19, "ESC": 20, "BS": 21, "TAB": 22}
 
 
-def http_get(port, target, headers=None):
-    """(status, headers dict, body) of a GET."""
+def insecure_tls_context():
+    """TLS that takes any certificate: the tests' servers have self-signed ones."""
+    import ssl
+    context = ssl.create_default_context()
+    context.check_hostname = False
+    context.verify_mode = ssl.CERT_NONE
+    return context
+
+
+def self_signed_certificate(directory, name="drill.school.example"):
+    """(certificate, key) PEM files of a new self-signed certificate for name and 127.0.0.1."""
+    cert, key = os.path.join(directory, "cert.pem"), os.path.join(directory, "key.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                    "-subj", "/CN=" + name, "-addext", "subjectAltName=DNS:%s,IP:127.0.0.1" % name,
+                    "-keyout", key, "-out", cert], check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    return cert, key
+
+
+def http_get(port, target, headers=None, tls=False, source="127.0.0.1"):
+    """(status, headers dict, body) of a GET; through TLS (any certificate taken) when tls."""
     import http.client
-    conn = http.client.HTTPConnection("127.0.0.1", port, timeout=20)
+    if tls:
+        conn = http.client.HTTPSConnection("127.0.0.1", port, timeout=20, context=insecure_tls_context(),
+                                           source_address=(source, 0))
+    else:
+        conn = http.client.HTTPConnection("127.0.0.1", port, timeout=20, source_address=(source, 0))
     conn.request("GET", target, headers=headers or {})
     response = conn.getresponse()
     body = response.read()
