@@ -8,6 +8,7 @@
 #include "platform/dos.h"
 #include "platform/platform.h"
 #include "platform/sjis.h"
+#include "textfile/plain_text.h"
 
 namespace cai {
 namespace {
@@ -51,10 +52,10 @@ void PrintMessage(const std::string& message, ErrorMode mode) {
 
 std::string Cai_Utf8Hint(const std::string& path) {
   std::string head = FileHead(path);
-  if (!pf::LooksLikeUtf8(WithoutPartialTail(head))) return "";
+  if (EncodingOf(WithoutByteOrderMark(WithoutPartialTail(head))) != TextEncoding::kUtf8WithoutShiftJis) return "";
   return pf::Sjis("※このファイル (") + path +
-         pf::Sjis(") は UTF-8 で書かれているようです。\n  pavocourse text 入力ファイル "
-                  "出力ファイル で Shift-JIS に変換して下さい。\n");
+         pf::Sjis(") は UTF-8 で書かれていますが、Shift-JIS にない文字があるため\n"
+                  "  Shift-JIS として読みました。その文字を書き換えて下さい。\n");
 }
 
 void Cai_Error(const std::string& message, ErrorMode mode) {

@@ -12,8 +12,9 @@ enum class ErrorMode { kWithoutLine, kWithLine };
 // message: Shift-JIS, as a rule ending in a line end.
 [[noreturn]] void Cai_Error(const std::string& message, ErrorMode mode);
 
-// The extra line of the report for a text file that is UTF-8 where Shift-JIS is expected
-// (Shift-JIS, ends in a line end); empty when the file does not look like UTF-8.
+// The extra lines of the report for a text file saved in UTF-8 with a character that has no
+// Shift-JIS form, which is therefore read as Shift-JIS (textfile/plain_text.h); Shift-JIS, ending
+// in a line end. Empty for any other file.
 std::string Cai_Utf8Hint(const std::string& path);
 
 }  // namespace cai

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "drill/program_state.h"
-#include "platform/dos.h"
 #include "platform/sjis.h"
+#include "textfile/plain_text.h"
 
 namespace cai {
 
@@ -29,7 +29,7 @@ int Cai_DecimalValue(const char* text) {
   return static_cast<int>(value);
 }
 
-TextFile::TextFile(const std::string& path) : file_(dos::Open(path, "rb")) {
+TextFile::TextFile(const std::string& path) : file_(OpenPlainText(path)) {
   if (!file_) return;
   ProgramState& s = State();
   s.currentLineNumber = 0;

@@ -7,6 +7,7 @@
 #include "platform/sjis.h"
 #include "selector/sel_failure.h"
 #include "selector/sel_line_reader.h"
+#include "textfile/plain_text.h"
 
 std::string Sel_CardField(std::string_view text) { return pf::SjisFit(text, kSelNameBytes); }
 
@@ -62,7 +63,7 @@ void ReadEntries(std::FILE* file, const std::string& name, SelCard& card, SelCar
 
 void LoadCard(const std::string& path, const std::string& name, SelCard& card,
               SelCardKind kind) {
-  File file(dos::Open(path, "rb"), &std::fclose);
+  File file(cai::OpenPlainText(path), &std::fclose);
   if (!file) Sel_Refuse("'" + name + Sel_Text("' が開けません\n"));
   std::string title;
   if (Sel_ReadLine(file.get(), title) < 0)

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "platform/dos.h"
 #include "platform/sjis.h"
 #include "selector/sel_failure.h"
 #include "selector/sel_line_reader.h"
+#include "textfile/plain_text.h"
 
 SelSettings::SelSettings() : menuTitle(Sel_Text("ＫＬＵドリル ﾒﾆｭｰ ")) {}
 
@@ -66,7 +66,7 @@ void Sel_ApplyConfigLine(SelSettings& settings, std::string_view line) {
 }
 
 void Sel_ReadConfig(SelSettings& settings) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(dos::Open(settings.configPath, "rb"),
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(cai::OpenPlainText(settings.configPath),
                                                        &std::fclose);
   if (!file) Sel_Refuse(settings.configPath + Sel_Text(" がありません\n"));
   std::string line;

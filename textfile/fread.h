@@ -24,8 +24,9 @@ class Fread {
   // Reads the next line into the line buffer and copies it, terminated, to destination (at least
   // kMaxLineBytes + 1 bytes). Adds 1 to lineCounter first, also at the end of the file. Returns 0
   // when a line was read (length := its bytes), -1 at the end of the file (the bytes of a last
-  // line without line end are dropped; destination and length stay as they were). A line of
-  // more than 1000 bytes ends the program through the fatal handler.
+  // line without line end are dropped; destination and length stay as they were: plain text
+  // files are opened through textfile/plain_text.h, which ends such a line). A line of more than
+  // 1000 bytes ends the program through the fatal handler.
   int ReadLine(std::FILE* stream, char* destination, bool descramble, int& lineCounter,
                int& length);
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "platform/sjis.h"
 #include "tests/drill/drill_run.h"
 
 namespace {
@@ -90,39 +91,58 @@ TEST(DrillConfigFile, EveryErrorShowsTheLineAndItsMessage) {
   }
 }
 
-// A UTF-8 file where Shift-JIS is expected: its first line is unknown, and the report says how
-// to convert it, whatever the file's line ends.
-TEST(DrillConfigFile, Utf8FileGetsTheConverterHintWithEitherLineEnd) {
-  struct Case {
-    std::string file, utf8Line, message;
-  } cases[] = {
-      {"PAVOCAI1.CFG", "選択＝3", "識別出来ない行があります"},
-      {"PAVO.TIT", "タイトル＝英語,1,EIGO,記録しない", "PAVO.TITに識別出来ない行があります"},
-  };
-  for (const Case& c : cases) {
+// The configuration, title file and course data saved in UTF-8, with or without a byte order
+// mark, with either line end and without one after the last line, read as their Shift-JIS lines.
+TEST(DrillConfigFile, Utf8FilesAreReadAsTheirLinesWithEitherLineEnd) {
+  const std::string bom = "\xEF\xBB\xBF";
+  for (const std::string& start : {std::string(), bom}) {
     for (const std::string lineEnd : {"\r\n", "\n"}) {
-      SCOPED_TRACE(c.file + (lineEnd == "\n" ? " with LF" : " with CR LF"));
+      SCOPED_TRACE((start.empty() ? "without" : "with") + std::string(" BOM, ") + (lineEnd == "\n" ? "LF" : "CR LF"));
       TempDir dir;
-      drill_test::WriteBytes(dir / c.file, c.utf8Line + lineEnd + c.utf8Line + lineEnd);
-      WriteSjisLines(dir / "pavo.dat", {"コース一覧"});
-      auto run = RunDrill(dir.path(), {}, "dump error\nRET\n");
-      EXPECT_EQ(run.exitStatus, 1);
-      auto screen = run.Dump("error");
-      EXPECT_TRUE(HasRow(screen, "エラー内容 ==> " + c.message));
-      EXPECT_NE(FindRow(screen, "000001 "), -1);
-      EXPECT_NE(FindRow(screen, "UTF-8"), -1);
-      EXPECT_NE(FindRow(screen, "pavocourse text"), -1);
+      drill_test::WriteBytes(dir / "PAVOCAI1.CFG", start + "ＣＡＩタイトル＝英語ドリル" + lineEnd + "成績記録＝しない");
+      drill_test::WriteBytes(dir / "PAVO.TIT", start + "; 一覧" + lineEnd + "タイトル＝英語の文法,1,EIGO,記録しない");
+      drill_test::WriteBytes(dir / "pavo.dat", start + "コース一覧" + lineEnd + "説明の一行目");
+      auto run = RunDrill(dir.path(), {}, "dump description\nRET\ndump menu\n");
+      EXPECT_EQ(run.exitStatus, 3);
+      EXPECT_NE(FindRow(run.Dump("description"), "説明の一行目"), -1);
+      const auto menu = run.Dump("menu");
+      ASSERT_FALSE(menu.empty());
+      EXPECT_EQ(menu[0].rfind("[ 英語ドリル ", 0), 0u) << menu[0];
+      EXPECT_NE(FindRow(menu, "コース一覧"), -1);
+      EXPECT_NE(FindRow(menu, "1｜準備されていません"), -1);  // the title file's course, no problem file
     }
   }
 }
 
-TEST(DrillConfigFile, ShiftJisFileGetsNoConverterHint) {
+// A last line without line end is a line: refused there with its number, in Shift-JIS and UTF-8.
+TEST(DrillConfigFile, ALastLineWithoutLineEndIsJudged) {
+  for (const bool utf8 : {false, true}) {
+    SCOPED_TRACE(utf8 ? "UTF-8" : "Shift-JIS");
+    TempDir dir;
+    const std::string text = "音楽＝する\n選択＝9";
+    drill_test::WriteBytes(dir / "PAVOCAI1.CFG", utf8 ? text : pf::Sjis(text));
+    WriteSjisLines(dir / "pavo.dat", {"コース一覧"});
+    auto run = RunDrill(dir.path(), {}, "dump error\nRET\n");
+    EXPECT_EQ(run.exitStatus, 1);
+    const auto screen = run.Dump("error");
+    EXPECT_TRUE(HasRow(screen, "000002 選択＝9"));
+    EXPECT_TRUE(HasRow(screen, "エラー内容 ==> 指定できるのは１～５です"));
+    EXPECT_EQ(FindRow(screen, "UTF-8"), -1);
+  }
+}
+
+// A UTF-8 file with a character that Shift-JIS lacks is read as Shift-JIS; the report says why.
+TEST(DrillConfigFile, Utf8BeyondShiftJisGetsTheHint) {
   TempDir dir;
-  WriteSjisLines(dir / "PAVOCAI1.CFG", {"こんにちは"});
+  drill_test::WriteBytes(dir / "PAVOCAI1.CFG", "ＣＡＩタイトル＝英語 ☺\n");
   WriteSjisLines(dir / "pavo.dat", {"コース一覧"});
   auto run = RunDrill(dir.path(), {}, "dump error\nRET\n");
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(FindRow(run.Dump("error"), "UTF-8"), -1);
+  const auto screen = run.Dump("error");
+  EXPECT_NE(FindRow(screen, "000001 "), -1);
+  EXPECT_TRUE(HasRow(screen, "エラー内容 ==> 識別出来ない行があります"));
+  EXPECT_NE(FindRow(screen, "UTF-8"), -1);
+  EXPECT_NE(FindRow(screen, "Shift-JIS にない文字"), -1);
 }
 
 TEST(DrillConfigFile, ValidSettingsTakeEffect) {

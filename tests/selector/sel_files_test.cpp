@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <tuple>
 
 #include "selector/sel_cards.h"
 #include "selector/sel_failure.h"
@@ -137,11 +138,14 @@ TEST(SelConfig, FileMissingEmptyOrWithoutLastCrLf) {
   const std::string comments = dir.Dir() + "/comments.cfg";
   EXPECT_EQ(ReadConfigFailure(comments), comments + S(" にデータが入っていません"));
 
-  dir.WriteBytes("k.cfg", "D one\r\nE lost");
-  SelSettings k;
-  k.configPath = dir.Dir() + "/k.cfg";
-  Sel_ReadConfig(k);
-  EXPECT_EQ(k.keyLines, (std::vector<std::string>{"D one"}));
+  // A last line without line end is read like the others, in Shift-JIS and in UTF-8.
+  for (const std::string& bytes : {S("D 一\r\nE 二"), std::string("D 一\nE 二")}) {
+    dir.WriteBytes("k.cfg", bytes);
+    SelSettings k;
+    k.configPath = dir.Dir() + "/k.cfg";
+    Sel_ReadConfig(k);
+    EXPECT_EQ(k.keyLines, (std::vector<std::string>{S("D 一"), S("E 二")}));
+  }
 }
 
 std::string Padded(const std::string& sjis) { return sjis + std::string(26 - sjis.size(), ' '); }
@@ -208,7 +212,10 @@ TEST(SelCards, LimitsAndBrokenFiles) {
   }
   {
     KluselRun dir;
-    dir.WriteBytes("empty.set", "no line end");
+    dir.WriteBytes("empty.set", "");
+    EXPECT_EQ(LoadFailure(dir, SelCardKind::Sets, "*.set"),
+              S("'empty.set' の中にタイトルがありません\n"));
+    dir.WriteBytes("empty.set", "\xEF\xBB\xBF");  // a byte order mark alone
     EXPECT_EQ(LoadFailure(dir, SelCardKind::Sets, "*.set"),
               S("'empty.set' の中にタイトルがありません\n"));
   }
@@ -219,6 +226,24 @@ TEST(SelCards, LimitsAndBrokenFiles) {
               std::string::npos);
     dir.WriteText("long.set", "T\n" + std::string(80, 'd') + "\n");
     EXPECT_EQ(LoadFailure(dir, SelCardKind::Sets, "*.set"), "");
+  }
+}
+
+// Group and set files saved in UTF-8 (with a byte order mark or without) read as the Shift-JIS
+// files they stand for.
+TEST(SelCards, Utf8FilesReadAsTheirShiftJisText) {
+  KluselRun dir;
+  dir.WriteBytes("a.set", "\xEF\xBB\xBF英語の基本\r\nd ../courses\r\n基本\r\n");
+  dir.WriteBytes("b.grp", "二年生\nd 2\n二年");
+  for (const auto& [kind, pattern, title, name] :
+       {std::tuple{SelCardKind::Sets, "*.set", "英語の基本", "基本"}, std::tuple{SelCardKind::Groups, "*.grp", "二年生", "二年"}}) {
+    SCOPED_TRACE(pattern);
+    SelCardTable t;
+    Sel_LoadCards(t, kind, dir.Dir(), pattern);
+    ASSERT_EQ(t.loaded, 1);
+    EXPECT_EQ(t.cards[0].title, Padded(S(title)));
+    ASSERT_EQ(t.cards[0].count, 1);
+    EXPECT_EQ(t.cards[0].names[0], Padded(S(name)));
   }
 }
 

@@ -181,15 +181,22 @@ TEST_F(CheckedCourseDirectory, ALineTooLongForTheReaderEndsItsFileOnly) {
   EXPECT_NE(lines[1].find("PAVO.TITに識別出来ない行があります"), std::string::npos) << lines[1];
 }
 
-TEST_F(CheckedCourseDirectory, ATextFileSavedAsUtf8IsNamedWithTheHint) {
-  WriteBytes((courses() / "PAVO.TIT").string(), "タイトル＝英文法,1,GRAMMAR,記録する\n");
-  const ToolRun run = Check();
+TEST_F(CheckedCourseDirectory, TextFilesSavedAsUtf8AreReadAndOnesBeyondShiftJisNamed) {
+  WriteBytes((courses() / "PAVO.TIT").string(), "\xEF\xBB\xBFタイトル＝英文法,1,GRAMMAR,記録する\n");
+  WriteBytes((courses() / "pavo.dat").string(), "コース一覧\n説明");
+  ToolRun run = Check();
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(Lines(run.out), std::vector<std::string>{"courses: 0 problems the drill program would stop on, 0 warnings"});
+
+  WriteBytes((courses() / "PAVO.TIT").string(), "; 一覧 ☺\nタイトル＝英文法,1,GRAMMAR,記録する\n");
+  run = Check();
   EXPECT_EQ(run.status, 1);
   const std::vector<std::string> lines = Lines(run.out);
   ASSERT_GE(lines.size(), 3u) << run.out;
-  EXPECT_EQ(lines[0], "courses/PAVO.TIT:1: PAVO.TITに識別出来ない行があります");
+  EXPECT_EQ(lines[0], "courses/PAVO.TIT:2: PAVO.TITに識別出来ない行があります");
   EXPECT_EQ(lines[1], "courses/PAVO.TIT: ＣＦＧまたは、ＴＩＴにタイトルの指定がありません");
-  EXPECT_EQ(lines[2].rfind("courses/PAVO.TIT: warning: the file seems to be UTF-8", 0), 0u) << lines[2];
+  EXPECT_EQ(lines[2].rfind("courses/PAVO.TIT:1: warning: this line holds a character that has no Shift-JIS form", 0), 0u)
+      << lines[2];
   EXPECT_EQ(lines.back(), "courses: 2 problems the drill program would stop on, 1 warning");
 }
 

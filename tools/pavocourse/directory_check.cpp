@@ -1,6 +1,6 @@
 #include "tools/pavocourse/directory_check.h"
 
-#include <algorithm>
+#include <string_view>
 
 #include "dbengine/index_check.h"
 #include "dbengine/table_sharing.h"
@@ -15,6 +15,7 @@
 #include "lesson/grade_table.h"
 #include "platform/dos.h"
 #include "platform/sjis.h"
+#include "textfile/plain_text.h"
 #include "tools/pavocourse/course_check.h"
 
 namespace course_tool {
@@ -29,6 +30,19 @@ std::string Utf8Message(const std::string& sjis) {
   for (char& c : text)
     if (c == '\n') c = ' ';
   return text;
+}
+
+// The number of the first line (from 1) of UTF-8 text that holds a character without a
+// Shift-JIS form.
+int FirstLineWithoutShiftJis(std::string_view text) {
+  int number = 1;
+  for (std::string sjis; !text.empty(); ++number) {
+    const size_t end = text.find('\n');
+    if (!pf::Utf8ToSjis(text.substr(0, end), sjis)) return number;
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return 0;
 }
 
 // The path under which a file of the drill program is found, or its name as the program forms it.
@@ -67,13 +81,13 @@ class DirectoryCheck {
   void Add(const std::string& file, Issue issue) { found_.push_back({file, std::move(issue)}); }
 
   // Runs one of the drill program's readers of a plain text file: its refusals and a line too
-  // long for the line reader name the file, and so does the hint for a file saved as UTF-8.
+  // long for the line reader name the file, and so does a UTF-8 file read as Shift-JIS.
   void ReadTextFile(const std::string& path, const std::function<void()>& read) {
     textFile_ = path;
     cai::ProgramState& s = cai::State();
     std::vector<Issue> tooLong;
     if (!ReadsWithoutOverlongLine(s.currentLineNumber, tooLong, read)) Add(Shown(path), tooLong.front());
-    NoteUtf8(path);
+    NoteUtf8BeyondShiftJis(path);
   }
 
   // Refusals name the text file being read and its current line.
@@ -84,14 +98,15 @@ class DirectoryCheck {
     };
   }
 
-  // The drill program's hint for a text file saved as UTF-8, once for a file that had problems.
-  void NoteUtf8(const std::string& path) {
-    const std::string shown = Shown(path);
-    const bool refused = std::any_of(found_.begin(), found_.end(),
-                                     [&](const FileIssue& f) { return f.file == shown; });
-    if (refused && !cai::Cai_Utf8Hint(path).empty())
-      Add(shown, Warning(0, "the file seems to be UTF-8; the drill program reads Shift-JIS: convert "
-                            "it with pavocourse text IN OUT"));
+  // A file saved in UTF-8 with a character that Shift-JIS lacks is read as Shift-JIS: every
+  // Japanese character of it is garbled on the screen.
+  void NoteUtf8BeyondShiftJis(const std::string& path) {
+    const std::string bytes = cai::ReadFileBytes(path).value_or("");
+    const std::string_view text = cai::WithoutByteOrderMark(bytes);
+    if (cai::EncodingOf(text) != cai::TextEncoding::kUtf8WithoutShiftJis) return;
+    Add(Shown(path), Warning(FirstLineWithoutShiftJis(text),
+                             "this line holds a character that has no Shift-JIS form, so the drill program reads "
+                             "the UTF-8 file as Shift-JIS and shows its Japanese garbled: replace the character"));
   }
 
   // The grade table and index as the drill program opens them at start-up, opened read-only,

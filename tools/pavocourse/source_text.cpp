@@ -2,11 +2,10 @@
 
 #include "platform/sjis.h"
 #include "textfile/fread.h"
+#include "textfile/plain_text.h"
 
 namespace course_tool {
 namespace {
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::vector<std::string_view> SplitAtLf(std::string_view bytes) {
   std::vector<std::string_view> lines;
@@ -50,8 +49,9 @@ bool ConvertLine(std::string_view line, bool utf8, int number, std::string& sjis
 
 SourceText DecodeSource(std::string_view bytes) {
   SourceText text;
-  if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
-  text.wasUtf8 = pf::LooksLikeUtf8(bytes);
+  bytes = cai::WithoutByteOrderMark(bytes);
+  // A UTF-8 source with a character that Shift-JIS lacks is named line by line, not garbled.
+  text.wasUtf8 = cai::EncodingOf(bytes) != cai::TextEncoding::kShiftJis;
   int number = 0;
   for (std::string_view line : SplitAtLf(bytes)) {
     std::string sjis;
