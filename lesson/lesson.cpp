@@ -59,7 +59,6 @@ LessonEnd Lesson::Run() {
   // A file without any question leaves no score to show.
   if (state_.questionNumber == 0) return LessonEnd::Abandoned;
   ShowScore();
-  if (Recording()) WriteRecord();
   return LessonEnd::Completed;
 }
 
@@ -273,6 +272,9 @@ void Lesson::ShowScore() {
   CourseScores unused;
   CourseScores& scores = context_.scores ? *context_.scores : unused;
   ScoreResult result = ScoreLesson(outcome, scores);
+  // The record is on disk before the box asks for its key: a student who walks away from the
+  // box (a kill, a closed terminal or browser tab) keeps the lesson, and the key changes nothing.
+  if (Recording()) WriteRecord();
   ShowResultBox(result, context_.window(kWinMessageBox), *context_.crt, context_.colourFlag);
 }
 

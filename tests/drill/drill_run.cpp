@@ -1,6 +1,7 @@
 #include "tests/drill/drill_run.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,14 +49,11 @@ std::vector<std::string> RunResult::Dump(const std::string& name) const {
   return rows;
 }
 
-pid_t StartDrill(const std::string& dir, const std::vector<std::string>& args,
-                 const std::string& script, const std::string& dumpDir, const char* clockStart) {
-  fs::create_directories(dumpDir);
-  std::string scriptPath = dumpDir + "/keys.script";
-  WriteBytes(scriptPath, script);
+// Starts the program with standard input from the open descriptor `in` (closed here).
+static pid_t Spawn(const std::string& dir, const std::vector<std::string>& args, int in,
+                   const std::string& dumpDir, const char* clockStart) {
   pid_t pid = fork();
   if (pid == 0) {
-    int in = open(scriptPath.c_str(), O_RDONLY);
     int null = open("/dev/null", O_WRONLY);
     if (in < 0 || null < 0 || chdir(dir.c_str()) != 0) _exit(127);
     dup2(in, STDIN_FILENO);
@@ -70,7 +68,57 @@ pid_t StartDrill(const std::string& dir, const std::vector<std::string>& args,
     execv(PAVOCAI_BINARY, argv.data());
     _exit(127);
   }
+  if (in >= 0) close(in);
   return pid;
+}
+
+pid_t StartDrill(const std::string& dir, const std::vector<std::string>& args,
+                 const std::string& script, const std::string& dumpDir, const char* clockStart) {
+  fs::create_directories(dumpDir);
+  std::string scriptPath = dumpDir + "/keys.script";
+  WriteBytes(scriptPath, script);
+  return Spawn(dir, args, open(scriptPath.c_str(), O_RDONLY), dumpDir, clockStart);
+}
+
+PipedDrill StartPipedDrill(const std::string& dir, const std::vector<std::string>& args,
+                           const std::string& dumpDir, const char* clockStart) {
+  fs::create_directories(dumpDir);
+  signal(SIGPIPE, SIG_IGN);  // a program that has ended makes Send throw instead
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
+  PipedDrill drill;
+  drill.scriptFd = ends[1];
+  drill.pid = Spawn(dir, args, ends[0], dumpDir, clockStart);
+  return drill;
+}
+
+void PipedDrill::Send(const std::string& lines) {
+  for (size_t done = 0; done < lines.size();) {
+    ssize_t n = write(scriptFd, lines.data() + done, lines.size() - done);
+    if (n <= 0) throw std::runtime_error("the drill program's script pipe is closed");
+    done += static_cast<size_t>(n);
+  }
+}
+
+void PipedDrill::EndScript() {
+  if (scriptFd >= 0) close(scriptFd);
+  scriptFd = -1;
+}
+
+PipedDrill::~PipedDrill() { EndScript(); }
+
+bool PipedDrill::DumpAndWait(const std::string& dumpDir, const std::string& name) {
+  // A dump's files are complete once the next dump has begun: a second one marks the first.
+  std::string marker = name + "-written";
+  Send("dump " + name + "\ndump " + marker + "\n");
+  std::string path = dumpDir + "/" + marker + ".txt";
+  // No time limit of its own: under load the program may be slow, and an ended program
+  // ends the wait (the test's own timeout covers a program that hangs).
+  while (!fs::exists(path)) {
+    if (waitpid(pid, nullptr, WNOHANG) != 0) return fs::exists(path);
+    usleep(2000);
+  }
+  return true;
 }
 
 int WaitForDrill(pid_t pid) {

@@ -30,6 +30,26 @@ struct RunResult {
 // at clockStart ("" for the real time or the caller's PAVO_CLOCK), and returns its process id.
 pid_t StartDrill(const std::string& dir, const std::vector<std::string>& args,
                  const std::string& script, const std::string& dumpDir, const char* clockStart = "");
+// A started pavocai whose key script is written while it runs: when the lines sent so far are
+// used up the program waits for more, as at a keyboard; EndScript ends the script (the program
+// then ends as after the last line of a script file).
+struct PipedDrill {
+  pid_t pid = -1;
+  int scriptFd = -1;
+  void Send(const std::string& lines);
+  // Asks for the dump `name` once the keys sent so far are used up, and waits until it is
+  // written (true) or the program has ended without it (false; the program is then reaped).
+  bool DumpAndWait(const std::string& dumpDir, const std::string& name);
+  void EndScript();
+  PipedDrill() = default;
+  PipedDrill(PipedDrill&& other) noexcept : pid(other.pid), scriptFd(other.scriptFd) {
+    other.scriptFd = -1;
+  }
+  PipedDrill& operator=(PipedDrill&&) = delete;
+  ~PipedDrill();
+};
+PipedDrill StartPipedDrill(const std::string& dir, const std::vector<std::string>& args,
+                           const std::string& dumpDir, const char* clockStart = "");
 // Waits for a started program: its exit status, or 128 + the signal that ended it.
 int WaitForDrill(pid_t pid);
 

@@ -26,6 +26,7 @@ struct Course {
   int type;
   std::vector<std::string> lines;
   std::string keys;  // from the main menu on this course's line to the closed result box
+                     // (its last line is the key that closes the box)
 };
 
 // The missing letter of "aaaa" is an "a", wherever the lesson makes the hole.
@@ -86,10 +87,18 @@ void WriteCourseDirectory(const std::string& dir) {
 std::string StartOnly() { return "RET\nRET\n\"Checker\"\nRET\ndump menu\n"; }
 
 std::string FinishEveryCourse(const std::string& student, const std::string& tag) {
+  return FinishCourses(student, tag, kCourses) + kCloseResultBox + "dump " + tag + "-" +
+         std::to_string(kCourses) + "\n";
+}
+
+std::string FinishCourses(const std::string& student, const std::string& tag, int c) {
   std::string keys = "RET\nRET\n\"" + student + "\"\nRET\n";
-  for (int c = 1; c <= kCourses; ++c) {
-    if (c > 1) keys += "DOWN\n";  // the menu stays on the line last chosen
-    keys += Courses()[static_cast<size_t>(c - 1)].keys + "dump " + tag + "-" + std::to_string(c) + "\n";
+  for (int done = 1; done <= c; ++done) {
+    if (done > 1) keys += "DOWN\n";  // the menu stays on the line last chosen
+    std::string course = Courses()[static_cast<size_t>(done - 1)].keys;
+    course.resize(course.size() - std::string(kCloseResultBox).size());
+    keys += course;
+    if (done < c) keys += kCloseResultBox + ("dump " + tag + "-" + std::to_string(done) + "\n");
   }
   return keys;
 }

@@ -19,6 +19,11 @@ void WriteCourseDirectory(const std::string& dir);
 // right answer given; after course c's result box is closed and the main menu is back, the
 // dump "<tag>-<c>" is written. The script then ends in the main menu.
 std::string FinishEveryCourse(const std::string& student, const std::string& tag);
+// The same keys for courses 1 .. c, but the last of them ends with course c's result box on
+// the screen (its record written, the box's key not yet pressed).
+std::string FinishCourses(const std::string& student, const std::string& tag, int c);
+// The key that closes a result box.
+inline constexpr const char* kCloseResultBox = "RET\n";
 // Keys of a start that only comes as far as the main menu ("menu" dumped).
 std::string StartOnly();
 // The dumps "<tag>-<c>" that a run wrote: the courses whose records it had finished.

@@ -73,7 +73,7 @@ struct PlannedLesson {
   const PlannedCourse* course;
   std::string clock;    // PAVO_CLOCK at the start
   std::string pattern;
-  int restSeconds;      // before the result box is closed: the lesson's length grows by it
+  int restSeconds;      // spent over the last question: the lesson's length grows by it
 };
 
 struct PlannedClass {
@@ -134,6 +134,7 @@ class ClassRun {
     auto key = std::make_pair(lesson.student, lesson.course->id);
     if (lastHadWrong_[key]) script += "RET\nESC\n";  // the mode menu (all questions), the review
     for (size_t q = 0; q < lesson.pattern.size(); ++q) {
+      if (q + 1 == lesson.pattern.size()) script += "sleep " + std::to_string(lesson.restSeconds * 1000) + "\n";
       if (lesson.pattern[q] == '1') {
         for (const std::string& line : lesson.course->answers[q]) script += Keys(line) + "RET\n";
         script += "RET\n";
@@ -141,7 +142,7 @@ class ClassRun {
         script += Keys("no") + "RET\nRET\nRET\n";  // wrong, its window, the answer window
       }
     }
-    script += "dump result\nsleep " + std::to_string(lesson.restSeconds * 1000) + "\nRET\ndump menu\n";
+    script += "dump result\nRET\ndump menu\n";
     setenv("PAVO_CLOCK", lesson.clock.c_str(), 1);
     drill_test::RunResult r = drill_test::RunDrill(dir_, {}, script);
     ASSERT_EQ(r.exitStatus, 3) << lesson.student << " " << lesson.clock;
@@ -421,7 +422,7 @@ TEST_F(ReportOfRecordedClasses, AttemptTimesAreThoseOfTheRecords) {
   for (size_t i = 0; i < 2; ++i) {
     int start = report::SecondsOfTime(records[i].StartTime()), end = report::SecondsOfTime(records[i].EndTime());
     EXPECT_EQ(spelling->kept[i].Duration(), end - start);
-    // The rest before the result box was closed is part of it.
+    // The time spent over the last question is part of it.
     EXPECT_GE(spelling->kept[i].Duration(), i == 0 ? 60 : 500);
   }
   EXPECT_EQ(spelling->kept[0].date, 20260507);
