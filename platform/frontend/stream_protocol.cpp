@@ -116,13 +116,31 @@ bool MeaningOf(uint8_t code, KeyMeaning& meaning) {
   }
 }
 
-// Valid UTF-8 without control characters.
+// The code point of the UTF-8 sequence at text[i], i moved past it; -1 when the bytes there are
+// no sequence, an overlong one, a surrogate (U+D800-U+DFFF) or beyond U+10FFFF.
+long NextCodePoint(std::string_view text, size_t& i) {
+  uint8_t lead = static_cast<uint8_t>(text[i]);
+  int length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+  if (length == 0 || i + length > text.size()) return -1;
+  static constexpr long kLeast[] = {0, 0, 0x80, 0x800, 0x10000};  // the shortest form's range
+  long point = length == 1 ? lead : lead & (0x7F >> length);
+  for (int k = 1; k < length; ++k) {
+    uint8_t b = static_cast<uint8_t>(text[i + k]);
+    if ((b & 0xC0) != 0x80) return -1;
+    point = point << 6 | (b & 0x3F);
+  }
+  i += length;
+  if (point < kLeast[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return -1;
+  return point;
+}
+
+// Valid UTF-8 without control characters (C0, DEL and C1).
 bool PrintableUtf8(std::string_view text) {
-  for (char c : text)
-    if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) return false;
-  bool ascii = std::all_of(text.begin(), text.end(),
-                           [](char c) { return static_cast<uint8_t>(c) < 0x80; });
-  return ascii || LooksLikeUtf8(text);
+  for (size_t i = 0; i < text.size();) {
+    long point = NextCodePoint(text, i);
+    if (point < 0x20 || (point >= 0x7F && point <= 0x9F)) return false;
+  }
+  return true;
 }
 
 size_t Utf8Length(uint8_t lead) { return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }

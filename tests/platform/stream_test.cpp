@@ -127,6 +127,21 @@ TEST(StreamInput, OnlyKnownKeysAndPrintableUtf8TextAreValid) {
       {Type::kText, "a\x1b", false},              // control characters are keys, not text
       {Type::kText, "\xE6\x97", false},           // cut-off UTF-8
       {Type::kText, "\xFF", false},
+      {Type::kText, "a\x7F", false},              // DEL
+      {Type::kText, "\xC2\x85", false},           // U+0085, a C1 control
+      {Type::kText, "\xC2\x9F", false},           // U+009F, the last C1 control
+      {Type::kText, "\xC2\xA0", true},            // U+00A0, the first after them
+      {Type::kText, "\xED\xA0\x80", false},       // U+D800, a surrogate
+      {Type::kText, "\xED\xBF\xBF", false},       // U+DFFF
+      {Type::kText, "\xED\x9F\xBF", true},        // U+D7FF
+      {Type::kText, "\xEE\x80\x80", true},        // U+E000
+      {Type::kText, "\xC0\xAF", false},           // overlong '/'
+      {Type::kText, "\xE0\x80\xAF", false},       // overlong '/'
+      {Type::kText, "\xF0\x82\x82\xAC", false},   // overlong U+20AC
+      {Type::kText, "\xF0\x9F\x98\x80", true},    // U+1F600
+      {Type::kText, "\xF4\x8F\xBF\xBF", true},    // U+10FFFF
+      {Type::kText, "\xF4\x90\x80\x80", false},   // beyond U+10FFFF
+      {Type::kText, "\xE6\x97\xA5" "a\x80", false},  // a lone continuation byte
       {Type::kCells, "", false},                  // the program's messages are not input
       {Type::kWaiting, "", false},
   };
