@@ -33,16 +33,17 @@ std::string LocalTimeNow() {
 
 namespace fs = std::filesystem;
 
-// A single page larger than this opens slowly in a browser and may not print.
-constexpr long kLargePageBytes = 32L << 20;
+// A single page larger than this takes a browser more than a few seconds to open and may not
+// print (15 MB, the class table of 5,000 students, took chromium 20 s).
+constexpr long kLargePageBytes = 8L << 20;
 
-void WarnWhenLarge(std::FILE* page) {
+void WarnWhenLarge(std::FILE* page, bool summary) {
   long bytes = std::ftell(page);
   if (bytes > kLargePageBytes)
     std::fprintf(stderr,
                  "pavoreport: warning: the page is %ld MB, which a browser opens slowly and may not print; "
-                 "write a folder of pages with -o FOLDER/ or leave the students out with --summary\n",
-                 bytes >> 20);
+                 "write a folder of pages with -o FOLDER/%s\n",
+                 bytes >> 20, summary ? "" : " or leave the students out with --summary");
 }
 
 // The class pages of a folder: class-01.html ..., as many digits as the number of classes needs.
@@ -111,7 +112,7 @@ void Run(const ReportOptions& options) {
   if (htmlFile)
     writePage = [&](const ClassReport& report) {
       HtmlReport(report, LocalTimeNow()).WritePage(htmlFile->Stream(), !options.summary);
-      if (!options.summary) WarnWhenLarge(htmlFile->Stream());
+      WarnWhenLarge(htmlFile->Stream(), options.summary);
     };
   else if (options.htmlFolder)
     writePage = [&](const ClassReport& report) { WriteFolder(report, options.htmlPath); };
