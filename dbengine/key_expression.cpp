@@ -53,9 +53,22 @@ bool addField(DbKeyExpression& out, const DbField* field)
     return true;
 }
 
+// Every term between plus signs names something: "name+", "+name" and "name++id" are not
+// expressions.
+bool everyTermNamed(const std::string& expression)
+{
+    for (size_t start = 0;;) {
+        size_t plus = expression.find('+', start);
+        std::string term = expression.substr(start, plus == std::string::npos ? plus : plus - start);
+        if (term.find_first_not_of(' ') == std::string::npos) return false;
+        if (plus == std::string::npos) return true;
+        start = plus + 1;
+    }
+}
+
 bool parseNames(const DbTable* table, const std::string& expression, DbKeyExpression& out)
 {
-    if (expression.size() > kNdxMaxExpression) return false;
+    if (expression.size() > kNdxMaxExpression || !everyTermNamed(expression)) return false;
     for (const std::string& name : Db_ExpressionNames(expression)) {
         const DbField* field = Dbf_Field(table, name.c_str());
         if (!field || !addField(out, field)) return false;

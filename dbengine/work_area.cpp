@@ -92,15 +92,6 @@ void registerArea(DbArea* area)
     g_openAreas = area;
 }
 
-// A count beyond the file that a read-only area cannot repair: the records that are there.
-void countOnlyWholeRecords(DbTable* table)
-{
-    uint64_t size = Io_FileSize(table->stream);
-    uint64_t records = size > Dbf_HeaderLength(table) ? size - Dbf_HeaderLength(table) : 0;
-    uint64_t whole = records / std::max<uint16_t>(Dbf_RecordLength(table), 1);
-    if (whole < Dbf_RecCount(table)) Dbf_SetRecCount(table, static_cast<uint32_t>(whole));
-}
-
 // Creates a table beside `path`, complete with its final header; its name, or "" on failure.
 std::string createBeside(const std::string& path, const DbFieldSpec* fieldSpecs, int count)
 {
@@ -112,6 +103,14 @@ std::string createBeside(const std::string& path, const DbFieldSpec* fieldSpecs,
 }
 
 }  // namespace
+
+void Db_CountOnlyWholeRecords(DbTable* table)
+{
+    uint64_t size = Io_FileSize(table->stream);
+    uint64_t records = size > Dbf_HeaderLength(table) ? size - Dbf_HeaderLength(table) : 0;
+    uint64_t whole = records / std::max<uint16_t>(Dbf_RecordLength(table), 1);
+    if (whole < Dbf_RecCount(table)) Dbf_SetRecCount(table, static_cast<uint32_t>(whole));
+}
 
 void Db_SetDeleted(bool hide) { g_hideDeleted = hide; }
 bool Db_DeletedHidden() { return g_hideDeleted; }
@@ -128,7 +127,7 @@ DbArea* Db_Open(const std::string& path, DbOpenMode mode)
         DbLock lock(area, DbLockMode::Shared);
         held = lock.held();
         if (held) {
-            countOnlyWholeRecords(table);
+            Db_CountOnlyWholeRecords(table);
             Db_PlaceTop(area, 1);
         }
     }

@@ -36,6 +36,10 @@ struct DbArea {
 void Db_SetDeleted(bool hide);
 bool Db_DeletedHidden();
 
+// A header count beyond the file that a read-only area cannot repair: the count in memory is
+// lowered to the whole records the file holds (a lock taken later reads the header again).
+void Db_CountOnlyWholeRecords(DbTable* table);
+
 DbArea* Db_Use(const std::string& path);
 DbArea* Db_Create(const std::string& path, const DbFieldSpec* fieldSpecs, int count);
 int Db_SetIndex(DbArea* area, const std::string& path);

@@ -169,11 +169,12 @@ TEST_F(DbfToolTest, ABadExpressionTouchesNoFile)
     std::string table = CopyFixture("grade8.dbf"), index = CopyFixture("grade8.ndx");
     std::vector<uint8_t> before = ReadFileBytes(index);
     std::string output;
-    for (const char* expression : {"nosuchfield", "name+nope", "kekka+id"}) {
-        EXPECT_EQ(Tool("reindex " + table + " " + index + " --expr " + expression, &output), 1) << expression;
+    for (const char* expression : {"nosuchfield", "name+nope", "kekka+id", "name+", "+name", "name++id", "name+ "}) {
+        EXPECT_EQ(Tool("reindex " + table + " " + index + " --expr '" + expression + "'", &output), 1) << expression;
         EXPECT_NE(output.find("is unchanged"), std::string::npos) << output;
+        EXPECT_NE(output.find("engine error 13 DBE_KEYEXPR"), std::string::npos) << output;
         EXPECT_EQ(ReadFileBytes(index), before) << expression;
-        EXPECT_EQ(Tool("reindex " + table + " " + path("new.ndx") + " --expr " + expression, &output), 1);
+        EXPECT_EQ(Tool("reindex " + table + " " + path("new.ndx") + " --expr '" + expression + "'", &output), 1);
         EXPECT_FALSE(std::filesystem::exists(path("new.ndx"))) << expression;
     }
     EXPECT_TRUE(Consistent(table, index));
@@ -388,6 +389,44 @@ TEST_F(DbfToolTest, WaitGivesUpOnATableThatAnotherProgramHolds)
     for (const char* bad : {"x", "-1", ""}) {
         EXPECT_EQ(Tool("dump " + table + " --wait '" + bad + "'", &output), 1) << bad;
         EXPECT_NE(output.find("--wait needs a number"), std::string::npos) << output;
+    }
+}
+
+TEST_F(DbfToolTest, AHeaderCountBeyondTheFileIsReadForTheRecordsThereWithOneWarning)
+{
+    const std::string table = CopyFixture("grade8.dbf"), index = CopyFixture("grade8.ndx");
+    std::vector<uint8_t> bytes = ReadFileBytes(table);
+    for (uint32_t count : {9u, 1000000000u, 0xFFFFFFFFu}) {
+        for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<uint8_t>(count >> (8 * i));
+        WriteFileBytes(table, bytes);
+        struct Case {
+            std::string arguments;
+            const char* shows;  // a line the output holds
+            long lines;         // lines on standard output
+        };
+        const Case cases[] = {
+            {"dump " + table, "     8 ", 8},
+            {"dump " + table + " --index " + index + " --csv", "_deleted", 9},
+            {"check " + table + " " + index, "consistent, 8 entries for 8 records", 1},
+            {"info " + table, "records      8\n", 13},
+        };
+        for (const Case& c : cases) {
+            std::string output, errors;
+            // A time limit turns an endless walk into a failure instead of a hung test.
+            int status = RunCommand("timeout 60 " + std::string(DBFTOOL_PATH) + " " + c.arguments + " 2>" +
+                                        path("errors.txt"), &output);
+            std::vector<uint8_t> stderrBytes = ReadFileBytes(path("errors.txt"));
+            errors.assign(stderrBytes.begin(), stderrBytes.end());
+            EXPECT_EQ(status, 0) << c.arguments << " " << count << "\n" << errors;
+            EXPECT_NE(output.find(c.shows), std::string::npos) << c.arguments << "\n" << output;
+            EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), c.lines) << c.arguments << "\n" << output;
+            std::string warning = "the header counts " + std::to_string(count) + " records, the file holds 8";
+            size_t first = errors.find(warning);
+            EXPECT_NE(first, std::string::npos) << errors;
+            EXPECT_EQ(errors.find(warning, first + 1), std::string::npos) << "warned once\n" << errors;
+            EXPECT_EQ(errors.find("DBE_READ"), std::string::npos) << errors;
+            EXPECT_EQ(ReadFileBytes(table), bytes) << "a reading command changes nothing";
+        }
     }
 }
 

@@ -46,10 +46,29 @@ DbArea* Tool_OpenArea(const std::string& table, const std::vector<std::string>& 
     return area;
 }
 
+namespace {
+
+// A header that counts more records than the file holds (a damaged or hostile file) is read
+// for the records that are there, with one warning: a reading command repairs nothing.
+void readOnlyWholeRecords(DbArea* area)
+{
+    static bool warned = false;
+    DbTable* table = Db_Table(area);
+    uint32_t counted = Dbf_RecCount(table);
+    Db_CountOnlyWholeRecords(table);
+    if (counted == Dbf_RecCount(table) || warned) return;
+    warned = true;
+    std::fprintf(stderr, "dbftool: warning: %s: the header counts %u records, the file holds %u; reading those\n",
+                 table->name.c_str(), counted, Dbf_RecCount(table));
+}
+
+}  // namespace
+
 bool Tool_Reading(DbArea* area, const std::function<void()>& read)
 {
     DbLock lock(area, DbLockMode::Shared);
     if (!lock.held()) return false;
+    readOnlyWholeRecords(area);
     read();
     return true;
 }
