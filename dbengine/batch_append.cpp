@@ -1,17 +1,65 @@
 #include "dbengine/batch_append.h"
 
+#include <cstring>
+
+#include "dbengine/key_expression.h"
 #include "dbengine/table_sharing.h"
 #include "dbengine/work_area.h"
+#include "dbengine/write_transaction.h"
 
-size_t Db_AppendBatch(DbArea* area, const std::vector<std::vector<uint8_t>>& records)
+namespace {
+
+// Puts back every file of the area as the running write found it; the reason was reported.
+void undoWrite(DbArea* area)
+{
+    if (!area->table->write) return;
+    DbQuietErrors quiet;  // the undo's own "write failed" would only repeat the first error
+    Db_WriteFailed(area->table->write);
+}
+
+}  // namespace
+
+size_t Db_AppendBatch(DbArea* area, const DbRecordSource& next)
 {
     Db_ClearError();
     DbLock batch(area, DbLockMode::Exclusive);
     if (!batch.held()) return 0;
+    Db_Commit(area);  // the batch is a write of its own
+    // No controlling index while the batch runs: each append would find its entry again.
+    int order = area->order;
+    area->order = 0;
     uint32_t before = Db_RecCount(area);
-    for (size_t i = 0; i < records.size() && Db_LastError() == 0; ++i) {
-        Db_Append(area, records[i].data());
-        if ((i + 1) % kDbRecordsPerFlush == 0 && Db_LastError() == 0) Db_Commit(area);
+    std::vector<uint8_t> data(Dbf_RecordLength(area->table) - 1u);
+    DbSourceStep step = DbSourceStep::End;
+    while (Db_LastError() == 0 && (step = next(data.data())) == DbSourceStep::Record) Db_Append(area, data.data());
+    if (Db_LastError() != 0 || step == DbSourceStep::Failed) undoWrite(area);
+    area->order = static_cast<int16_t>(order);
+    Db_Commit(area);
+    size_t appended = Db_RecCount(area) - before;
+    if (appended == 0) {
+        Db_PlaceBottom(area, 0);
+    } else {
+        area->current = Db_RecCount(area);  // the last record appended, as after Db_Append
+        Db_Refind(area);
     }
-    return Db_RecCount(area) - before;  // releasing the lock is the last flush point
+    return appended;
+}
+
+size_t Db_AppendBatch(DbArea* area, const std::vector<std::vector<uint8_t>>& records)
+{
+    size_t i = 0;
+    return Db_AppendBatch(area, [&](uint8_t* data) {
+        if (i == records.size()) return DbSourceStep::End;
+        std::memcpy(data, records[i++].data(), records.front().size());
+        return DbSourceStep::Record;
+    });
+}
+
+bool Db_KeyOfImage(DbArea* area, const DbIndex* index, const uint8_t* data, uint8_t* key)
+{
+    DbTable* table = area->table;
+    table->record[0] = kDbfLive;
+    std::memcpy(table->record.data() + 1, data, table->record.size() - 1);
+    table->cachedRecord = 0;  // the buffer holds no record of the file now
+    return Db_BuildKey(table, index, key);
 }

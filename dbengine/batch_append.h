@@ -1,20 +1,31 @@
 // Appending many records at once (a teacher's import): the records go in through Db_Append
-// under one exclusive lock, and every kDbRecordsPerFlush records, and after the last, the
-// batch reaches a flush point (Db_Commit, table_sharing.h).
-// Between flush points appended records and changed index blocks wait in memory and go to
-// disk together; after each flush point the files hold a consistent pair with every record
-// appended so far, so a batch that is cut short leaves a prefix of itself.
+// under one exclusive lock as one write (table_sharing.h), which ends with the batch: the
+// files then hold every record of it, or, when any record fails (a full disk, an index found
+// damaged, a key already in a unique index), none of it.
+// Between the start and the end of the batch appended records reach the file through the
+// stream's gathered writes and changed index blocks wait in the index's cache (at most one
+// index file's worth), so memory does not grow with the number of records.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 struct DbArea;
+struct DbIndex;
 
-constexpr size_t kDbRecordsPerFlush = 25000;
+// What a record source gives at each step: a record image in the buffer, the end of the
+// records, or a failure of its own (then the batch is undone).
+enum class DbSourceStep { Record, End, Failed };
+using DbRecordSource = std::function<DbSourceStep(uint8_t* data)>;
 
-// Appends the record images (record length - 1 bytes each) in order. Clears the last error
-// first and stops after the first record that raised an engine error (a record that only
-// missed a unique index is in the table); returns how many records went into the table.
+// Appends the record images (record length - 1 bytes each) in order, ending any write the
+// area has running first. Clears the last error first. Returns how many records went into
+// the table: all of them, or 0 when any failed (every file is then put back as it was).
+size_t Db_AppendBatch(DbArea* area, const DbRecordSource& next);
 size_t Db_AppendBatch(DbArea* area, const std::vector<std::vector<uint8_t>>& records);
+
+// The key an index of the area files a record image under, as an append would; false when the
+// index's expression makes no key of the table. The table's record buffer is used on the way.
+bool Db_KeyOfImage(DbArea* area, const DbIndex* index, const uint8_t* data, uint8_t* key);

@@ -249,6 +249,99 @@ TEST_F(DbfToolTest, AFailedAppendPrintsNoSummaryAndExitsOne)
     EXPECT_EQ(ReadFileBytes(table), before) << "not even the first row goes in";
 }
 
+// A grade row of the student and course, at the given second of a day.
+std::string GradeRow(const std::string& student, int second)
+{
+    char row[128];
+    std::snprintf(row, sizeof row, "%s,01,2026.01.05,%02d:%02d:%02d,09:40:00,o\n", student.c_str(), second / 3600,
+                  second / 60 % 60, second % 60);
+    return row;
+}
+
+TEST_F(DbfToolTest, AnAppendGoesInWholeOrNotAtAllAndNamesTheRowThatStopsIt)
+{
+    std::string table = CopyFixture("grade8.dbf"), index = CopyFixture("grade8.ndx");
+    std::string output;
+    ASSERT_EQ(Tool("reindex " + table + " " + path("names.ndx") + " --expr name --unique", &output), 0) << output;
+    std::string many;
+    for (int i = 0; i < 30000; ++i) many += GradeRow("S" + std::to_string(i), i);
+    struct Case {
+        std::string input;
+        std::string message;  // what the refusal says
+    };
+    const Case cases[] = {
+        {GradeRow("A", 1) + GradeRow("B", 2) + GradeRow("C", 3) + GradeRow("B", 4),
+         "row 4 (line 4) repeats the key of row 2 in unique index " + path("names.ndx")},
+        // Record 1 of the fixture holds this student.
+        {GradeRow("A", 1) + GradeRow("中村　大輔", 2),
+         "row 2 (line 2) has a key that record 1 already holds in unique index " + path("names.ndx")},
+        // Far past any point where a batch used to reach the disk on its way.
+        {many + GradeRow("S17", 1), "row 30001 (line 30001) repeats the key of row 18 in unique index"},
+        {GradeRow("A", 1) + "\"B\nC\",01,2026.01.05,09:15:00,09:40:00,o\n",
+         "row 2 (line 2) value \"B\nC\" of field name holds a line break"},
+        {GradeRow("A", 1) + GradeRow("B", 2) + "C,01\n", "row 3 (line 3) has 2 values for 6 fields"},
+        {"\"A\n\nB\",01,2026.01.05,09:15:00,09:40:00,o\n" + GradeRow("Ω Ж", 2),
+         "row 1 (line 1) value \"A\n\nB\" of field name"},
+        {GradeRow("A", 1) + GradeRow("B", 2) + GradeRow("한국", 3),
+         "row 3 (line 3) value \"한국\" has a character without a Shift-JIS form"},
+        {GradeRow("A", 1) + "\"B,01\n", "row 2 (line 2) has a quoted value that is not closed"},
+    };
+    const std::vector<uint8_t> tableBytes = ReadFileBytes(table), indexBytes = ReadFileBytes(index),
+                               namesBytes = ReadFileBytes(path("names.ndx"));
+    std::string both = " --index " + index + " --index " + path("names.ndx") + " --zero-end";
+    for (const Case& c : cases) {
+        // The same input gives the same refusal every time, and never a part of the batch.
+        for (int run = 0; run < 2; ++run) {
+            EXPECT_EQ(Tool("append " + table + both, &output, c.input), 1) << c.message;
+            EXPECT_NE(output.find("dbftool: " + c.message), std::string::npos) << output.substr(0, 2000);
+            EXPECT_NE(output.find("no row was added"), std::string::npos) << output.substr(0, 2000);
+            EXPECT_EQ(ReadFileBytes(table), tableBytes) << c.message;
+            EXPECT_EQ(ReadFileBytes(index), indexBytes) << c.message;
+            EXPECT_EQ(ReadFileBytes(path("names.ndx")), namesBytes) << c.message;
+        }
+    }
+    ASSERT_EQ(Tool("append " + table + both, &output, many), 0) << output.substr(0, 2000);
+    EXPECT_NE(output.find("appended 30000 records, 30008 in the table"), std::string::npos) << output;
+    EXPECT_TRUE(Consistent(table, index));
+    EXPECT_TRUE(Consistent(table, path("names.ndx")));
+}
+
+TEST_F(DbfToolTest, AppendReadsSpreadsheetCsvAndShowsLongValuesCut)
+{
+    std::string table = CopyFixture("score500.dbf"), index = CopyFixture("score500-score.ndx");
+    const std::string bom = "\xEF\xBB\xBF";
+    std::string output;
+    ASSERT_EQ(Tool("append " + table + " --index " + index + " --header", &output,
+                   bom + "name,id,date,stime,etime,kekka,score\r\n山田,01,2026.01.05,09:15:00,09:40:00,o,12.5\r\n"), 0)
+        << output;
+    ASSERT_EQ(Tool("append " + table + " --index " + index, &output,
+                   bom + "\"\"\"Q\"\"\",02,2026.01.06,09:15:00,09:40:00,x,-3\n"), 0) << output;
+    ASSERT_EQ(Tool("dump " + table + " --csv", &output), 0);
+    EXPECT_NE(output.find("\n山田,01,2026.01.05,09:15:00,09:40:00,o, 12.5,\n"), std::string::npos) << output.substr(output.size() - 300);
+    EXPECT_NE(output.find("\n\"\"\"Q\"\"\",02,"), std::string::npos) << output.substr(output.size() - 300);
+    EXPECT_TRUE(Consistent(table, index));
+
+    const std::vector<uint8_t> before = ReadFileBytes(table);
+    struct Case {
+        std::string input, message;
+    };
+    // A 10 MB value of two-byte characters, cut after the 20th.
+    std::string huge;
+    for (int i = 0; i < 5000000; ++i) huge += "α";
+    const Case cases[] = {
+        {huge + ",01,a,b,c,d,1\n", "row 1 (line 1) value \"" + huge.substr(0, 40) + "...\" (10000000 bytes) is longer than field name"},
+        {"a,01,a,b,c," + huge + ",1\n", "(10000000 bytes) is longer than field kekka (101 bytes)"},
+        {"a,01,a,b,c,d,12x\n", "row 1 (line 1) value \"12x\" is not a number for field score"},
+        {"a,01,a,b,c,d,1.2.3\n", "value \"1.2.3\" is not a number for field score"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Tool("append " + table + " --index " + index, &output, c.input), 1) << c.message;
+        EXPECT_NE(output.find(c.message), std::string::npos) << output.substr(0, 400);
+        EXPECT_LT(output.size(), 400u) << "the message shows a part of the value";
+        EXPECT_EQ(ReadFileBytes(table), before);
+    }
+}
+
 TEST_F(DbfToolTest, ReadingCommandsWorkOnFilesThatCannotBeWritten)
 {
     std::string table = CopyFixture("grade8.dbf"), index = CopyFixture("grade8.ndx");

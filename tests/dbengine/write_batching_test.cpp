@@ -59,19 +59,41 @@ TEST_F(WriteBatchingTest, EveryFlushLeavesAWholePairOnDisk)
     EXPECT_EQ(errors_.codes(), std::vector<int>{});
 }
 
-TEST_F(WriteBatchingTest, ABatchStoppedByAnErrorLeavesAWholePairOfWhatWentIn)
+TEST_F(WriteBatchingTest, ABatchStoppedByAnErrorLeavesThePairAsItWas)
 {
     DbArea* area = Db_Create(path("g.dbf"), GradeSchema().data(), static_cast<int>(GradeSchema().size()));
     ASSERT_NE(area, nullptr);
     ASSERT_GT(Db_MakeIndex(area, path("g.ndx"), "name+id+date+stime", true), 0);
-    // Unique keys, until a row repeats the first one.
+    std::vector<std::vector<uint8_t>> earlier;
+    for (int i = 0; i < 40; ++i) earlier.push_back(Record(1000 + i));
+    ASSERT_EQ(Db_AppendBatch(area, earlier), 40u);
+    const std::vector<uint8_t> table = ReadFileBytes(path("g.dbf")), index = ReadFileBytes(path("g.ndx"));
+    // Unique keys, until a row repeats the first one; then a source that fails on its own.
     std::vector<std::vector<uint8_t>> rows;
-    for (int i = 0; i < 300; ++i) rows.push_back(Record(i));
-    rows.insert(rows.begin() + 200, rows.front());
-    // The repeated row goes into the table, not into the unique index, and ends the batch.
-    EXPECT_EQ(Db_AppendBatch(area, rows), 201u);
+    for (int i = 0; i < 3000; ++i) rows.push_back(Record(i));
+    rows.insert(rows.begin() + 2000, rows.front());
+    EXPECT_EQ(Db_AppendBatch(area, rows), 0u);
     EXPECT_EQ(errors_.codes(), std::vector<int>{DBE_DUPKEY});
-    EXPECT_EQ(FreshCheck(201, 200), std::vector<std::string>{});
+    int given = 0;
+    EXPECT_EQ(Db_AppendBatch(area, [&](uint8_t* data) {
+        if (given == 2500) return DbSourceStep::Failed;
+        std::memcpy(data, Record(5000 + given++).data(), kGradeDataLength);
+        return DbSourceStep::Record;
+    }), 0u);
+    EXPECT_EQ(given, 2500);
+    for (const char* when : {"in this program", "for a fresh reader"}) {
+        EXPECT_EQ(Db_RecCount(area), 40u) << when;
+        EXPECT_EQ(FreshCheck(40, 40), std::vector<std::string>{}) << when;
+        EXPECT_EQ(ReadFileBytes(path("g.dbf")), table) << when;
+        EXPECT_EQ(ReadFileBytes(path("g.ndx")), index) << when;
+        Db_Close(area);
+        area = Db_Use(path("g.dbf"));
+        ASSERT_NE(area, nullptr);
+        ASSERT_EQ(Db_SetIndex(area, path("g.ndx")), 1);
+    }
+    // The area goes on from there.
+    EXPECT_EQ(Db_AppendBatch(area, std::vector<std::vector<uint8_t>>(rows.begin(), rows.begin() + 100)), 100u);
+    EXPECT_EQ(FreshCheck(140, 140), std::vector<std::string>{});
 }
 
 TEST_F(WriteBatchingTest, AppendedRecordsAreReadBackBeforeTheyReachTheFile)

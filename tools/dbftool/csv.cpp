@@ -35,46 +35,71 @@ std::string Csv_FormatRow(const CsvRow& row)
     return line + "\n";
 }
 
-std::optional<std::vector<CsvRow>> Csv_Parse(const std::string& text)
+int CsvReader::get()
 {
-    std::vector<CsvRow> rows;
-    CsvRow row;
+    if (used_ == held_) {
+        held_ = std::fread(buffer_, 1, sizeof buffer_, input_);
+        used_ = 0;
+        if (held_ == 0) return EOF;
+    }
+    return static_cast<unsigned char>(buffer_[used_++]);
+}
+
+int CsvReader::peek()
+{
+    int c = get();
+    if (c != EOF) --used_;
+    return c;
+}
+
+void CsvReader::skipByteOrderMark()
+{
+    started_ = true;
+    if (peek() != 0xEF) return;
+    get();
+    if (peek() == 0xBB) {
+        get();
+        if (peek() == 0xBF) return static_cast<void>(get());
+        --used_;  // not a mark after all: both bytes are data
+    }
+    --used_;
+}
+
+bool CsvReader::next(CsvRow& row)
+{
+    if (!started_) skipByteOrderMark();
+    row.clear();
     std::string field;
-    bool inQuotes = false, rowStarted = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
+    bool inQuotes = false, any = false;
+    rowLine_ = nextLine_;
+    for (int c; (c = get()) != EOF;) {
+        any = true;
+        if (c == '\n') ++nextLine_;
         if (inQuotes) {
-            if (c != '"') {
-                field += c;
-            } else if (i + 1 < text.size() && text[i + 1] == '"') {
-                field += '"';
-                ++i;
-            } else {
+            if (c != '"')
+                field += static_cast<char>(c);
+            else if (peek() == '"')
+                field += static_cast<char>(get());
+            else
                 inQuotes = false;
-            }
-            continue;
-        }
-        rowStarted = true;
-        if (c == '"') {
+        } else if (c == '"') {
             inQuotes = true;
         } else if (c == ',') {
-            row.push_back(field);
+            row.push_back(std::move(field));
             field.clear();
         } else if (c == '\n' || c == '\r') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            row.push_back(field);
-            rows.push_back(row);
-            row.clear();
-            field.clear();
-            rowStarted = false;
+            if (c == '\r') {
+                if (peek() == '\n') get();
+                ++nextLine_;
+            }
+            row.push_back(std::move(field));
+            return true;
         } else {
-            field += c;
+            field += static_cast<char>(c);
         }
     }
-    if (inQuotes) return std::nullopt;
-    if (rowStarted) {
-        row.push_back(field);
-        rows.push_back(row);
-    }
-    return rows;
+    unclosedQuote_ = inQuotes;
+    if (!any || inQuotes) return false;
+    row.push_back(std::move(field));
+    return true;
 }

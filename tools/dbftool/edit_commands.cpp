@@ -1,7 +1,13 @@
 // dbftool append, remove and pack: changes made through the engine's own work-area
 // operations, so that every index named is kept up to date.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <unordered_map>
 
 #include "dbengine/batch_append.h"
 #include "dbengine/table_sharing.h"
@@ -11,25 +17,45 @@
 
 namespace {
 
-std::string readStandardInput()
+// A value as a message shows it: a long one is cut, on a character boundary, and its length
+// given (a whole cell of a spreadsheet may be megabytes long).
+std::string shown(const std::string& value)
 {
-    std::string text;
-    char chunk[65536];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, stdin)) > 0;) text.append(chunk, n);
-    return text;
+    constexpr size_t kShownBytes = 40;
+    if (value.size() <= kShownBytes) return "\"" + value + "\"";
+    size_t cut = kShownBytes;
+    while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
+    return "\"" + value.substr(0, cut) + "...\" (" + std::to_string(value.size()) + " bytes)";
+}
+
+// Numbers as dBASE keeps them: an optional sign, digits and at most one decimal point;
+// dates as 8 digits (YYYYMMDD). Blank is empty for both.
+bool fitsType(const DbField& field, const std::string& value)
+{
+    static const std::regex number(R"(^ *[+-]?([0-9]+\.?[0-9]*|\.[0-9]+) *$)");
+    static const std::regex date(R"(^[0-9]{8}$)");
+    if (value.find_first_not_of(' ') == std::string::npos) return true;
+    if (field.type == 'N' || field.type == 'F') return std::regex_match(value, number);
+    if (field.type == 'D') return std::regex_match(value, date);
+    return true;
 }
 
 // Lays one value into its field: text left-aligned and padded with blanks, numbers
 // right-aligned. With zeroEnd a character field ends in a zero byte after its blanks, as the
-// drill program stores its text. False with a message when the value does not fit.
-bool putValue(const DbField& field, const std::string& value, bool zeroEnd, uint8_t* data,
-              std::string& error)
+// drill program stores its text. False with the reason when the value does not fit.
+bool putValue(const DbField& field, const std::string& utf8, const std::string& value, bool zeroEnd,
+              uint8_t* data, std::string& error)
 {
     size_t room = field.length;
     if (field.type == 'C' && zeroEnd && room > 0) --room;
     if (value.size() > room) {
-        error = "value \"" + value + "\" is longer than field " + field.name + " (" +
+        error = "value " + shown(utf8) + " is longer than field " + field.name + " (" +
                 std::to_string(room) + " bytes)";
+        return false;
+    }
+    if (!fitsType(field, value)) {
+        error = "value " + shown(utf8) + " is not a " + (field.type == 'D' ? "date (YYYYMMDD)" : "number") +
+                " for field " + field.name;
         return false;
     }
     uint8_t* at = data + field.offset - 1;
@@ -40,36 +66,137 @@ bool putValue(const DbField& field, const std::string& value, bool zeroEnd, uint
     return true;
 }
 
-bool buildRecord(const DbTable* table, const CsvRow& row, bool zeroEnd,
-                 std::vector<uint8_t>& data, std::string& error)
+bool buildRecord(const DbTable* table, const CsvRow& row, bool zeroEnd, std::vector<uint8_t>& data,
+                 std::string& error)
 {
     if (row.size() != table->fields.size()) {
-        error = "has " + std::to_string(row.size()) + " values for " +
-                std::to_string(table->fields.size()) + " fields";
+        error = "has " + std::to_string(row.size()) + " values for " + std::to_string(table->fields.size()) +
+                " fields";
         return false;
     }
     data.assign(Dbf_RecordLength(table) - 1u, ' ');
     for (size_t i = 0; i < row.size(); ++i) {
-        std::optional<std::string> sjis = Sjis_FromUtf8(row[i]);
-        if (!sjis) {
-            error = "value \"" + row[i] + "\" has a character without a Shift-JIS form";
+        const DbField& field = table->fields[i];
+        // A field is one line on every screen that shows it.
+        if (row[i].find_first_of("\r\n") != std::string::npos) {
+            error = "value " + shown(row[i]) + " of field " + field.name + " holds a line break";
             return false;
         }
-        if (!putValue(table->fields[i], *sjis, zeroEnd, data.data(), error)) return false;
+        std::optional<std::string> sjis = Sjis_FromUtf8(row[i]);
+        if (!sjis) {
+            error = "value " + shown(row[i]) + " has a character without a Shift-JIS form";
+            return false;
+        }
+        if (!putValue(field, row[i], *sjis, zeroEnd, data.data(), error)) return false;
     }
     return true;
 }
 
-// Under one exclusive lock, every row's place in every index is found before the first is
-// written: a damaged index tree (11) or a key already in a unique index (7) changes nothing.
-// Then the rows go in as one batch.
-bool appendAll(DbArea* area, const std::vector<std::vector<uint8_t>>& records)
+// The keys of the area's unique indexes: each row's must be new to its index and to the rows
+// before it, so that the whole batch can go in. A key taken is reported as the engine reports
+// it (7), and then with the row.
+class UniqueKeyCheck {
+public:
+    UniqueKeyCheck(DbArea* area, const std::vector<std::string>& names) : area_(area)
+    {
+        for (int i = 1; i <= kDbMaxIndexes && Db_Index(area, i); ++i)
+            if (Ndx_Unique(Db_Index(area, i))) indexes_.push_back({Db_Index(area, i), names[i - 1], {}});
+    }
+
+    bool check(const uint8_t* data, size_t row, std::string& error)
+    {
+        for (Unique& unique : indexes_) {
+            uint8_t key[kNdxMaxKeyLength];
+            if (!Db_KeyOfImage(area_, unique.index, data, key)) continue;
+            std::string text(reinterpret_cast<const char*>(key), Ndx_KeyLength(unique.index));
+            auto [earlier, fresh] = unique.seen.emplace(text, row);
+            if (!fresh) {
+                Db_RaiseError(DBE_DUPKEY);
+                error = "repeats the key of row " + std::to_string(earlier->second) + " in unique index " + unique.name;
+                return false;
+            }
+            uint32_t holder = Ndx_Find(unique.index, key, Ndx_KeyLength(unique.index));
+            if (Db_LastError() != 0) {
+                error = "cannot be checked against index " + unique.name;
+                return false;
+            }
+            if (holder != 0) {
+                Db_RaiseError(DBE_DUPKEY);
+                error = "has a key that record " + std::to_string(holder) + " already holds in unique index " +
+                        unique.name;
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    struct Unique {
+        DbIndex* index;
+        std::string name;
+        std::unordered_map<std::string, size_t> seen;  // key -> the row that brought it
+    };
+    DbArea* area_;
+    std::vector<Unique> indexes_;
+};
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using TempFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// Reads standard input and checks every row (fields, Shift-JIS form, unique keys), keeping the
+// record images in the spool; the number of rows, or none after a message naming the row.
+std::optional<size_t> checkRows(DbArea* area, const ToolArgs& args, std::FILE* spool)
+{
+    CsvReader reader(stdin);
+    CsvRow row;
+    if (args.has("--header")) reader.next(row);
+    UniqueKeyCheck unique(area, args.all("--index"));
+    std::vector<uint8_t> data;
+    std::string error;
+    size_t count = 0;
+    auto refuse = [&](const std::string& reason) {
+        Tool_Fail("row " + std::to_string(count) + " (line " + std::to_string(reader.line()) + ") " + reason +
+                  "; no row was added");
+        return std::nullopt;
+    };
+    while (reader.next(row)) {
+        ++count;
+        if (!buildRecord(Db_Table(area), row, args.has("--zero-end"), data, error) ||
+            !unique.check(data.data(), count, error))
+            return refuse(error);
+        if (std::fwrite(data.data(), 1, data.size(), spool) != data.size())
+            return refuse(std::string("cannot be kept in a temporary file: ") + std::strerror(errno));
+    }
+    if (reader.unclosedQuote()) {
+        ++count;
+        return refuse("has a quoted value that is not closed");
+    }
+    return count;
+}
+
+// Under one exclusive lock every row is checked before the first is written, and then all go
+// in as one batch: a bad row, a full disk or a damaged index leaves the files as they were.
+int appendRows(DbArea* area, const ToolArgs& args, std::string& summary)
 {
     DbLock batch(area, DbLockMode::Exclusive);
-    if (!batch.held()) return false;
-    for (const std::vector<uint8_t>& record : records)
-        if (!Db_AppendPossible(area, record.data()) || Db_LastError() != 0) return false;
-    return Db_AppendBatch(area, records) == records.size();
+    if (!batch.held()) return 1;
+    TempFile spool(std::tmpfile());
+    if (!spool) return Tool_Fail(std::string("no temporary file for the rows: ") + std::strerror(errno));
+    std::optional<size_t> rows = checkRows(area, args, spool.get());
+    if (!rows || std::fflush(spool.get()) != 0) return 1;
+    std::rewind(spool.get());
+    size_t length = Db_RecLen(area) - 1u;
+    size_t appended = Db_AppendBatch(area, [&](uint8_t* data) {
+        size_t n = std::fread(data, 1, length, spool.get());
+        if (n == length) return DbSourceStep::Record;
+        return n == 0 && !std::ferror(spool.get()) ? DbSourceStep::End : DbSourceStep::Failed;
+    });
+    if (appended != *rows) return 1;
+    summary = "appended " + std::to_string(appended) + " records, " + std::to_string(Db_RecCount(area)) +
+              " in the table";
+    return 0;
 }
 
 }  // namespace
@@ -78,25 +205,11 @@ int Cmd_Append(const ToolArgs& args)
 {
     if (args.positional.size() != 1)
         return Tool_Fail("usage: dbftool append TABLE [--index INDEX]... [--header] [--zero-end] < CSV");
-    std::string input = readStandardInput();
-    std::optional<std::vector<CsvRow>> rows = Csv_Parse(input);
-    if (!rows) return Tool_Fail("the CSV input has an unclosed quote");
-    if (args.has("--header") && !rows->empty()) rows->erase(rows->begin());
     DbArea* area = Tool_OpenArea(args.positional[0], args.all("--index"));
     if (!area) return 1;
-    // Every row is checked before the first is appended, so a bad row changes nothing.
-    std::vector<std::vector<uint8_t>> records(rows->size());
-    for (size_t i = 0; i < rows->size(); ++i) {
-        std::string error;
-        if (!buildRecord(Db_Table(area), (*rows)[i], args.has("--zero-end"), records[i], error)) {
-            Tool_Fail("row " + std::to_string(i + 1) + " " + error);
-            return Tool_Finish(area, 1);
-        }
-    }
-    if (!appendAll(area, records)) return Tool_Finish(area, 1);
-    std::string summary = "appended " + std::to_string(records.size()) + " records, " +
-                          std::to_string(Db_RecCount(area)) + " in the table";
-    return Tool_Finish(area, 0, summary);
+    std::string summary;
+    int status = appendRows(area, args, summary);
+    return Tool_Finish(area, status, summary);
 }
 
 namespace {
