@@ -234,6 +234,51 @@ TEST_F(DbfToolTest, RemoveByStudentTakesExactlyThatNameAndKeepsEveryIndex)
     EXPECT_NE(output.find("removed 0 records, 9 left"), std::string::npos) << output;
 }
 
+TEST_F(DbfToolTest, RemoveKeepsTheIndexNamedAsTheTableAndRefusesWhenNoIndexIsKnown)
+{
+    const std::string rows = "山田,01,2026.01.05,09:15:00,09:40:00,o\n"
+                             "山田　花子,02,2026.01.05,10:15:00,10:40:00,x\n"
+                             "山田,03,2026.01.06,11:15:00,11:40:00,oo\n";
+    // The grade table as the drill program names it, its index in other letters; and a table
+    // with no index beside it, once with an index on another field named.
+    struct Case {
+        std::string table, index, options;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"SEITODB.DBF", "seitodb.ndx", " --dry-run", 0, "would remove 2 records, 9 left"},
+        {"SEITODB.DBF", "seitodb.ndx", "", 0, "removed 2 records, 9 left"},
+        {"plain.dbf", "", "", 1, "name the table's indexes with --index"},
+        {"plain.dbf", "stime.ndx", " --index " + path("stime.ndx"), 0, "removed 2 records, 9 left"},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& name : filesInDir()) std::filesystem::remove(path(name));
+        std::string table = path(c.table), output;
+        std::filesystem::copy_file(std::string(DB_FIXTURE_DIR) + "/grade8.dbf", table);
+        std::filesystem::permissions(table, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+        std::string index = c.index.empty() ? "" : path(c.index);
+        std::string expression = c.index == "stime.ndx" ? "stime" : "name+id+date+stime";
+        if (!index.empty()) {
+            ASSERT_EQ(Tool("reindex " + table + " " + index + " --expr " + expression, &output), 0) << output;
+        }
+        ASSERT_EQ(Tool("append " + table + (index.empty() ? "" : " --index " + index) + " --zero-end", &output, rows), 0) << output;
+        std::vector<uint8_t> before = ReadFileBytes(table);
+        // Without --index the grade table's own index is found; a named one is used as given.
+        EXPECT_EQ(Tool("remove " + table + " --student 山田" + c.options, &output), c.status) << c.table << c.options;
+        EXPECT_NE(output.find(c.says), std::string::npos) << output;
+        bool removed = std::string(c.says).rfind("removed", 0) == 0;
+        if (!removed) {
+            EXPECT_EQ(ReadFileBytes(table), before) << c.table << c.options;
+        }
+        if (!index.empty()) {
+            EXPECT_TRUE(Consistent(table, index)) << c.table << c.options;
+        }
+        ASSERT_EQ(Tool("dump " + table, &output), 0);
+        EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), removed ? 9 : 11) << output;
+    }
+}
+
 TEST_F(DbfToolTest, AFailedAppendPrintsNoSummaryAndExitsOne)
 {
     std::string table = CopyFixture("grade8.dbf");

@@ -1,15 +1,19 @@
 // dbftool append, remove and pack: changes made through the engine's own work-area
 // operations, so that every index named is kept up to date.
+#include <strings.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <regex>
 #include <unordered_map>
 
 #include "dbengine/batch_append.h"
+#include "dbengine/key_expression.h"
 #include "dbengine/table_sharing.h"
 #include "tools/dbftool/commands.h"
 #include "tools/dbftool/csv.h"
@@ -225,15 +229,43 @@ std::vector<uint32_t> recordsWithPrefix(DbArea* area, const std::string& prefix)
     return found;
 }
 
-// The records whose name field holds exactly the student's name, in record order.
+bool isStudent(DbTable* table, const DbField& nameField, const std::string& student, uint32_t recno)
+{
+    Dbf_Read(table, recno);
+    return table->cachedRecord == recno && Tool_FieldText(table, nameField) == student;
+}
+
+// An index of the area whose key begins with the name field (the grade table's does): its
+// number, or 0.
+int indexByName(DbArea* area, const DbField& nameField)
+{
+    for (int i = 1; i <= kDbMaxIndexes && Db_Index(area, i); ++i) {
+        std::vector<std::string> names = Db_ExpressionNames(Ndx_Expression(Db_Index(area, i)));
+        if (!names.empty() && strcasecmp(names.front().c_str(), nameField.name) == 0) return i;
+    }
+    return 0;
+}
+
+// The records whose name field holds exactly the student's name, in record order: through an
+// index that begins with the name when there is one (the records whose key starts with the
+// name), else by reading the table.
 std::vector<uint32_t> recordsOfStudent(DbArea* area, const DbField& nameField, const std::string& student)
 {
     DbTable* table = Db_Table(area);
+    std::vector<uint32_t> candidates;
+    int byName = indexByName(area, nameField);
+    std::optional<std::string> prefix = Sjis_FromUtf8(student);
+    if (byName != 0 && prefix && !prefix->empty() && prefix->size() <= nameField.length) {
+        Db_SetOrder(area, byName);
+        candidates = recordsWithPrefix(area, *prefix);
+        std::sort(candidates.begin(), candidates.end());
+    } else {
+        for (uint32_t r = 1; r <= Db_RecCount(area); ++r) candidates.push_back(r);
+    }
     std::vector<uint32_t> found;
-    for (uint32_t r = 1; r <= Db_RecCount(area); ++r) {
-        Dbf_Read(table, r);
+    for (uint32_t r : candidates) {
+        if (isStudent(table, nameField, student, r)) found.push_back(r);
         if (table->cachedRecord != r) break;  // a read error was reported
-        if (Tool_FieldText(table, nameField) == student) found.push_back(r);
     }
     return found;
 }
@@ -278,15 +310,58 @@ void removeRecords(DbArea* area, std::vector<uint32_t> records)
 
 }  // namespace
 
+namespace {
+
+// The index beside a table under the table's own name (SEITODB.NDX beside SEITODB.DBF, the
+// grade table's), in any case of letters; "" when there is none.
+std::string companionIndex(const std::string& table)
+{
+    namespace fs = std::filesystem;
+    fs::path path(table);
+    std::string wanted = path.stem().string() + ".ndx";
+    std::error_code error;
+    fs::path directory = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    for (const auto& entry : fs::directory_iterator(directory, error))
+        if (strcasecmp(entry.path().filename().c_str(), wanted.c_str()) == 0 && entry.is_regular_file(error))
+            return (path.has_parent_path() ? directory / entry.path().filename() : entry.path().filename()).string();
+    return "";
+}
+
+bool named(const std::vector<std::string>& indexes, const std::string& index)
+{
+    std::error_code error;
+    return std::any_of(indexes.begin(), indexes.end(),
+                       [&](const std::string& given) { return std::filesystem::equivalent(given, index, error); });
+}
+
+// The indexes a removal keeps up to date: those named, and the table's companion index
+// whether named or not, so that it is never left behind. None after a message when a removal
+// by student would keep no index at all: the table's indexes are not known then.
+std::optional<std::vector<std::string>> indexesToKeep(const ToolArgs& args, bool byStudent)
+{
+    std::vector<std::string> indexes = args.all("--index");
+    if (!byStudent) indexes.insert(indexes.begin(), args.positional[1]);
+    std::string companion = companionIndex(args.positional[0]);
+    if (!companion.empty() && !named(indexes, companion)) indexes.push_back(companion);
+    if (indexes.empty()) {
+        Tool_Fail("name the table's indexes with --index: none was given and none is beside the table under its "
+                  "name, and a removal would leave them out of date");
+        return std::nullopt;
+    }
+    return indexes;
+}
+
+}  // namespace
+
 int Cmd_Remove(const ToolArgs& args)
 {
     bool byStudent = !args.all("--student").empty();
     if (args.positional.size() != (byStudent ? 1u : 3u))
         return Tool_Fail("usage: dbftool remove TABLE INDEX PREFIX [--index INDEX]... [--dry-run]\n"
                          "       dbftool remove TABLE --student NAME [--index INDEX]... [--dry-run]");
-    std::vector<std::string> indexes = args.all("--index");
-    if (!byStudent) indexes.insert(indexes.begin(), args.positional[1]);
-    DbArea* area = Tool_OpenArea(args.positional[0], indexes);
+    std::optional<std::vector<std::string>> indexes = indexesToKeep(args, byStudent);
+    if (!indexes) return 1;
+    DbArea* area = Tool_OpenArea(args.positional[0], *indexes);
     if (!area) return 1;
     std::vector<uint32_t> chosen;
     if (!chooseRecords(area, args, chosen)) return Tool_Finish(area, 1);
