@@ -152,7 +152,7 @@ bool repairIfNeeded(DbArea* area, int mode)
     DbTable* table = area->table;
     if (!Db_TableNeedsRepair(table)) return true;
     if (table->readOnly) {
-        Db_NoteUnrepaired(area);
+        Db_ReadAsRepaired(area);
         return true;
     }
     if (mode == static_cast<int>(DbLockMode::Shared)) {

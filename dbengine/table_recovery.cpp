@@ -1,5 +1,6 @@
 #include "dbengine/table_recovery.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -18,9 +19,12 @@ std::string fileName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Each sentence once: a read-only area works the repair out again at every lock.
 void note(DbArea* area, const std::string& text)
 {
-    area->repairs.push_back(fileName(area->table->name) + ": " + text);
+    std::string line = fileName(area->table->name) + ": " + text;
+    if (std::find(area->repairs.begin(), area->repairs.end(), line) == area->repairs.end())
+        area->repairs.push_back(line);
 }
 
 uint32_t wholeRecords(const DbTable* table, uint64_t size)
@@ -133,12 +137,14 @@ void Db_RepairTable(DbArea* area)
     if (!Io_Commit(table->stream)) Db_RaiseError(DBE_WRITE);
 }
 
-void Db_NoteUnrepaired(DbArea* area)
+void Db_ReadAsRepaired(DbArea* area)
 {
-    const std::string text = "needs a repair (a write was cut short), not made: opened read-only";
-    for (const std::string& line : area->repairs)
-        if (line.find(text) != std::string::npos) return;
-    note(area, text);
+    DbTable* table = area->table;
+    note(area, "needs a repair (a write was cut short), not made: opened read-only; read as the "
+               "repair will leave it");
+    Dbf_SetRecCount(table, recordsToKeep(area, Io_FileSize(table->stream)));
+    table->cachedRecord = 0;
+    area->indexesDue = true;
 }
 
 bool Db_IndexMatches(DbArea* area, DbIndex* index)

@@ -10,8 +10,10 @@
 bool Db_TableNeedsRepair(DbTable* table);
 // Applies the rule under the exclusive lock and rebuilds the area's open indexes.
 void Db_RepairTable(DbArea* area);
-// Notes once that a read-only area saw a table that needs repair.
-void Db_NoteUnrepaired(DbArea* area);
+// A read-only area's view of a table that needs repair: the record count the repair leaves,
+// in memory only (the file is not touched), and every index it opens is read through a copy
+// rebuilt from that view. Noted once in the area's repairs.
+void Db_ReadAsRepaired(DbArea* area);
 // Whether the index holds exactly the table's keys (every record's key at its record number,
 // the tree sound): checked in full for tables of up to kDbFullCheckRecords records, by the
 // first and last records' keys above that.

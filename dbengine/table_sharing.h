@@ -52,7 +52,11 @@
 // that are not the end marker. An index that does not match its table (tree damaged, a
 // record's key missing) is rebuilt when it is opened. What was repaired is kept, one English
 // sentence each, in Db_Repairs(area); a program may show it (dbftool) or not (the drill
-// program). A read-only area repairs nothing and says so in the same list.
+// program). A read-only area writes nothing and says so in the same list, but reads the table
+// as the repair will leave it: the rule gives its record count in memory (worked out again at
+// every lock), and an index that the next writer would rebuild is read through a copy built
+// from that view in a private temporary directory. So every reader shows the records, and in
+// the order, that the next program that writes will leave.
 //
 // Files that appear whole: a new table, a packed table and a built index are written under a
 // hidden name beside the real one, put on disk and renamed over the real name, so no 0-byte or

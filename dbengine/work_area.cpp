@@ -1,8 +1,11 @@
 // Opening, closing and the index slots of work areas; the engine-wide list of open areas.
 #include "dbengine/work_area.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "dbengine/file_io.h"
 #include "dbengine/file_replace.h"
@@ -61,9 +64,50 @@ std::string fileName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// An index just opened in the area that does not hold the table's keys is built again.
-void rebuildIfStale(DbArea* area, DbIndex* index)
+// Builds a copy of the index from the table as the area reads it, in a private directory
+// under the system's temporary one. The copy's names are gone again once it is built (its
+// open stream stays readable), so nothing of it outlives the area, whatever ends the program.
+DbIndex* buildPrivateCopy(DbArea* area, const DbIndex* index)
 {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/pavo-index-XXXXXX";
+    if (!mkdtemp(pattern.data())) return nullptr;
+    const std::string copyPath = pattern + "/copy.ndx";
+    DbIndex* copy = Ndx_Create(copyPath, Ndx_Expression(index), Ndx_Unique(index));
+    bool built = false;
+    {
+        DbLock shared(area, DbLockMode::Shared);
+        built = shared.held() && Ndx_Build(area->table, copy);
+    }
+    std::remove(copyPath.c_str());
+    rmdir(pattern.c_str());
+    if (built) return copy;
+    Ndx_Close(copy);
+    return nullptr;
+}
+
+// A read-only area cannot rebuild an index that does not match its table, as the next
+// program that writes will: it reads through a copy built as that one will be.
+void readThroughPrivateCopy(DbArea* area, int slot)
+{
+    DbIndex* stale = area->indexes[slot];
+    DbIndex* copy = buildPrivateCopy(area, stale);
+    if (!copy) {
+        area->repairs.push_back(fileName(stale->name) +
+                                ": does not match its table; not rebuilt (opened read-only)");
+        return;
+    }
+    area->repairs.push_back(fileName(stale->name) +
+                            ": does not match its table; read through a copy rebuilt as the "
+                            "next program that writes will rebuild it (opened read-only)");
+    area->indexes[slot] = copy;
+    Ndx_Close(stale);
+}
+
+// An index just opened in the area that does not hold the table's keys is built again.
+void rebuildIfStale(DbArea* area, int slot)
+{
+    DbIndex* index = area->indexes[slot];
     DbTable* table = area->table;
     {
         DbLock shared(area, DbLockMode::Shared);
@@ -71,11 +115,7 @@ void rebuildIfStale(DbArea* area, DbIndex* index)
         bool due = area->indexesDue || table->header[kDbfWriteFlag] != 0;
         if (!due && Db_IndexMatches(area, index)) return;
     }
-    if (table->readOnly) {
-        area->repairs.push_back(fileName(index->name) +
-                                ": does not match its table; not rebuilt (opened read-only)");
-        return;
-    }
+    if (table->readOnly) return readThroughPrivateCopy(area, slot);
     DbWriteScope scope(area);
     if (!scope.ok()) return;
     if (!area->indexesDue && table->undo.header[kDbfWriteFlag] == 0 && Db_IndexMatches(area, index))
@@ -203,7 +243,7 @@ int Db_SetIndex(DbArea* area, const std::string& path)
         return 0;
     }
     int number = addIndex(area, index);
-    rebuildIfStale(area, index);
+    rebuildIfStale(area, number - 1);
     Db_GoTop(area);
     return number;
 }
@@ -222,7 +262,7 @@ int Db_UseIndex(DbArea* area, const std::string& path, const std::string& expres
     }
     if (index) {
         int number = addIndex(area, index);
-        rebuildIfStale(area, index);
+        rebuildIfStale(area, number - 1);
         Db_GoTop(area);
         return number;
     }

@@ -155,42 +155,50 @@ TEST_F(TableSharingTest, EveryWriteLeavesAWholePairOnDisk)
 struct CrashState {
     const char* what;
     std::function<void(std::vector<uint8_t>& table)> change;
-    uint32_t records;  // after the repair
+    uint32_t records;           // after the repair
+    bool markerReaderAgrees = true;  // python3-dbfread, which reads up to the end marker, sees them too
 };
 
-TEST_F(TableSharingTest, TheNextOpenRepairsWhatADeadWriterLeftByOneRule)
+// The states of the six-record pair of the fixture (its files given) that a kill leaves.
+std::vector<CrashState> CrashStates(const std::vector<uint8_t>& table, const std::vector<uint8_t>& extra)
 {
-    Db_Close(area_);
-    const std::vector<uint8_t> table = ReadFileBytes(path("g.dbf"));
-    const std::vector<uint8_t> index = ReadFileBytes(path("g.ndx"));
-    const std::vector<uint8_t> extra = Record(30);
-    auto record = [&](int i) {  // record i (1-based) of the table as it is
+    auto record = [table](int i) {  // record i (1-based) of the table as it is
         return std::vector<uint8_t>(table.begin() + kHeader + (i - 1) * kRecord, table.begin() + kHeader + i * kRecord);
     };
     auto appendRecord = [](std::vector<uint8_t>& b, const std::vector<uint8_t>& image) {
         b.pop_back();  // the end marker
         b.insert(b.end(), image.begin(), image.end());
     };
+    auto moveInto = [](std::vector<uint8_t>& b, const std::vector<uint8_t>& image, int i) {
+        std::copy(image.begin(), image.end(), b.begin() + kHeader + (i - 1) * kRecord);
+    };
     std::vector<uint8_t> live(1, ' ');
     live.insert(live.end(), extra.begin(), extra.end());
-    const CrashState cases[] = {
+    return {
         {"flag set, nothing else", [](auto& b) { b[14] = 1; }, 6},
-        {"partial record at the end", [&](auto& b) { b[14] = 1; appendRecord(b, std::vector<uint8_t>(live.begin(), live.begin() + 70)); }, 6},
-        {"whole record past the count", [&](auto& b) { b[14] = 1; appendRecord(b, live); }, 7},
-        {"two whole records and a partial one", [&](auto& b) {
+        {"partial record at the end", [=](auto& b) { b[14] = 1; appendRecord(b, std::vector<uint8_t>(live.begin(), live.begin() + 70)); }, 6, false},
+        {"whole record past the count", [=](auto& b) { b[14] = 1; appendRecord(b, live); }, 7},
+        {"two whole records and a partial one", [=](auto& b) {
              b[14] = 1; appendRecord(b, live); b.insert(b.end(), live.begin(), live.end());
-             b.insert(b.end(), live.begin(), live.begin() + 9); }, 8},
-        {"the moved copy of an interrupted removal", [&](auto& b) {
-             b[14] = 1; b.pop_back(); Le_Put32(&b[4], 5);
-             std::vector<uint8_t> last = record(6);
-             std::copy(last.begin(), last.end(), b.begin() + kHeader + 1 * kRecord); }, 5},
-        {"removal cut short before the move", [&](auto& b) { b[14] = 1; b.pop_back(); Le_Put32(&b[4], 5); }, 6},
+             b.insert(b.end(), live.begin(), live.begin() + 9); }, 8, false},
+        {"the moved copy of an interrupted removal", [=](auto& b) {
+             b[14] = 1; b.pop_back(); Le_Put32(&b[4], 5); moveInto(b, record(6), 2); }, 5, false},
+        {"removal cut short before the move", [](auto& b) { b[14] = 1; b.pop_back(); Le_Put32(&b[4], 5); }, 6},
+        {"append and removal of the oldest, cut short after the move", [=](auto& b) {
+             b[14] = 1; appendRecord(b, live); moveInto(b, live, 2); }, 6, false},
         {"a count beyond the file", [](auto& b) { b[14] = 1; Le_Put32(&b[4], 9); }, 6},
-        {"bytes past the count that are no record", [&](auto& b) {
+        {"bytes past the count that are no record", [=](auto& b) {
              b[14] = 1; std::vector<uint8_t> junk = live; junk[0] = 'Z'; appendRecord(b, junk); }, 6},
-        {"another program's record past the count, flag clear", [&](auto& b) { appendRecord(b, live); }, 7},
+        {"another program's record past the count, flag clear", [=](auto& b) { appendRecord(b, live); }, 7},
     };
-    for (const CrashState& c : cases) {
+}
+
+TEST_F(TableSharingTest, TheNextOpenRepairsWhatADeadWriterLeftByOneRule)
+{
+    Db_Close(area_);
+    const std::vector<uint8_t> table = ReadFileBytes(path("g.dbf"));
+    const std::vector<uint8_t> index = ReadFileBytes(path("g.ndx"));
+    for (const CrashState& c : CrashStates(table, Record(30))) {
         std::vector<uint8_t> bytes = table;
         c.change(bytes);
         WriteFileBytes(path("g.dbf"), bytes);
@@ -204,6 +212,105 @@ TEST_F(TableSharingTest, TheNextOpenRepairsWhatADeadWriterLeftByOneRule)
         ExpectPairConsistent(area, c.what);
         EXPECT_TRUE(errors_.codes().empty()) << c.what;
         Db_Close(area);
+        EXPECT_EQ(ReadFileBytes(path("g.dbf"))[14], 0) << c.what;
+    }
+}
+
+// What each reader shows of the pair g.dbf, g.ndx.
+struct ReaderViews {
+    std::vector<std::string> byRecord;  // a read-only area: record data in record order
+    std::vector<std::string> byIndex;   // and in the order of the index
+    std::string dump;                   // dbftool dump --csv
+    std::string dumpByIndex;            // dbftool dump --index --csv
+    int checkStatus = -1;               // dbftool check, its standard output
+    std::string check;
+    std::string checkNotes;             // and its standard error
+    std::string markerReader;           // python3-dbfread: the records up to the end marker
+};
+
+std::vector<std::string> EveryRecordData(DbArea* area)
+{
+    DbLock shared(area, DbLockMode::Shared);
+    std::vector<std::string> records;
+    for (Db_GoTop(area); !Db_Eof(area) && records.size() < 100; Db_Skip(area, 1)) {
+        std::vector<uint8_t> data = CurrentData(area);
+        records.emplace_back(data.begin(), data.end());
+    }
+    return records;
+}
+
+class InterruptedWriteTest : public TableSharingTest {
+protected:
+    ReaderViews ReadEveryWay()
+    {
+        ReaderViews views;
+        DbArea* area = Db_Open(path("g.dbf"), DbOpenMode::ReadOnly);
+        EXPECT_NE(area, nullptr);
+        if (!area) return views;
+        views.byRecord = EveryRecordData(area);
+        EXPECT_EQ(Db_SetIndex(area, path("g.ndx")), 1);
+        views.byIndex = EveryRecordData(area);
+        Db_Close(area);
+        const std::string tool = std::string(DBFTOOL_PATH) + " ";
+        const std::string pair = path("g.dbf") + " " + path("g.ndx");
+        RunCommand(tool + "dump " + path("g.dbf") + " --csv 2>/dev/null", &views.dump);
+        RunCommand(tool + "dump " + path("g.dbf") + " --index " + path("g.ndx") + " --csv 2>/dev/null",
+                   &views.dumpByIndex);
+        views.checkStatus = RunCommand(tool + "check " + pair + " 2>" + path("check.err"), &views.check);
+        std::vector<uint8_t> notes = ReadFileBytes(path("check.err"));
+        views.checkNotes.assign(notes.begin(), notes.end());
+        RunCommand("/usr/bin/python3 " PEER_SCRIPT_DIR "/read_dbfread.py " + path("g.dbf") + " 2>&1",
+                   &views.markerReader);
+        return views;
+    }
+};
+
+// Between a kill in a write and the next program that writes, every reader shows the records
+// that program's repair will leave, in the order its rebuilt index will give, and touches
+// neither file; so does python3-dbfread, wherever the write's steps leave the records before
+// the end marker whole.
+TEST_F(InterruptedWriteTest, EveryReaderSeesWhatTheNextWriterLeaves)
+{
+    Db_Close(area_);
+    ASSERT_EQ(RunCommand("/usr/bin/python3 -c 'import dbfread' 2>/dev/null"), 0)
+        << "peer tool missing: install the Debian package python3-dbfread (scripts/deps.sh)";
+    const std::vector<uint8_t> table = ReadFileBytes(path("g.dbf"));
+    const std::vector<uint8_t> index = ReadFileBytes(path("g.ndx"));
+    for (const CrashState& c : CrashStates(table, Record(30))) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = table;
+        c.change(bytes);
+        WriteFileBytes(path("g.dbf"), bytes);
+        WriteFileBytes(path("g.ndx"), index);
+        ReaderViews before = ReadEveryWay();
+        EXPECT_EQ(ReadFileBytes(path("g.dbf")), bytes) << "a reader repairs nothing";
+        EXPECT_EQ(ReadFileBytes(path("g.ndx")), index) << "a reader repairs nothing";
+        EXPECT_EQ(before.byRecord.size(), c.records);
+
+        DbArea* next = Db_Use(path("g.dbf"));  // the next program that writes
+        ASSERT_NE(next, nullptr);
+        ASSERT_EQ(Db_SetIndex(next, path("g.ndx")), 1);
+        std::vector<std::string> byIndex = EveryRecordData(next);
+        Db_SetOrder(next, 0);
+        std::vector<std::string> byRecord = EveryRecordData(next);
+        Db_Close(next);
+        ReaderViews after = ReadEveryWay();
+
+        EXPECT_EQ(before.byRecord, byRecord);
+        EXPECT_EQ(before.byIndex, byIndex);
+        EXPECT_EQ(before.dump, after.dump);
+        EXPECT_EQ(before.dumpByIndex, after.dumpByIndex);
+        EXPECT_EQ(after.checkStatus, 0) << after.check;
+        // The index file as it stands is checked against the records as the repair leaves them.
+        if (before.checkStatus == 0) {
+            EXPECT_EQ(before.check, after.check);
+        } else {
+            EXPECT_NE(before.checkNotes.find("needs a repair"), std::string::npos) << before.checkNotes;
+        }
+        if (c.markerReaderAgrees) {
+            EXPECT_EQ(before.markerReader, after.markerReader);
+        }
+        EXPECT_EQ(after.byRecord, byRecord);
     }
 }
 

@@ -906,6 +906,27 @@ TEST_F(BadInput, TableOfAWriteCutShortIsReadAsItIsAndNoted) {
   EXPECT_EQ(Read().records, 1);
 }
 
+TEST_F(BadInput, ALessonWhoseHeaderUpdateWasCutShortIsReportedAsTheNextStartKeepsIt) {
+  Append("Ken", "02", "2026.05.02", "oooxx");
+  // The second record is whole on disk; the header still counts one and has the flag set.
+  std::string table = ReadAll(Dir() + "/SEITODB.DBF");
+  table[4] = 1;
+  table[14] = 1;
+  drill_test::WriteBytes(Dir() + "/SEITODB.DBF", table);
+  ToolRun run = Run({Dir()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadAll(Dir() + "/SEITODB.DBF"), table) << "a report repairs nothing";
+  report::ClassReport before = Read();
+  DbArea* next = cai::Grade_OpenTable(Dir() + "/SEITODB.DBF", Dir() + "/SEITODB.NDX");
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(Db_RecCount(next), 2u);
+  Db_Close(next);
+  EXPECT_EQ(before.records, 2);
+  EXPECT_EQ(Read().records, before.records);
+  ASSERT_EQ(before.students.size(), 2u);
+  EXPECT_EQ(before.students[1].name, "Ken");
+}
+
 // Starts the report (page and spreadsheet into dir) while this process holds the table's
 // exclusive lock, as a drill program writing a record does; its standard error goes to wait.err.
 pid_t StartReportWhileLocked(const std::string& dir, const std::string& classDir) {
