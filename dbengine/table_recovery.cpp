@@ -10,6 +10,7 @@
 #include "dbengine/index_build.h"
 #include "dbengine/index_check.h"
 #include "dbengine/key_expression.h"
+#include "dbengine/pair_stamp.h"
 
 namespace {
 
@@ -134,7 +135,11 @@ void Db_RepairTable(DbArea* area)
     table->keepWriteFlag = area->indexesDue && !indexesRebuilt;
     table->header[kDbfWriteFlag] = table->keepWriteFlag ? 1 : 0;
     Dbf_WriteHeader(table);
-    if (!Io_Commit(table->stream)) Db_RaiseError(DBE_WRITE);
+    if (!Io_Commit(table->stream)) {
+        Db_RaiseError(DBE_WRITE);
+        return;
+    }
+    if (indexesRebuilt) Db_StampIndexes(area);
 }
 
 void Db_ReadAsRepaired(DbArea* area)
@@ -153,7 +158,7 @@ bool Db_IndexMatches(DbArea* area, DbIndex* index)
     DbQuietErrors quiet;
     uint32_t count = Dbf_RecCount(table);
     bool matches = true;
-    if (count <= kDbFullCheckRecords) {
+    if (count <= kDbFullCheckRecords || !Db_StampAgrees(table, index)) {
         matches = Db_CheckIndex(table, index).problems.empty();
     } else {
         for (uint32_t recno : {1u, count}) {

@@ -15,7 +15,8 @@ void Db_RepairTable(DbArea* area);
 // rebuilt from that view. Noted once in the area's repairs.
 void Db_ReadAsRepaired(DbArea* area);
 // Whether the index holds exactly the table's keys (every record's key at its record number,
-// the tree sound): checked in full for tables of up to kDbFullCheckRecords records, by the
-// first and last records' keys above that.
+// the tree sound): checked in full for tables of up to kDbFullCheckRecords records and for
+// every table whose file disagrees with the index's stamp (pair_stamp.h); by the first and
+// last records' keys when a larger table is as our last write left it.
 bool Db_IndexMatches(DbArea* area, DbIndex* index);
 constexpr uint32_t kDbFullCheckRecords = 20000;

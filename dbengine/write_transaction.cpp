@@ -6,6 +6,7 @@
 #include "dbengine/byte_order.h"
 #include "dbengine/error_codes.h"
 #include "dbengine/file_io.h"
+#include "dbengine/pair_stamp.h"
 #include "dbengine/work_area.h"
 
 namespace {
@@ -149,6 +150,7 @@ void Db_EndWrite(DbArea* area)
     if (!write->failed && !(commitIndexes(area) && commitTable(area->table))) {
         Db_WriteFailed(write);
     }
+    if (!write->failed) Db_StampIndexes(area);
     detach(area);
     delete write;
 }

@@ -1,0 +1,169 @@
+// A table changed by another program is found when its index is opened, at every size: the
+// index's stamp of its table (pair_stamp.h) agrees only with the table as our last write left
+// it, and a disagreeing stamp makes the check at the opening a full one.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <functional>
+
+#include "db_test_support.h"
+#include "dbengine/byte_order.h"
+#include "dbengine/index_check.h"
+#include "dbengine/pair_stamp.h"
+#include "dbengine/table_recovery.h"
+#include "dbengine/table_sharing.h"
+
+namespace {
+
+constexpr size_t kRecord = 165, kHeader = 225;
+// Above the size up to which every opening checks the index in full.
+constexpr uint32_t kLarge = kDbFullCheckRecords + 50;
+
+std::vector<uint8_t> Record(uint32_t i)
+{
+    return GradeRecord("S" + std::to_string(i % 997), static_cast<int>(i % 20),
+                       "2026.01." + std::to_string(10 + i % 19), "10:00:00");
+}
+
+// Moves the file's modification time a second on, as a later write by another program does.
+void Later(const std::string& file)
+{
+    struct stat info {};
+    ASSERT_EQ(stat(file.c_str(), &info), 0);
+    struct timespec times[2] = {info.st_atim, info.st_mtim};
+    times[1].tv_sec += 1;
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+
+class ForeignChangeTest : public DbTest {
+protected:
+    // The large pair is written once; each test works on its own copy.
+    static void SetUpTestSuite()
+    {
+        built_ = new testing_support::TempDir;
+        DbArea* area = CreateGradeDatabase(*built_ / "g.dbf", *built_ / "g.ndx");
+        ASSERT_NE(area, nullptr);
+        {
+            DbLock batch(area, DbLockMode::Exclusive);
+            for (uint32_t i = 0; i < kLarge; ++i) Db_Append(area, Record(i).data());
+        }
+        Db_Close(area);
+    }
+    static void TearDownTestSuite()
+    {
+        delete built_;
+        built_ = nullptr;
+    }
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        // Copied with their modification times, as our last write left them.
+        for (const char* name : {"g.dbf", "g.ndx"}) {
+            WriteFileBytes(path(name), ReadFileBytes(*built_ / name));
+            struct stat info {};
+            ASSERT_EQ(stat((*built_ / name).c_str(), &info), 0);
+            struct timespec times[2] = {info.st_atim, info.st_mtim};
+            ASSERT_EQ(utimensat(AT_FDCWD, path(name).c_str(), times, 0), 0);
+        }
+    }
+
+    // Whether the index's stamp agrees with the table, as the files are now.
+    bool StampAgrees()
+    {
+        DbTable* table = Dbf_Open(path("g.dbf"));
+        DbIndex* index = Ndx_OpenReadOnly(path("g.ndx"));
+        EXPECT_TRUE(table && index);
+        bool agrees = table && index && Db_StampAgrees(table, index);
+        Ndx_Close(index);
+        Dbf_Close(table);
+        return agrees;
+    }
+
+    // Another program's write of bytes into the table file at offset, a second later.
+    void ForeignWrite(size_t offset, const std::vector<uint8_t>& bytes)
+    {
+        std::vector<uint8_t> table = ReadFileBytes(path("g.dbf"));
+        if (table.size() < offset + bytes.size()) table.resize(offset + bytes.size());
+        std::copy(bytes.begin(), bytes.end(), table.begin() + static_cast<long>(offset));
+        WriteFileBytes(path("g.dbf"), table);
+        Later(path("g.dbf"));
+    }
+
+    static testing_support::TempDir* built_;
+};
+
+testing_support::TempDir* ForeignChangeTest::built_ = nullptr;
+
+std::vector<uint8_t> Live(const std::vector<uint8_t>& data)
+{
+    std::vector<uint8_t> image(1, ' ');
+    image.insert(image.end(), data.begin(), data.end());
+    return image;
+}
+
+TEST_F(ForeignChangeTest, OurWritesKeepTheStampAndEveryOtherChangeBreaksIt)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool agrees;
+    };
+    const Case cases[] = {
+        {"as our batch left it", [] {}, true},
+        {"our append, removal, replacement, pack and reindex", [&] {
+             DbArea* area = Db_Use(path("g.dbf"));
+             ASSERT_EQ(Db_SetIndex(area, path("g.ndx")), 1);
+             Db_Append(area, Record(kLarge).data());
+             Db_GoTop(area);
+             Db_Remove(area);
+             Db_GoTop(area);
+             Db_Replace(area, Record(kLarge + 1).data());
+             Db_GoTop(area);
+             Db_Delete(area);
+             Db_Pack(area);
+             Db_Reindex(area);
+             Db_Close(area);
+         }, true},
+        {"a record in the middle replaced", [&] { ForeignWrite(kHeader + 10000 * kRecord, Live(Record(5))); }, false},
+        {"a record appended, the count raised", [&] {
+             std::vector<uint8_t> count(4);
+             Le_Put32(count.data(), kLarge + 1);
+             ForeignWrite(kHeader + kLarge * kRecord, Live(Record(7)));
+             ForeignWrite(4, count);
+         }, false},
+        {"the table's file only touched", [&] { Later(path("g.dbf")); }, false},
+        {"the index's header written by another program", [&] {
+             std::vector<uint8_t> index = ReadFileBytes(path("g.ndx"));
+             std::fill(index.begin() + 488, index.begin() + 512, 0);
+             WriteFileBytes(path("g.ndx"), index);
+         }, false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        c.change();
+        EXPECT_EQ(StampAgrees(), c.agrees) << c.what;
+        EXPECT_TRUE(errors_.codes().empty()) << c.what;
+    }
+}
+
+TEST_F(ForeignChangeTest, ARecordChangedInTheMiddleOfALargeTableIsRepairedAtTheNextOpening)
+{
+    const uint32_t middle = kLarge / 2;
+    std::vector<uint8_t> changed = GradeRecord("ZZ OTHER PROGRAM", 3, "2026.02.02", "11:00:00");
+    ForeignWrite(kHeader + (middle - 1) * kRecord, Live(changed));
+    DbArea* area = Db_Use(path("g.dbf"));
+    ASSERT_NE(area, nullptr);
+    ASSERT_EQ(Db_UseIndex(area, path("g.ndx"), "name+id+date+stime", false), 1);
+    ASSERT_EQ(Db_Repairs(area).size(), 1u);
+    EXPECT_NE(Db_Repairs(area)[0].find("rebuilt"), std::string::npos) << Db_Repairs(area)[0];
+    EXPECT_TRUE(Db_CheckIndex(Db_Table(area), Db_Index(area, 1)).problems.empty());
+    Db_Seek(area, changed.data(), kGradeKeyLength);
+    EXPECT_FALSE(Db_Eof(area));
+    EXPECT_EQ(Db_RecNo(area), middle);
+    Db_Close(area);
+    EXPECT_TRUE(StampAgrees()) << "the repair stamps the rebuilt index";
+    EXPECT_TRUE(errors_.codes().empty());
+}
+
+}  // namespace
