@@ -1,8 +1,11 @@
-// Start-up time of pavocai to its main menu: a course directory of 20 courses with 100
+// Start-up time of pavocai to its main menu: a course directory of 20 recorded courses with 100
 // questions each (problem files scrambled, question indexes of 32-bit little-endian offsets), a
-// configuration file and a course description; the program runs headless with a key script
-// that closes the description and chooses the main menu's end line. Prints the median, fastest and
-// slowest of the runs.
+// configuration file, a course description and a grade table of 0, 5,000, 20,000 and 100,000
+// records; the program runs headless with a key script that closes the description, chooses a
+// student in the roster (which recorded courses show first), and chooses the main menu's end
+// line. For each table size the runs are made twice: with the pair as our last write left
+// it, and after another program touched the table (its index is then checked in full). Prints
+// the median, fastest and slowest of the runs.
 //
 //   startup_bench [RUNS]      (default 50)
 #include <sys/wait.h>
@@ -18,6 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "dbengine/table_sharing.h"
+#include "dbengine/work_area.h"
+#include "lesson/grade_record.h"
+#include "lesson/grade_table.h"
 #include "platform/sjis.h"
 #include "textfile/scramble.h"
 
@@ -75,12 +82,50 @@ fs::path MakeCourseDirectory() {
   return dir;
 }
 
+// A grade table of `records` records in the directory, written as the drill program writes
+// (one batch here): students of 100 records each, five attempts at each of the 20 courses.
+void WriteGradeTable(const fs::path& dir, int records) {
+  fs::remove(dir / "SEITODB.DBF");
+  fs::remove(dir / "SEITODB.NDX");
+  DbArea* area = cai::Grade_OpenTable(dir / "SEITODB.DBF", dir / "SEITODB.NDX");
+  if (!area) {
+    std::fprintf(stderr, "cannot create the grade table in %s\n", dir.c_str());
+    std::exit(1);
+  }
+  {
+    DbLock batch(area, DbLockMode::Exclusive);
+    for (int i = 0; i < records; ++i) {
+      char name[32], id[4], date[16];
+      std::snprintf(name, sizeof name, "STUDENT %05d", i / 100);
+      std::snprintf(id, sizeof id, "%02d", i / 5 % kCourses + 1);
+      std::snprintf(date, sizeof date, "2026.%02d.%02d", 1 + i % 5, 1 + i / 5 % 28);
+      cai::GradeRecord r;
+      r.SetName(name);
+      r.SetId(id);
+      r.SetDate(date);
+      r.SetStartTime("10:00:00");
+      r.SetEndTime("10:05:00");
+      r.SetResults("ooxoxooooxoooxo");
+      Db_Append(area, r.Bytes().data());
+    }
+  }
+  Db_Close(area);
+}
+
+// Another program's write: the table's modification time moves on, its bytes stay.
+void TouchTable(const fs::path& dir) {
+  fs::path table = dir / "SEITODB.DBF";
+  fs::last_write_time(table, fs::last_write_time(table) + std::chrono::seconds(1));
+}
+
 // One run; returns its wall time in milliseconds, or -1 when it did not reach the main menu.
-double RunOnce(const fs::path& dir) {
+// The key script closes the course description and chooses a student in the roster: a new one
+// (its first line) in an empty table, else the first one listed (a full roster registers no
+// one); then it chooses the end line of the main menu (UP from line 1 wraps to it). An error
+// screen would end with status 1 instead.
+double RunOnce(const fs::path& dir, bool anyStudents) {
   fs::path script = dir / "keys.script";
-  // Closes the course description, then chooses the end line of the main menu (UP from line 1
-  // wraps to it); an error screen would end with status 1 instead.
-  Write(script, "RET\nUP\nRET\n");
+  Write(script, anyStudents ? "RET\nDOWN\nDOWN\nRET\nUP\nRET\n" : "RET\nRET\n\"NEW STUDENT\"\nRET\nUP\nRET\n");
   auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid == 0) {
@@ -98,26 +143,51 @@ double RunOnce(const fs::path& dir) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
 }
 
+// The opening of the grade pair alone, as the drill program opens it at start-up, in this
+// process: its part of a start-up. Milliseconds.
+double TimeOpening(const fs::path& dir) {
+  auto start = std::chrono::steady_clock::now();
+  DbArea* area = cai::Grade_OpenTable(dir / "SEITODB.DBF", dir / "SEITODB.NDX");
+  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  Db_Close(area);
+  return ms;
+}
+
+// The runs' times in milliseconds, sorted; exits when one did not reach the main menu.
+std::vector<double> TimeRuns(const fs::path& dir, int runs, bool anyStudents) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    double ms = RunOnce(dir, anyStudents);
+    if (ms < 0) {
+      std::fprintf(stderr, "run %d did not reach the main menu\n", i + 1);
+      fs::remove_all(dir);
+      std::exit(1);
+    }
+    times.push_back(ms);
+  }
+  std::sort(times.begin(), times.end());
+  return times;
+}
+
+void PrintTimes(const char* what, const std::vector<double>& times, double opening) {
+  std::printf("    %-30s median %7.2f ms, fastest %7.2f ms, slowest %7.2f ms; the pair's opening %6.2f ms\n",
+              what, times[times.size() / 2], times.front(), times.back(), opening);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
   fs::path dir = MakeCourseDirectory();
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    double ms = RunOnce(dir);
-    if (ms < 0) {
-      std::fprintf(stderr, "run %d did not reach the main menu\n", i + 1);
-      fs::remove_all(dir);
-      return 1;
-    }
-    times.push_back(ms);
+  std::printf("pavocai start-up to the main menu, %d courses x %d questions, %d runs each:\n",
+              kCourses, kQuestions, runs);
+  for (int records : {0, 5000, 20000, 100000}) {
+    WriteGradeTable(dir, records);
+    std::printf("  grade table of %d records\n", records);
+    PrintTimes("as our last write left it", TimeRuns(dir, runs, records > 0), TimeOpening(dir));
+    TouchTable(dir);
+    PrintTimes("after another program's write", TimeRuns(dir, runs, records > 0), TimeOpening(dir));
   }
   fs::remove_all(dir);
-  std::sort(times.begin(), times.end());
-  std::printf("pavocai start-up to the main menu, %d courses x %d questions, %d runs:\n", kCourses,
-              kQuestions, runs);
-  std::printf("  median %.2f ms, fastest %.2f ms, slowest %.2f ms\n", times[times.size() / 2],
-              times.front(), times.back());
   return 0;
 }
