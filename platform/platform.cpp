@@ -64,15 +64,29 @@ Frontend& frontend() { return *g_frontend; }
 
 void SetShutdownHook(std::function<void()> hook) { g_shutdownHook = std::move(hook); }
 
-void Exit(int status, bool runShutdownHook) {
+namespace {
+
+void ShutDown(bool runShutdownHook) {
   if (runShutdownHook && g_shutdownHook) {
     auto hook = std::move(g_shutdownHook);
     g_shutdownHook = nullptr;
     hook();
   }
   Stop();
+}
+
+}  // namespace
+
+void Exit(int status, bool runShutdownHook) {
+  ShutDown(runShutdownHook);
   std::fflush(stdout);
   std::exit(status);
+}
+
+void ExitAtOnce(int status) {
+  ShutDown(true);
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
 
 void Present() {

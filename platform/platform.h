@@ -33,6 +33,12 @@ void SetShutdownHook(std::function<void()> hook);
 // Ends the process: runs the shut-down hook (when asked), stops the platform, exits with status.
 [[noreturn]] void Exit(int status, bool runShutdownHook = false);
 
+// Ends the process as Exit(status, true) does, but without running the destructors of static
+// objects and the libraries' finalisers: for a front end whose display connection broke inside
+// a library call, where those would talk to the dead display again or wait for a lock the
+// broken call still holds. Standard output and error are flushed.
+[[noreturn]] void ExitAtOnce(int status);
+
 // Presents the screen now (before a blocking wait or a delay).
 void Present();
 

@@ -4,6 +4,8 @@
 #include "platform/frontend/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -11,6 +13,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -41,7 +45,12 @@ constexpr int kBellFrequency = 2000;
 constexpr int kBellMs = 100;
 
 // What closing the window ends the program with: the same as being told to end by a signal.
-constexpr int kClosedStatus = 128 + 15;
+constexpr int kClosedStatus = 128 + SIGTERM;
+// A display server that goes away is the window's hang-up, as a closed terminal is the tty's.
+constexpr int kDisplayLostStatus = 128 + SIGHUP;
+
+// Set once the X connection broke: from then on nothing may call into SDL's video or Xlib.
+bool g_displayLost = false;
 
 class WindowFrontend final : public Frontend {
  public:
@@ -67,6 +76,7 @@ class WindowFrontend final : public Frontend {
   int MsToNextTimer(const Machine& m) const;
 
   void Close();
+  void WatchDisplayConnection();
   void StartSignalWatch();
   void StopSignalWatch();
   void OpenAudio();
@@ -78,6 +88,7 @@ class WindowFrontend final : public Frontend {
   void DrawCursor(const Machine& m);
   void PlaceInputMethod(const Machine& m);
   void WaitEvents(Machine& m, int waitMs);
+  bool NextEvent(SDL_Event& e, int waitMs);
   void RefreshBlink(Machine& m);
   void HandleEvent(Machine& m, const SDL_Event& e);
   void HandleKey(Machine& m, const SDL_Keysym& key);
@@ -91,6 +102,7 @@ class WindowFrontend final : public Frontend {
   bool audioUnavailable_ = false;
   Clock::time_point lastSound_;
   Clock::time_point start_ = Clock::now();
+  int displayFd_ = -1;  // the X connection, slept on beside the wake-up pipe; -1: other drivers
   std::thread signalWatch_;
   std::atomic<bool> stopSignalWatch_{false};
   Uint32 wakeEvent_ = 0;
@@ -103,36 +115,102 @@ class WindowFrontend final : public Frontend {
   double wavePhase_ = 0;  // audio thread only
 };
 
-// A display server to show the window on. Without one SDL would fall back to a driver that
-// shows nothing, and the program would run unseen; SDL_VIDEODRIVER, when set, is the user's
-// own choice of driver.
-bool DisplayAvailable() {
-  auto set = [](const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v;
-  };
-  return set("SDL_VIDEODRIVER") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+const char* NonEmptyEnv(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v ? v : nullptr;
 }
 
-bool WindowFrontend::Open(std::string& error) {
-  if (!DisplayAvailable()) {
+// The video drivers SDL may use: the user's choice in SDL_VIDEODRIVER, else the display
+// servers the environment names. Without the restriction SDL falls back, when no server
+// answers, to its offscreen or dummy driver: a program running unseen that never ends.
+std::string VideoDrivers() {
+  if (const char* chosen = NonEmptyEnv("SDL_VIDEODRIVER")) return chosen;
+  std::string drivers;
+  if (NonEmptyEnv("DISPLAY")) drivers = "x11";
+  if (NonEmptyEnv("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+  return drivers;
+}
+
+// "DISPLAY=:99 or WAYLAND_DISPLAY=wayland-1": the displays that were tried.
+std::string DisplaysTried() {
+  std::string tried;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = NonEmptyEnv(name);
+    if (!value) continue;
+    if (!tried.empty()) tried += " or ";
+    tried += std::string(name) + "=" + value;
+  }
+  return tried;
+}
+
+// Standard error goes to /dev/null while a library looks for a device: without one, the
+// libraries below it report each one they tried there, which would only alarm a user; the
+// program says in one line what failed.
+class QuietStderr {
+ public:
+  QuietStderr() : saved_(dup(STDERR_FILENO)) {
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+      dup2(null, STDERR_FILENO);
+      close(null);
+    }
+  }
+  ~QuietStderr() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_;
+};
+
+bool StartVideo(std::string& error) {
+  const std::string drivers = VideoDrivers();
+  if (drivers.empty()) {
     error = "cannot open a window: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is "
             "set). Start it on a desktop, or use the terminal (PAVO_DISPLAY=tty).";
     return false;
   }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the platform handles SIGTERM and SIGINT
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+  // The software renderer on the window's own surface (shared memory under X): a changed
+  // screen is one picture sent to the display. An OpenGL renderer or surface without a GPU
+  // (Mesa's llvmpipe) keeps a thread per core and wakes them all for every blink of the cursor.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  QuietStderr quiet;
+  if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+  if (NonEmptyEnv("SDL_VIDEODRIVER"))
     error = std::string("cannot open a window: ") + SDL_GetError();
-    return false;
-  }
+  else
+    error = "cannot open a window: no display answers at " + DisplaysTried() +
+            ". Start it on a desktop, or use the terminal (PAVO_DISPLAY=tty).";
+  return false;
+}
+
+// Xlib calls this when the connection to the X server breaks, from inside whatever call
+// noticed it and holding the connection's lock; its own handler would call exit(). The
+// program ends here as after a hang-up (the grade table closed, a finished lesson's record is
+// already on disk), touching neither SDL's video nor Xlib again.
+int OnDisplayLost(Display*) {
+  if (g_displayLost) std::_Exit(kDisplayLostStatus);  // a second break while shutting down
+  g_displayLost = true;
+  std::fputs("the window's display has gone away; the program ends.\n", stderr);
+  ExitAtOnce(kDisplayLostStatus);
+}
+
+bool WindowFrontend::Open(std::string& error) {
+  if (!StartVideo(error)) return false;
   sdlStarted_ = true;
   SDL_Rect usable{0, 0, kGraphWidth, kGraphHeight};
   SDL_GetDisplayUsableBounds(0, &usable);
   int scale = std::max(1, std::min(usable.w / kGraphWidth, (usable.h - 40) / kGraphHeight));
   window_ = SDL_CreateWindow("PAVO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              kGraphWidth * scale, kGraphHeight * scale, SDL_WINDOW_RESIZABLE);
-  if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (renderer_) {
     SDL_RenderSetLogicalSize(renderer_, kGraphWidth, kGraphHeight);
     SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
@@ -145,26 +223,38 @@ bool WindowFrontend::Open(std::string& error) {
     return false;
   }
   SDL_StartTextInput();
-  StartSignalWatch();
+  WatchDisplayConnection();
+  if (displayFd_ < 0) StartSignalWatch();
   return true;
+}
+
+// Under X the front end sleeps in poll() on the connection itself beside the wake-up pipe, so
+// no other thread touches the connection, and a broken connection ends the program properly.
+void WindowFrontend::WatchDisplayConnection() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  XSetIOErrorHandler(OnDisplayLost);
+  displayFd_ = ConnectionNumber(info.info.x11.display);
 }
 
 void WindowFrontend::Close() {
   if (!sdlStarted_) return;
   StopSignalWatch();
   CloseAudio();
+  sdlStarted_ = false;
+  if (g_displayLost) return;  // destroying the window would speak to the dead display
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
   texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
-  sdlStarted_ = false;
   SDL_Quit();
 }
 
-// SDL waits for window events in the kernel, but a signal does not end that wait: a thread
-// sleeps on the platform's wake-up pipe and turns each wake-up into an event.
+// Other video drivers: SDL waits for window events in the kernel, but a signal does not end
+// that wait: a thread sleeps on the platform's wake-up pipe and turns each wake-up into an event.
 void WindowFrontend::StartSignalWatch() {
   wakeEvent_ = SDL_RegisterEvents(1);
   int fd = WakeFd();
@@ -188,29 +278,6 @@ void WindowFrontend::StopSignalWatch() {
   WakeUp();
   signalWatch_.join();
 }
-
-// Standard error goes to /dev/null while the audio library looks for a device: without one, the
-// libraries below it report each device they tried there, which would only alarm a user.
-class QuietStderr {
- public:
-  QuietStderr() : saved_(dup(STDERR_FILENO)) {
-    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null >= 0) {
-      dup2(null, STDERR_FILENO);
-      close(null);
-    }
-  }
-  ~QuietStderr() {
-    if (saved_ < 0) return;
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-  }
-  QuietStderr(const QuietStderr&) = delete;
-  QuietStderr& operator=(const QuietStderr&) = delete;
-
- private:
-  int saved_;
-};
 
 // Opened for the first sound. No sound device is no failure: the program runs silently.
 void WindowFrontend::OpenAudio() {
@@ -320,6 +387,7 @@ int WindowFrontend::MsToNextTimer(const Machine& m) const {
 // --- Drawing ---------------------------------------------------------------------------------
 
 void WindowFrontend::Present(Machine& m) {
+  if (g_displayLost) return;
   shownBlinkPhase_ = BlinkVisible();
   ComposeScreen(m, image_, shownBlinkPhase_);
   if (shownBlinkPhase_) DrawCursor(m);
@@ -369,9 +437,22 @@ void WindowFrontend::RefreshBlink(Machine& m) {
 // Waits up to waitMs (-1: without limit) for an event, then handles every event that is there.
 void WindowFrontend::WaitEvents(Machine& m, int waitMs) {
   SDL_Event e;
-  if (!SDL_WaitEventTimeout(&e, waitMs)) return;
+  if (!NextEvent(e, waitMs)) return;
   HandleEvent(m, e);
   while (SDL_PollEvent(&e)) HandleEvent(m, e);
+}
+
+// The next event, waiting up to waitMs for one. Under X: what the connection has already
+// brought is taken first (SDL_PollEvent reads everything pending), then the front end sleeps
+// until the connection or the wake-up pipe has something.
+bool WindowFrontend::NextEvent(SDL_Event& e, int waitMs) {
+  if (displayFd_ < 0) return SDL_WaitEventTimeout(&e, waitMs) != 0;
+  if (SDL_PollEvent(&e)) return true;
+  if (waitMs == 0) return false;
+  pollfd fds[2] = {{displayFd_, POLLIN, 0}, {WakeFd(), POLLIN, 0}};
+  poll(fds, fds[1].fd < 0 ? 1 : 2, waitMs);
+  DrainWakeUps();  // a signal's flag is looked at after this wait
+  return SDL_PollEvent(&e) != 0;
 }
 
 // Whole milliseconds left until the deadline, rounded up, so a wait never ends early.
