@@ -21,7 +21,7 @@ build_and_run=(
 tests=(
   clang libclang-rt-dev libgtest-dev libgmock-dev googletest libbenchmark-dev libsqlite3-dev
   python3 python3-dbf python3-dbfread dbview gdal-bin libdbd-xbase-perl
-  sox tmux screen xvfb x11-utils openssl nginx-light
+  sox tmux screen xvfb x11-utils xdotool openssl nginx-light
   chromium chromium-driver python3-selenium fonts-ipaexfont-gothic poppler-utils
 )
 

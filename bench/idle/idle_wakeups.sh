@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
-# What the drill program costs while it waits in its main menu for a key: CPU time and the
-# number of times it woke up, read from /proc over SECONDS (default 60), in the terminal (tmux)
-# and in the window (under Xvfb, without a sound device).
+# What the drill program costs while it waits for a key: CPU time and the number of times it
+# woke up, read from /proc over SECONDS (default 60), in the terminal (tmux) and in the window
+# (under Xvfb, without a sound device; xdotool types its keys).
 #
-#   bench/idle/idle_wakeups.sh BUILD_DIR [SECONDS] [tty|window]...
+#   bench/idle/idle_wakeups.sh BUILD_DIR [SECONDS] [tty|window|tty-name|window-name]...
 #
-# The example courses are copied with grade recording off and a course description of only
-# its title line, so the program goes straight to the main menu without a key.
+# tty and window wait in the main menu: the example courses are copied with grade recording
+# off and a course description of only its title line, so the program goes straight to the
+# main menu without a key. tty-name and window-name wait in the name field of a new student,
+# the cursor blinking: the example courses as they are, two Returns after the start.
 set -euo pipefail
 build=$(cd "${1:?usage: $0 BUILD_DIR [SECONDS] [tty|window]...}" && pwd)
 seconds=${2:-60}
 shift $(( $# >= 2 ? 2 : 1 ))
 displays=("$@")
-[ ${#displays[@]} -gt 0 ] || displays=(tty window)
+[ ${#displays[@]} -gt 0 ] || displays=(tty window tty-name window-name)
 drill="$build/drill/pavocai"
 course_tool="$build/tools/pavocourse/pavocourse"
 courses="$build/examples/courses"
@@ -29,6 +31,8 @@ cleanup() {
 }
 trap cleanup EXIT
 cp "$courses"/* "$work/"
+mkdir "$work/name"
+cp "$courses"/* "$work/name/"
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir="$here/../../examples/courses-src"
 sed 's/^成績記録＝する/成績記録＝しない/' "$source_dir/PAVOCAI1.CFG" > "$work/cfg.txt"
@@ -53,7 +57,7 @@ sample() {
 
 measure() {
   local name=$1 pid=$2
-  sleep 3  # start-up done, the main menu drawn
+  sleep 3  # start-up done, the screen drawn
   read -r t0 s0 < <(sample "$pid")
   sleep "$seconds"
   read -r t1 s1 < <(sample "$pid")
@@ -61,32 +65,47 @@ measure() {
   threads=$(ls /proc/"$pid"/task | wc -l)
   awk -v n="$name" -v t=$(( t1 - t0 )) -v s=$(( s1 - s0 )) -v sec="$seconds" \
       -v hz="$clock_ticks" -v th="$threads" 'BEGIN {
-    printf "%-7s %3d s idle: CPU %.2f s (%.3f%% of a core), %d wake-ups (%.2f a second), %d threads\n",
+    printf "%-11s %3d s idle: CPU %.2f s (%.3f%% of a core), %d wake-ups (%.2f a second), %d threads\n",
            n, sec, t / hz, 100 * t / hz / sec, s, s / sec, th }'
 }
 
+# The name field: past the course description and the list of names to a new name.
+to_name_field() {
+  local send_return=$1
+  sleep 2
+  $send_return
+  sleep 1
+  $send_return
+}
+
 for display in "${displays[@]}"; do
+  dir=$work
   case "$display" in
-    tty)
+    *-name) dir=$work/name ;;
+  esac
+  case "$display" in
+    tty|tty-name)
       tmux -L idle-bench kill-server 2>/dev/null || true
       tmux -L idle-bench new-session -d -x 80 -y 25 -e TERM=tmux-256color \
-        "cd '$work' && exec '$drill' ."
+        "cd '$dir' && exec '$drill' ."
       sleep 0.5
-      measure tty "$(tmux -L idle-bench display -p '#{pane_pid}')"
+      [ "$display" = tty-name ] && to_name_field "tmux -L idle-bench send-keys Enter"
+      measure "$display" "$(tmux -L idle-bench display -p '#{pane_pid}')"
       tmux -L idle-bench kill-server
       ;;
-    window)
-      command -v Xvfb >/dev/null || { echo "window: Xvfb is not installed (scripts/deps.sh)" >&2; continue; }
+    window|window-name)
+      command -v Xvfb >/dev/null || { echo "window: Xvfb is not installed (scripts/deps.sh --tests)" >&2; continue; }
       Xvfb :77 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
       xvfb_pid=$!
       sleep 1
-      (cd "$work" && DISPLAY=:77 PAVO_DISPLAY=window exec "$drill" . >/dev/null 2>"$work/window.err") &
+      (cd "$dir" && DISPLAY=:77 PAVO_DISPLAY=window exec "$drill" . >/dev/null 2>"$work/window.err") &
       window_pid=$!
-      measure window "$window_pid"
+      [ "$display" = window-name ] && to_name_field "env DISPLAY=:77 xdotool search --name PAVO windowfocus --sync key Return"
+      measure "$display" "$window_pid"
       kill "$window_pid" 2>/dev/null; wait "$window_pid" 2>/dev/null || true
       kill "$xvfb_pid"; wait "$xvfb_pid" 2>/dev/null || true
       window_pid="" xvfb_pid=""
       ;;
-    *) echo "unknown display $display (tty or window)" >&2; exit 2 ;;
+    *) echo "unknown display $display (tty, window, tty-name or window-name)" >&2; exit 2 ;;
   esac
 done

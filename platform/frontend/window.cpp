@@ -174,7 +174,8 @@ bool StartVideo(std::string& error) {
             "set). Start it on a desktop, or use the terminal (PAVO_DISPLAY=tty).";
     return false;
   }
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  // Over an empty SDL_VIDEODRIVER too, which SDL would read as "any driver".
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the platform handles SIGTERM and SIGINT
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   // The software renderer on the window's own surface (shared memory under X): a changed
