@@ -1,6 +1,8 @@
 #include "drill/startup.h"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "drill/command_line.h"
@@ -16,6 +18,7 @@
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
+#include "platform/sjis.h"
 
 namespace cai {
 namespace {
@@ -49,6 +52,16 @@ void ParseCommandLine(int argc, char** argv) {
   if (auto error = Cai_ParseCommandLine(args, State())) Cai_Error(*error, ErrorMode::kWithoutLine);
 }
 
+// A problem directory that is not there would only show up later as a configuration without
+// course titles.
+void CheckProblemDirectory() {
+  const ProgramState& s = State();
+  std::error_code error;
+  if (!s.problemDirectoryGiven || std::filesystem::is_directory(s.problemDirectory, error)) return;
+  Cai_Error("[" + s.problemDirectory + "]" + pf::Sjis("<--問題ディレクトリーが見つかりません\n"),
+            ErrorMode::kWithoutLine);
+}
+
 }  // namespace
 
 void Cai_Init(int argc, char** argv) {
@@ -62,6 +75,7 @@ void Cai_Init(int argc, char** argv) {
   s.crt.Crt_Init();
   s.crtReady = true;
   ParseCommandLine(argc, argv);
+  CheckProblemDirectory();
   Cai_ReadConfig();
   Cai_ReadTitles();
   if (Cai_RecordsGrades()) Cai_OpenGradeDatabase();

@@ -145,17 +145,21 @@ bool TtyFrontend::Open(std::string& error) {
   sigaction(SIGWINCH, &sa, nullptr);
   SetBreakGuard(true);
 
+  const char* term = std::getenv("TERM");
+  if (!term || !*term) {
+    error = "TERM is not set, so the type of the terminal is not known. Start the program in a "
+            "terminal window, or set TERM (for example TERM=xterm-256color).";
+    return false;
+  }
   screen_ = newterm(nullptr, stdout, stdin);
   if (!screen_) {
-    const char* term = std::getenv("TERM");
-    error = std::string("The terminal type \"") + (term ? term : "") + "\" is not known.";
+    error = std::string("The terminal type \"") + term + "\" is not known.";
     return false;
   }
   set_term(screen_);
   size_ = CurrentSize();
   if (!CanAddressCursor()) {
-    const char* term = std::getenv("TERM");
-    error = std::string("The terminal type \"") + (term ? term : "") +
+    error = std::string("The terminal type \"") + term +
             "\" cannot place the cursor; the program needs a full-screen terminal (xterm, tmux, "
             "screen, the Linux console ...).";
     delscreen(screen_);
@@ -329,6 +333,12 @@ std::unique_ptr<Frontend> MakeTty(std::string& error) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     error = "Standard input and output must be a terminal (for scripted runs set "
             "PAVO_DISPLAY=headless).";
+    return nullptr;
+  }
+  // A pseudo-terminal whose size nobody set; the terminal library would make one up.
+  if (TermSize reported = CurrentSize(); reported.cols == 0 || reported.rows == 0) {
+    error = "The terminal does not tell its size (it says 0 x 0). Set it, for example with "
+            "\"stty rows 25 cols 80\", or start the program in a terminal window.";
     return nullptr;
   }
   TermSize size = CurrentSize();

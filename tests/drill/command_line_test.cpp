@@ -37,6 +37,9 @@ TEST(DrillCommandLine, EveryErrorShowsItsMessageAndExitsWithOne) {
       {{"dir", "--help"}, "[--help]<--無効なオプションが指定してあります"},  // only alone
       {{"--helpme"}, "[--helpme]<--無効なオプションが指定してあります"},
       {{"--version", "-c3"}, "[--version]<--無効なオプションが指定してあります"},
+      {{"no-such-dir"}, "[no-such-dir]<--問題ディレクトリーが見つかりません"},
+      {{"-c1", "/no/such/courses"}, "[/no/such/courses]<--問題ディレクトリーが見つかりません"},
+      {{"/dev/null"}, "[/dev/null]<--問題ディレクトリーが見つかりません"},  // not a directory
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " ... (" + std::to_string(c.args.size()) + " arguments)");

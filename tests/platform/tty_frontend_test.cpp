@@ -362,5 +362,36 @@ TEST(TtyFrontend, RefusesInputThatIsNoTerminal) {
   EXPECT_EQ(ExitStatus(c), 2);
 }
 
+// A terminal the program knows nothing of: no TERM, or a size of 0 x 0 (a pseudo-terminal
+// whose size nobody set). The message says which, not that the window is too small.
+TEST(TtyFrontend, RefusesATerminalItKnowsNothingOfAndSaysWhy) {
+  struct Case {
+    const char* what;
+    int cols, rows;
+    const char* term;  // null: unset
+    std::string message;
+  } cases[] = {
+      {"no TERM", 80, 25, nullptr, "TERM is not set, so the type of the terminal is not known."},
+      {"empty TERM", 80, 25, "", "TERM is not set, so the type of the terminal is not known."},
+      {"0 x 0", 0, 0, "xterm-256color", "The terminal does not tell its size (it says 0 x 0)."},
+      {"0 rows", 80, 0, "xterm-256color", "The terminal does not tell its size (it says 0 x 0)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PtyChild child = RunInPty(c.cols, c.rows, [&c] {
+      if (c.term)
+        setenv("TERM", c.term, 1);
+      else
+        unsetenv("TERM");
+      return KeyEchoProgram();
+    });
+    ASSERT_GT(child.pid, 0);
+    std::string out = ReadUntilQuiet(child.master);
+    EXPECT_EQ(out.rfind(c.message, 0), 0u) << out;
+    EXPECT_EQ(out.find("larger"), std::string::npos) << out;
+    EXPECT_EQ(ExitStatus(child), 2);
+  }
+}
+
 }  // namespace
 }  // namespace pf

@@ -268,6 +268,19 @@ TEST_F(PavocourseProgram, BuildsUnpacksAndConverts) {
   EXPECT_EQ(ReadBytes(dir_ / "PAGE.DAT"), ExpectedPlainText("4.00\n講義\n"));
 }
 
+TEST_F(PavocourseProgram, BuildCountsTheQuestionsItWrote) {
+  const std::string question = "次の語を英語で。\n@\ndog\n#\n";
+  for (int count : {1, 2, 3}) {
+    std::string source = "4.00\n";
+    for (int i = 0; i < count; ++i) source += question;
+    WriteBytes(dir_ / "count.txt", source);
+    ASSERT_EQ(Run("build " + Path("count.txt")), 0) << err_;
+    const std::string base = (dir_ / "count").string();
+    EXPECT_EQ(out_, base + ".PV2, " + base + ".PT2: " + std::to_string(count) +
+                        (count == 1 ? " question\n" : " questions\n"));
+  }
+}
+
 TEST_F(PavocourseProgram, RefusesAMalformedSourceAndWritesNothing) {
   std::string hints = "4.00\nQ1\n@\na\n#\nQ2\n?\n";
   for (int i = 0; i < 21; ++i) hints += "hint\n";

@@ -192,7 +192,7 @@ std::string DefaultBase(const std::string& sourcePath) {
 bool WriteCourse(const std::string& base, const course_tool::BuiltCourse& built) {
   if (!WriteFilesTogether({{base + ".PV2", built.problemFile}, {base + ".PT2", built.indexFile}}))
     return false;
-  std::cout << base << ".PV2, " << base << ".PT2: " << built.questions << " questions\n";
+  std::cout << base << ".PV2, " << base << ".PT2: " << Counted(built.questions, "question") << "\n";
   return true;
 }
 
