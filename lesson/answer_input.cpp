@@ -5,10 +5,9 @@
 #include "lesson/answer_match.h"
 #include "lesson/hint_window.h"
 #include "lesson/message_window.h"
-#include "lesson/ruled_header.h"
+#include "lesson/question_text.h"
 #include "media/sounds.h"
 #include "platform/console.h"
-#include "platform/sjis.h"
 #include "uilib/screen_primitives.h"
 
 namespace cai {
@@ -19,10 +18,6 @@ constexpr int kHintKey = 10;
 constexpr int kGradeHistoryKey = 9;
 constexpr int kQuitConfirmed = 1;  // " いいですよ"
 constexpr int kAnswerWindowColour = 2;
-
-constexpr int kTypedHeaderRules = 34;
-
-void PrintLineEnd() { con::Puts("\r\n"); }
 
 void ClearEditBuffer(char* buffer) {
   std::memset(buffer, ' ', kEditBufferBytes);
@@ -89,25 +84,12 @@ AnswerInput::EditEnd AnswerInput::EditUntilSubmitted(const QuestionAnswers& ques
   }
 }
 
-void AnswerInput::PrintTypedHeader() {
-  con::SetAttr(15);
-  PrintLineEnd();
-  con::Puts(RuledHeader(pf::Sjis("【解答入力】"), kTypedHeaderRules));
-  PrintLineEnd();
-}
-
 AnswerOutcome AnswerInput::TypedAnswer(const QuestionAnswers& question) {
-  PrintTypedHeader();
-  int row = con::WhereY();
-  if (context_.settings.answerUnderline) {
-    for (int line = 0; line < question.lineCount; ++line) {
-      PrintLineEnd();
-      con::Puts(std::string(question.answers->Line(0, line).size(), '~'));
-      PrintLineEnd();
-    }
-  }
+  std::vector<size_t> lineBytes;
+  for (int line = 0; line < question.lineCount; ++line) lineBytes.push_back(question.answers->Line(0, line).size());
+  int row = PrintTypedAnswerArea(lineBytes, context_.settings.answerUnderline);
   int matched = 0;
-  for (int line = 0; line < question.lineCount; ++line, row += 2) {
+  for (int line = 0; line < question.lineCount; ++line, row += kAnswerFieldRowStep) {
     switch (AnswerLine(question, line, row, matched)) {
       case LineResult::Done: continue;
       case LineResult::Correct: return AnswerOutcome::Correct;
@@ -154,14 +136,8 @@ AnswerInput::LineResult AnswerInput::AnswerLine(const QuestionAnswers& question,
 }
 
 AnswerOutcome AnswerInput::SelfGrade(const QuestionAnswers& question) {
-  con::SetAttr(15);
-  PrintLineEnd();
-  con::Puts(pf::Sjis("正解なら 1 を、不正解なら 2 を入力して下さい。"));
-  PrintLineEnd();
-  field_.SetPos(1, con::WhereY());
+  field_.SetPos(1, PrintSelfGradeRequest());
   field_.SetSize(kGradeFieldWidth, 1);
-  PrintLineEnd();
-  con::Puts("~");
   char buffer[kEditBufferBytes];
   ClearEditBuffer(buffer);
   if (EditUntilSubmitted(question, buffer, kGradeFieldWidth) == EditEnd::Quit)

@@ -58,7 +58,6 @@ class AnswerInput {
   enum class LineResult { Done, Correct, Wrong, Quit };
   enum class EditEnd { Judge, Quit };
 
-  void PrintTypedHeader();
   LineResult AnswerLine(const QuestionAnswers& question, int line, int row, int& matched);
   // Edits the field until it holds something to judge (ESC, F10 and a blank field edit again).
   EditEnd EditUntilSubmitted(const QuestionAnswers& question, char* buffer, int width);

@@ -9,7 +9,6 @@
 #include "lesson/grade_table.h"
 #include "lesson/hint_window.h"
 #include "lesson/question_text.h"
-#include "lesson/ruled_header.h"
 #include "lesson/score_report.h"
 #include "lesson/wrong_question_review.h"
 #include "platform/console.h"
@@ -23,13 +22,10 @@
 namespace cai {
 namespace {
 
-constexpr int kModelAnswerRules = 35;
 constexpr size_t kLabelTextBytes = 50;
 
 // Difficulty menu line n sets the pass mark 50 + 10 n (60, 70, 80, 90, 100).
 int PassMarkOfDifficulty(int line) { return 50 + 10 * line; }
-
-void PrintLineEnd() { con::Puts("\r\n"); }
 
 }  // namespace
 
@@ -183,40 +179,22 @@ void Lesson::PresentText(const Question& question) {
     ReportAtLine({stop->lineNumber, stop->lineText}, stop->message);
 }
 
-void Lesson::PrintPrompt(const char* utf8Prompt, const std::string& line1) {
-  markup_.PrintLine(pf::Sjis(utf8Prompt));
-  PrintLineEnd();
-  PrintLineEnd();
-  markup_.PrintLine(line1);
-  PrintLineEnd();
-  PrintLineEnd();
-}
-
-void Lesson::PrintLabelled(const char* utf8Label, const std::string& text) {
-  markup_.PrintLine(pf::Sjis(utf8Label) + text);
-  PrintLineEnd();
-}
-
 void Lesson::PresentChoices(Question& question, QuestionAnswers& answers) {
-  PrintPrompt("正しい答の番号を選んで下さい", question.text.front().text);
   ChoiceLayout layout = LayOutChoices(state_.questionNumber, state_.questionCount,
                                       state_.choicesShown, random_);
   FilePosition afterRecord = file_.Tell();
+  std::vector<std::string> options(layout.questionAt.size());
   for (size_t i = 0; i < layout.questionAt.size(); ++i) {
-    std::string text;
-    if (file_.ReadRecordLine(layout.questionAt[i], 3, text) == ProblemFile::Result::Error)
+    if (file_.ReadRecordLine(layout.questionAt[i], 3, options[i]) == ProblemFile::Result::Error)
       ReportProblemError();
-    text.resize(std::min(text.size(), static_cast<size_t>(ProblemFile::kOptionTextBytes)));
-    markup_.PrintLine(std::to_string(i + 1) + ". " + text);
-    PrintLineEnd();
   }
   file_.Seek(afterRecord);
+  cai::PresentChoices(markup_, question.text.front().text, options);
   SetSingleAnswer(question, std::to_string(layout.correctPosition), answers);
 }
 
 void Lesson::PresentSpelling(Question& question, QuestionAnswers& answers) {
-  PrintPrompt("英語を入力して下さい", pf::Sjis("日本語　") + question.text.front().text);
-  PrintLabelled("英　語　", question.answerText.text);
+  cai::PresentSpelling(markup_, question.text.front().text, question.answerText.text);
   SetSingleAnswer(question, question.answerText.text, answers);
 }
 
@@ -227,8 +205,7 @@ void Lesson::PresentMissingLetter(Question& question, QuestionAnswers& answers) 
   while (english[static_cast<size_t>(position)] == ' ');
   std::string letter(1, english[static_cast<size_t>(position)]);
   english[static_cast<size_t>(position)] = '_';
-  PrintPrompt("欠けている文字を入力して下さい", pf::Sjis("日本語　") + question.text.front().text);
-  PrintLabelled("英　語　", english);
+  cai::PresentMissingLetter(markup_, question.text.front().text, english);
   SetSingleAnswer(question, letter, answers);
 }
 
@@ -240,9 +217,7 @@ void Lesson::SetSingleAnswer(Question& question, const std::string& text, Questi
 }
 
 AnswerOutcome Lesson::TranslationStep(const Question& question, const QuestionAnswers& answers) {
-  con::SetAttr(15);
-  PrintLineEnd();
-  con::Puts(pf::Sjis("訳し終わったらリターンキーを押して下さい"));
+  PrintTranslationPrompt();
   for (;;) {
     uint8_t key = static_cast<uint8_t>(con::Getch());
     if (key == ui::kKeyEsc && Key_EscAlone()) {
@@ -256,13 +231,9 @@ AnswerOutcome Lesson::TranslationStep(const Question& question, const QuestionAn
     if (ui::FunctionKeyNumber(key) == 9) input_.ShowGradeHistory();
     break;
   }
-  con::Puts("\r");
-  con::Puts(RuledHeader(pf::Sjis("【正　解】"), kModelAnswerRules));
-  PrintLineEnd();
-  for (int line = 0; line < answers.lineCount; ++line) {
-    markup_.PrintLine(question.answers.Line(0, line));
-    PrintLineEnd();
-  }
+  std::vector<std::string> modelAnswer;
+  for (int line = 0; line < answers.lineCount; ++line) modelAnswer.push_back(question.answers.Line(0, line));
+  PrintModelAnswer(markup_, modelAnswer);
   return input_.SelfGrade(answers);
 }
 

@@ -59,8 +59,6 @@ class Lesson {
   void PresentSpelling(Question& question, QuestionAnswers& answers);
   void PresentMissingLetter(Question& question, QuestionAnswers& answers);
   void SetSingleAnswer(Question& question, const std::string& text, QuestionAnswers& answers);
-  void PrintPrompt(const char* utf8Prompt, const std::string& line1);
-  void PrintLabelled(const char* utf8Label, const std::string& text);
   AnswerOutcome TranslationStep(const Question& question, const QuestionAnswers& answers);
 
   void ShowScore();
