@@ -22,6 +22,7 @@ struct State {
   int visibleShape = 2;      // the shape ESC [>5l brings back
   bool shift = false;        // SHIFT state of the last key byte
   std::optional<pf::MachineSnapshot> lastEmptyPoll;  // the machine at the last poll without a key
+  long scrolledRows = 0;
 };
 State g;
 
@@ -33,6 +34,7 @@ void MarkFkeyLineChange(bool shown) {
 }
 
 void ScrollWindowUp() {
+  ++g.scrolledRows;
   auto& text = M().text;
   for (int row = g.top - 1; row < g.bottom - 1; ++row)
     for (int col = g.left - 1; col < g.right; ++col) text.Set(col, row, text.Get(col, row + 1));
@@ -212,6 +214,8 @@ int WhereY() { return M().cursorRow - (g.top - 1) + 1; }
 
 void SetAttr(uint16_t value) { g.attr = value; }
 uint16_t Attr() { return g.attr; }
+
+long ScrolledRows() { return g.scrolledRows; }
 
 void Write(const char* bytes, size_t count) {
   for (size_t i = 0; i < count; ++i) PutByte(static_cast<uint8_t>(bytes[i]));

@@ -30,6 +30,9 @@ uint16_t Attr();
 // window up. ESC "[>1h" / "[>1l" hide / show the function-key line, ESC "[>5h" / "[>5l" hide /
 // show the cursor. Other control bytes are written as characters.
 void Puts(std::string_view sjis);
+// How many rows the text window has scrolled up since the program started (the course tools
+// tell by it whether a question's screen fits the window).
+long ScrolledRows();
 void Write(const char* bytes, size_t count);
 void Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

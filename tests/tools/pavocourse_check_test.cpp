@@ -34,11 +34,13 @@ struct FaultCase {
   std::vector<Expected> issues;
 };
 
-std::string Repeated(int count, const std::string& line) {
-  std::string text;
-  for (int i = 1; i <= count; ++i) text += line + "\n";
-  return text;
+std::string Times(int count, const std::string& text) {
+  std::string all;
+  for (int i = 1; i <= count; ++i) all += text;
+  return all;
 }
+
+std::string Repeated(int count, const std::string& line) { return Times(count, line + "\n"); }
 
 // A question of the typed types: the text, then "@" and the answer lines.
 std::string Typed(const std::string& text, const std::string& answers = "a\n") {
@@ -60,13 +62,14 @@ const std::string kNoFile = "ファイルがありません";
 const std::vector<FaultCase>& Cases() {
   static const std::vector<FaultCase> cases = {
       // --- the screen rows: the text starts on row 5, row 24 is the last ---
-      {"twenty text lines fit", 1, "4.00\n" + Typed(Repeated(20, "line")), {}},
+      {"twenty text lines are shown, the answer area scrolls", 1, "4.00\n" + Typed(Repeated(20, "line")),
+       {{2, true, "takes 30 rows"}}},
       {"the 21st text line is below row 24", 1, "4.00\n" + Typed(Repeated(21, "line")),
        {{22, false, kBelowRow24}}},
       {"translation text below row 24", 3, "4.00\n" + Typed("ok\n") + Typed(Repeated(21, "文")),
        {{26, false, kBelowRow24}}},
       {"79 columns take one row", 1,
-       "4.00\n" + Typed(Repeated(18, "x") + std::string(79, 'w') + "\nlast\n"), {}},
+       "4.00\n" + Typed(Repeated(18, "x") + std::string(79, 'w') + "\nlast\n"), {{2, true, "takes 30 rows"}}},
       {"80 columns wrap onto a second row", 1,
        "4.00\n" + Typed(Repeated(18, "x") + std::string(80, 'w') + "\nlast\n"),
        {{21, false, kBelowRow24}}},
@@ -78,7 +81,54 @@ const std::vector<FaultCase>& Cases() {
        "4.00\n" + Typed(Repeated(18, "x") + std::string(76, 'w') + "/@_R\nlast\n"),
        {{21, false, kBelowRow24}}},
       {"commands take no row", 1,
-       "4.00\n" + Typed("%m CDE\n" + Repeated(20, "line") + "%m EDC\n"), {}},
+       "4.00\n" + Typed("%m CDE\n" + Repeated(20, "line") + "%m EDC\n"), {{2, true, "takes 30 rows"}}},
+      // --- the whole screen: title line, header, text or options, and the answer area ---
+      {"14 text lines and the answer field fit", 1, "4.00\n" + Typed(Repeated(14, "line")), {}},
+      {"15 text lines scroll the title line away", 1, "4.00\n" + Typed(Repeated(15, "line")),
+       {{2, true, "takes 25 rows, more than the 24 of the window: when the answer field appears, the title line scrolls away"}}},
+      {"12 text lines and a two-line answer fit", 1, "4.00\n" + Typed(Repeated(12, "line"), "a\nb\n"), {}},
+      {"13 text lines and a two-line answer do not", 1, "4.00\n" + Typed(Repeated(13, "line"), "a\nb\n"),
+       {{2, true, "takes 25 rows"}}},
+      {"a 12-line translation with a 3-line model answer", 3,
+       "4.00\n" + Typed(Repeated(12, "文"), "m1\nm2\nm3\n"),
+       {{2, true, "takes 26 rows, more than the 24 of the window: when the model answer is shown, the top 2 rows"}}},
+      {"an 11-line translation with a 2-line model answer fits", 3, "4.00\n" + Typed(Repeated(11, "文"), "m1\nm2\n"), {}},
+      {"five 200-byte options push the prompt off", 2, "4.00\n" + Times(5, ThreeLine("長", std::string(200, 'w'))),
+       {{2, true, "takes 29 rows, more than the 24 of the window: with its longest options, when the answer field"
+                  " appears, the top 5 rows"},
+        {6, true, "takes 29 rows"}, {10, true, "takes 29 rows"}, {14, true, "takes 29 rows"}, {18, true, "takes 29 rows"}}},
+      {"five 150-byte options fit", 2, "4.00\n" + Times(5, ThreeLine("長", std::string(150, 'w'))), {}},
+      // The longest options a question may draw: a short question with the four longest others fits
+      // (1 + 3 + 2 + 2 + 2 rows), a long one does not (2 + 3 + 2 + 2 + 2, or 3 + 2 + 2 + 2 + 2).
+      {"the longest options a question may draw", 2, "4.00\n" + kFiveChoices + ThreeLine("長", std::string(200, 'w')) +
+                                                         Times(4, ThreeLine("長", std::string(150, 'w'))),
+       {{22, true, "takes 25 rows"}, {26, true, "takes 25 rows"}, {30, true, "takes 25 rows"}, {34, true, "takes 25 rows"},
+        {38, true, "takes 25 rows"}}},
+      // --- answers no student can type ---
+      {"a typed answer longer than the input field", 1,
+       "4.00\n" + Typed("Q\n", std::string(70, 'a') + "\n^\n" + std::string(71, 'b') + "\n"),
+       {{6, true, "71 bytes long, more than the 70 of the input field"}}},
+      {"a second answer line longer than the input field", 1,
+       "4.00\n" + Typed("Q\n", "a\n" + std::string(80, 'b') + "\n"), {{5, true, "80 bytes long"}}},
+      {"an alternative that starts with a space", 1, "4.00\n" + Typed("Q\n", "a\n^\n b\n"),
+       {{6, true, "starts or ends with a space, which the input field drops"}}},
+      {"full-width spaces around answers", 1, "4.00\n" + Typed("Q\n", "　a\n^\nb　\n"),
+       {{4, true, "full-width space"}, {6, true, "full-width space"}}},
+      {"a spelling phrase longer than the input field", 5, "4.00\n" + ThreeLine("長い", std::string(71, 'a')),
+       {{4, true, "71 bytes long"}}},
+      {"a spelling word that starts with a space", 5, "4.00\n" + ThreeLine("兎", " rabbit"),
+       {{4, true, "starts or ends with a space"}}},
+      {"a spelling word that ends with a full-width space", 5, "4.00\n" + ThreeLine("兎", "rabbit　"),
+       {{4, true, "full-width space"}}},
+      {"a missing-letter word with full-width letters", 6, "4.00\n" + ThreeLine("犬", "ｄｏｇ"),
+       {{4, true, "double-byte"}}},
+      {"a missing-letter word with a full-width space", 6, "4.00\n" + ThreeLine("犬", "hot　dog"),
+       {{4, true, "double-byte"}}},
+      {"a missing-letter phrase of ASCII", 6, "4.00\n" + ThreeLine("犬", "hot dog"), {}},
+      // --- a question without an answer line ---
+      {"a question with no answer line", 1, "4.00\nQ1\n@\n#\n" + Typed("Q2\n"),
+       {{3, true, "no answer line (\"@\" is followed by \"#\")"}}},
+      {"a translation with no model answer", 3, "4.00\nQ1\n@\n#\n" + Typed("Q2\n"), {{3, true, "no model answer"}}},
       // --- picture commands, judged by the picture loaders where the drill program looks ---
       {"a picture that loads", 1, "4.00\n" + Typed("Q\n%g 0 0 ok.pck\n%G 639 399 OK.PCK keep\n"), {}},
       {"a picture that is missing", 1, "4.00\n" + Typed("Q\n%g 0 0 gone.mag\n"), {{3, false, kNoFile}}},

@@ -102,6 +102,33 @@ TEST_F(ExampleLessons, ACourseTheCheckRefusesStopsTheLessonAtItsLine) {
   EXPECT_GE(FindRow(error, "問題の表示行が２４を越えています"), 0);
 }
 
+// The check's rows are the lesson's: a question it finds one row too tall loses the title line
+// when the answer field appears, one row shorter keeps it.
+TEST_F(ExampleLessons, AQuestionTheCheckFindsTooTallScrollsInTheLesson) {
+  std::string grammar = "4.00\n";
+  for (int lines : {14, 15}) {
+    for (int i = 1; i <= lines; ++i) grammar += "line " + std::to_string(i) + "\n";
+    grammar += "@\na\n#\n";
+  }
+  const auto built = course_tool::BuildCourse(course_tool::DecodeSource(grammar), cai::TypedAnswer);
+  ASSERT_EQ(built.issues.size(), 1u);
+  EXPECT_EQ(built.issues[0].line, 19);
+  EXPECT_NE(built.issues[0].message.find("takes 25 rows"), std::string::npos) << built.issues[0].message;
+  pavocourse_test::WriteBytes(dir_ / "GRAMMAR.PV2", built.problemFile);
+  pavocourse_test::WriteBytes(dir_ / "GRAMMAR.PT2", built.indexFile);
+  EXPECT_NE(pavocourse_test::RunPavocourse(dir_.path(), "check .").out.find("GRAMMAR.PV2:19: warning: the question's screen takes 25 rows"),
+            std::string::npos);
+
+  const auto run = RunDrill(dir_.path(), {}, kToMainMenu + ToCourse(1) + "RET\ndump q1\n\"a\"\nRET\nRET\ndump q2\n");
+  const auto first = run.Dump("q1"), second = run.Dump("q2");
+  ASSERT_EQ(first.size(), 25u);
+  ASSERT_EQ(second.size(), 25u);
+  EXPECT_EQ(first[0].rfind("[ ", 0), 0u) << first[0];
+  EXPECT_EQ(FindRow(first, "【問 題 No.  1】"), 2);
+  EXPECT_EQ(FindRow(second, "【問 題 No.  2】"), 1) << second[0];
+  EXPECT_EQ(FindRow(second, "[ "), -1);
+}
+
 }  // namespace
 
 #endif

@@ -3,15 +3,19 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
+#include "lesson/answer_input.h"
 #include "lesson/answer_match.h"
 #include "lesson/lecture_viewer.h"
 #include "lesson/line_kind.h"
 #include "lesson/markup_renderer.h"
 #include "lesson/problem_file.h"
 #include "lesson/question_text.h"
+#include "lesson/trailing_spaces.h"
 #include "media/music_command.h"
+#include "platform/console.h"
 #include "platform/sjis.h"
 #include "textfile/fread.h"
 #include "tools/pavocourse/lesson_screen.h"
@@ -136,25 +140,170 @@ void CheckSilentMelodies(const Question& question, std::vector<Issue>& issues) {
   }
 }
 
-// The question text on the lesson's screen. After a refused command the remaining lines are
-// presented too, so that every command is judged; a line below the last row ends the question.
-void PresentText(int number, const Question& question, const CourseSettings& settings,
+// The typed answer area of a question whose answer lines have these lengths; the row of the
+// last answer field.
+int PresentTypedAnswerArea(const std::vector<size_t>& lineBytes, const CourseSettings& settings) {
+  const int firstField = cai::PrintTypedAnswerArea(lineBytes, settings.answerUnderline);
+  return firstField + cai::kAnswerFieldRowStep * (static_cast<int>(lineBytes.size()) - 1);
+}
+
+// The lesson's screen of one question is presented on the tool's screen between the two calls;
+// the rows scrolled away meanwhile (and an answer field below the window) are what the student
+// loses.
+class ScreenRows {
+ public:
+  ScreenRows() : scrolledBefore_(con::ScrolledRows()) {}
+
+  // lastFieldRow: the row of the last answer field; where: when the top is lost.
+  void Check(int line, int lastFieldRow, const char* where, std::vector<Issue>& issues) const {
+    const long scrolled = con::ScrolledRows() - scrolledBefore_;
+    const long rows = scrolled + std::max<long>(cai::kLastQuestionTextRow, lastFieldRow);
+    if (rows <= cai::kLastQuestionTextRow) return;
+    const long lost = rows - cai::kLastQuestionTextRow;
+    issues.push_back(Warning(line, "the question's screen takes " + std::to_string(rows) + " rows, more than the " +
+                                       std::to_string(cai::kLastQuestionTextRow) + " of the window: " + where + ", " +
+                                       (lost == 1 ? std::string("the title line scrolls away")
+                                                  : "the top " + std::to_string(lost) +
+                                                        " rows (the title line first) scroll away")));
+  }
+
+ private:
+  long scrolledBefore_;
+};
+
+std::vector<size_t> FirstAlternativeLengths(const Question& question) {
+  std::vector<size_t> lengths;
+  for (int line = 0; line < question.answers.LineCount(); ++line) lengths.push_back(question.answers.Line(0, line).size());
+  return lengths;
+}
+
+// The rest of a typed answer or translation screen below its text.
+void PresentTextAnswerArea(cai::QuestionType type, const Question& question, const CourseSettings& settings,
+                           cai::MarkupRenderer& markup, const ScreenRows& rows, std::vector<Issue>& issues) {
+  const int line = question.text.front().number;
+  if (type != cai::Translation) {
+    rows.Check(line, PresentTypedAnswerArea(FirstAlternativeLengths(question), settings), "when the answer field appears",
+               issues);
+    return;
+  }
+  std::vector<std::string> modelAnswer;
+  for (int i = 0; i < question.answers.LineCount(); ++i) modelAnswer.push_back(question.answers.Line(0, i));
+  cai::PrintTranslationPrompt();
+  cai::PrintModelAnswer(markup, modelAnswer);
+  rows.Check(line, cai::PrintSelfGradeRequest(), "when the model answer is shown", issues);
+}
+
+// The question text on the lesson's screen, then its answer area. After a refused command the
+// remaining lines are presented too, so that every command is judged; a line below the last row
+// ends the question.
+void PresentText(int number, cai::QuestionType type, const Question& question, const CourseSettings& settings,
                  LessonScreen& screen, std::vector<Issue>& issues) {
   screen.Clear();
+  const ScreenRows rows;
   cai::BeginQuestionText(number);
   cai::MarkupRenderer markup(15);
   cai::Fread commandReader;
   const cai::QuestionTextSettings textSettings{settings.music, settings.pictureDirectory};
   bool pictureToClear = false;
+  bool stopped = false;
   std::vector<NumberedLine> rest = question.text;
   while (auto stop = cai::PresentQuestionText(rest, markup, commandReader, textSettings, pictureToClear)) {
     issues.push_back(Stop(*stop));
+    stopped = true;
     if (cai::KindOfLine(stop->lineText) == LineKind::Text) break;
     auto after = std::find_if(rest.begin(), rest.end(),
                               [&](const NumberedLine& l) { return l.number == stop->lineNumber; });
     rest.erase(rest.begin(), after + 1);
   }
+  if (!stopped) PresentTextAnswerArea(type, question, settings, markup, rows, issues);
   if (!settings.music) CheckSilentMelodies(question, issues);
+}
+
+// A three-line question as the lesson presents it; a multiple choice with the longest options
+// it can draw (its own answer and the longest of the others').
+void PresentThreeLine(int number, cai::QuestionType type, const Question& question,
+                      const std::vector<std::string>& longestOptions, const CourseSettings& settings,
+                      LessonScreen& screen, std::vector<Issue>& issues) {
+  screen.Clear();
+  const ScreenRows rows;
+  cai::BeginQuestionText(number);
+  cai::MarkupRenderer markup(15);
+  const std::string& line1 = question.text.front().text;
+  const std::string& word = question.answerText.text;
+  size_t answerBytes = 1;  // the option's number, the missing letter
+  if (type == cai::MultipleChoice) {
+    std::vector<std::string> options{word};
+    for (const std::string& other : longestOptions) options.push_back(other);
+    cai::PresentChoices(markup, line1, options);
+  } else if (type == cai::Spelling) {
+    cai::PresentSpelling(markup, line1, word);
+    answerBytes = cai::WithoutTrailingSpaces(word).size();
+  } else {
+    cai::PresentMissingLetter(markup, line1, word);
+  }
+  rows.Check(question.text.front().number, PresentTypedAnswerArea({answerBytes}, settings),
+             type == cai::MultipleChoice ? "with its longest options, when the answer field appears"
+                                         : "when the answer field appears",
+             issues);
+}
+
+// --- answers a student can type ---
+
+// The number of the file line that holds line `line` of alternative `alternative`: the answer
+// lines follow the "@" line, alternatives parted by one "^" line each.
+int AnswerLineNumber(const Question& question, int alternative, int line) {
+  int number = question.answerLine + 1 + alternative;
+  for (int a = 0; a < alternative; ++a) number += question.answers.LinesOf(a);
+  return number + line;
+}
+
+// What stops a student from typing the answer text: judged by the lesson's own field and its
+// normalisation of what was typed.
+std::optional<std::string> WhyUntypable(const std::string& answer) {
+  static const std::string fullWidthSpace = pf::Sjis("　");
+  const size_t width = cai::AnswerInput::kAnswerFieldWidth;
+  if (answer.size() > width)
+    return "the answer is " + std::to_string(answer.size()) + " bytes long, more than the " + std::to_string(width) +
+           " of the input field: no student can type it";
+  std::string field = answer + std::string(width - answer.size(), ' ');
+  if (cai::NormaliseSubmission(field.data(), static_cast<int>(width)) != answer)
+    return std::string("the answer starts or ends with a space, which the input field drops: no student can type it");
+  if (answer.starts_with(fullWidthSpace) || answer.ends_with(fullWidthSpace))
+    return std::string("the answer starts or ends with a full-width space (　), which no student can see to type");
+  return std::nullopt;
+}
+
+void CheckTypedAnswers(cai::QuestionType type, const Question& question, std::vector<Issue>& issues) {
+  if (type == cai::Spelling) {
+    if (auto why = WhyUntypable(cai::WithoutTrailingSpaces(question.answerText.text)))
+      issues.push_back(Warning(question.answerText.number, *why));
+    return;
+  }
+  if (type == cai::MissingLetter) {
+    const std::string& word = question.answerText.text;
+    if (std::any_of(word.begin(), word.end(), [](char c) { return pf::SjisIsLead(static_cast<uint8_t>(c)); }))
+      issues.push_back(Warning(question.answerText.number,
+                               "the word holds double-byte (full-width) characters: the lesson hides one byte of it, "
+                               "which may be half a character that no student can type"));
+    return;
+  }
+  if (type != cai::TypedAnswer) return;
+  const int alternatives = std::min(question.answers.AlternativeCount(), cai::kComparedAlternatives);
+  for (int a = 0; a < alternatives; ++a)
+    for (int line = 0; line < question.answers.LinesOf(a); ++line)
+      if (auto why = WhyUntypable(question.answers.Line(a, line)))
+        issues.push_back(Warning(AnswerLineNumber(question, a, line), *why));
+}
+
+// "@" directly followed by "#" (or the end of the file).
+void CheckAnswerLines(cai::QuestionType type, const Question& question, std::vector<Issue>& issues) {
+  if (question.answers.LineCount() > 0 || question.answerLine == 0) return;
+  issues.push_back(Warning(question.answerLine,
+                           type == cai::Translation
+                               ? "the question has no model answer (\"@\" is followed by \"#\"): the lesson shows an "
+                                 "empty one"
+                               : "the question has no answer line (\"@\" is followed by \"#\"): the lesson asks for no "
+                                 "answer and goes on, and the question counts as not answered right"));
 }
 
 // A question index made for another version of the problem file starts the lesson's questions
@@ -174,6 +323,30 @@ void CheckIndexFits(FileReading& reading, cai::QuestionType type, QuestionScan& 
                                        std::to_string(scan.entries.size()) + " entries for " +
                                        std::to_string(starts.size()) + " questions; the first that differs is question " +
                                        std::to_string(first + 1) + "): build the course again"));
+}
+
+// The options a multiple-choice question may show beside its own answer: the longest answers of
+// the other questions, as many as the lesson draws.
+std::vector<std::string> LongestOtherOptions(const std::vector<std::pair<int, Question>>& questions, size_t own,
+                                             int choices) {
+  std::vector<std::string> others;
+  for (size_t i = 0; i < questions.size(); ++i)
+    if (i != own) others.push_back(questions[i].second.answerText.text);
+  const size_t drawn = std::min(others.size(), static_cast<size_t>(std::max(choices - 1, 0)));
+  std::partial_sort(others.begin(), others.begin() + static_cast<long>(drawn), others.end(),
+                    [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  others.resize(drawn);
+  return others;
+}
+
+void PresentThreeLineQuestions(cai::QuestionType type, const std::vector<std::pair<int, Question>>& questions,
+                               const CourseSettings& settings, LessonScreen& screen, std::vector<Issue>& issues) {
+  for (size_t i = 0; i < questions.size(); ++i) {
+    const auto& [number, question] = questions[i];
+    const auto options = type == cai::MultipleChoice ? LongestOtherOptions(questions, i, settings.choices)
+                                                     : std::vector<std::string>{};
+    PresentThreeLine(number, type, question, options, settings, screen, issues);
+  }
 }
 
 }  // namespace
@@ -210,13 +383,17 @@ QuestionScan CheckProblemFile(std::FILE* problem, std::FILE* index, cai::Questio
     return scan;
   }
   LessonScreen screen;
+  std::vector<std::pair<int, Question>> threeLine;  // presented once all options are known
   const auto visit = [&](int number, const Question& question) {
+    CheckTypedAnswers(type, question, scan.issues);
     if (cai::HasThreeLineRecord(type)) {
       CheckThreeLineRecord(type, question, scan.issues);
+      threeLine.emplace_back(number, question);
       return;
     }
     CheckTextRecord(type, question, scan.issues);
-    PresentText(number, question, settings, screen, scan.issues);
+    CheckAnswerLines(type, question, scan.issues);
+    PresentText(number, type, question, settings, screen, scan.issues);
   };
   std::vector<cai::ProblemError> errors;
   const auto source = index ? ProblemFile::IndexSource::FromFile : ProblemFile::IndexSource::FromScan;
@@ -224,6 +401,7 @@ QuestionScan CheckProblemFile(std::FILE* problem, std::FILE* index, cai::Questio
     scan.entries = reading.file.ScanQuestions(type, errors, visit, source);
   });
   for (const auto& error : errors) scan.issues.push_back(Stop(error));
+  PresentThreeLineQuestions(type, threeLine, settings, screen, scan.issues);
   if (index) CheckIndexFits(reading, type, scan);
   if (type == cai::MultipleChoice && !scan.entries.empty() &&
       static_cast<int>(scan.entries.size()) < settings.choices)

@@ -11,6 +11,12 @@
 //   - "/@" followed by a letter that starts no markup code (it is shown as text)
 //   - a multiple-choice course with fewer questions than the configured choices
 //   - with music off in the configuration: a melody that would stop the program with music on
+//   - a question whose screen (the title line, the text or the options, the answer area) is
+//     taller than the text window, which scrolls its top away
+//   - an answer no student can type: longer than the input field, with a space at its start
+//     (the field drops it) or a full-width space at either end; a missing-letter word with
+//     double-byte characters (the lesson hides one byte of it)
+//   - a typed-answer question without an answer line, which the lesson passes over unanswered
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +34,7 @@ namespace course_tool {
 struct CourseSettings {
   int choices = 5;               // 選択
   bool music = true;             // 音楽
+  bool answerUnderline = true;   // 解答下線
   std::string pictureDirectory;  // its current directory; "" this process's
 };
 

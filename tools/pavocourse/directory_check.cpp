@@ -55,6 +55,7 @@ CourseSettings SettingsOf(const cai::CaiConfig& config) {
   CourseSettings settings;
   settings.choices = config.choices;
   settings.music = config.music;
+  settings.answerUnderline = config.answerUnderline;
   return settings;
 }
 
