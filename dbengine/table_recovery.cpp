@@ -68,7 +68,7 @@ uint32_t recordsToKeep(DbArea* area, uint64_t size)
     uint32_t count = Dbf_RecCount(table);
     uint32_t whole = wholeRecords(table, size);
     if (count > whole) {
-        note(area, "the header counted " + std::to_string(count) + " records, the file holds " +
+        note(area, "the header counts " + std::to_string(count) + " records, the file holds " +
                        std::to_string(whole) + "; the count is lowered to them");
         return whole;
     }
