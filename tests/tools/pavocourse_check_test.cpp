@@ -114,6 +114,8 @@ const std::vector<FaultCase>& Cases() {
        {{6, true, "starts or ends with a space, which the input field drops"}}},
       {"full-width spaces around answers", 1, "4.00\n" + Typed("Q\n", "　a\n^\nb　\n"),
        {{4, true, "full-width space"}, {6, true, "full-width space"}}},
+      {"an answer ending in \"メ@\", whose last bytes look like a full-width space", 1,
+       "4.00\n" + Typed("Q\n", "メ@\n"), {}},
       {"a spelling phrase longer than the input field", 5, "4.00\n" + ThreeLine("長い", std::string(71, 'a')),
        {{4, true, "71 bytes long"}}},
       {"a spelling word that starts with a space", 5, "4.00\n" + ThreeLine("兎", " rabbit"),

@@ -59,6 +59,21 @@ TEST(CsvTable, ReadsQuotedFieldsAsSpreadsheetsWriteThem) {
   }
 }
 
+TEST(CsvTable, ASheetSavedAsTextPartsItsFieldsByTabs) {
+  struct Case {
+    std::string text;
+    char separator;
+  } cases[] = {
+      {"a,b\nc\td\n", ','}, {"a\tb\nc,d\n", '\t'}, {"a\tb,c\n", ','}, {"a\n", ','}, {"", ','},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(course_tool::FieldSeparatorOf(c.text), c.separator);
+  }
+  const auto table = ParseCsv("a\t\"b\tc, d\"\n1\t2\n", '\t');
+  EXPECT_EQ(Fields(table), (std::vector<std::vector<std::string>>{{"a", "b\tc, d"}, {"1", "2"}}));
+}
+
 TEST(CsvTable, NamesTheRowOfAMalformedQuote) {
   EXPECT_EQ(ParseCsv("a,b\nc,\"open\nd\n").errorRow, 2);
   EXPECT_EQ(ParseCsv("a\nb\n\"x\"y,z\n").errorRow, 3);
@@ -158,7 +173,15 @@ TEST_F(SheetImport, TheHeaderAndTheThreeLineTypesAreChecked) {
     int status;
     std::string message;
   } cases[] = {
-      {"unknown column", "question,answer,comment\nq,a,c\n", 1, 1, "sheet.csv:1: unknown column \"comment\""},
+      {"unknown column", "question,answer,comment\nq,a,c\n", 1, 0,
+       "sheet.csv:1: warning: the column \"comment\" is no column of a course; it is ignored\n"
+       "sheet.PV2, sheet.PT2"},
+      {"an unknown column is named once, its cells ignored", "番号,問題,解答\n1,q,a\n2,\"r\",\"#\"\n", 1, 1,
+       "sheet.csv:1: warning: the column \"番号\" is no column of a course; it is ignored\n"
+       "sheet.csv:3: a line of the answer begins with \"#\""},
+      {"header cells with spaces", "\" question\t\",解答　\nq,a\n", 1, 0, "sheet.PV2, sheet.PT2"},
+      {"a header that is all spaces names no column", "question,answer,　\nq,a,x\n", 1, 1,
+       "sheet.csv:2: a cell stands in a column without a name"},
       {"no answer column", "問題,ヒント\nq,h\n", 1, 1, "sheet.csv:1: the header names no answer (解答) column"},
       {"a column named twice", "question,answer,Question\nq,a,b\n", 1, 1, "is named twice"},
       {"no question row", "question,answer\n", 1, 1, "sheet.csv: the sheet has no question row"},
@@ -175,9 +198,96 @@ TEST_F(SheetImport, TheHeaderAndTheThreeLineTypesAreChecked) {
     WriteBytes(dir_ / "sheet.csv", c.sheet);
     const ToolRun run = RunPavocourse(dir_.path(), "import sheet.csv --type " + std::to_string(c.type));
     EXPECT_EQ(run.status, c.status) << run.err;
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_NE((run.err + run.out).find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(fs::exists(dir_ / "sheet.PV2"), c.status == 0);
     fs::remove(dir_ / "sheet.PV2");
+  }
+}
+
+// Spaces around cells, which no student could see or type, are taken off every cell, and the
+// sheet says so once; what remains is checked as any course.
+TEST_F(SheetImport, SpacesAroundCellsAreTrimmedAndNamedOnce) {
+  WriteBytes(dir_ / "course.txt", "4.00\nQ one\n@\nanswer\n^\nother\n#\nQ two\n@\nb\n#\n");
+  ASSERT_EQ(RunPavocourse(dir_.path(), "build course.txt -o SOURCE").status, 0);
+  const std::string sheet = "question,answer,alternative\n Q one,answer　, other\t\n　Q two　,b,\n";
+  for (const bool sjis : {false, true}) {
+    SCOPED_TRACE(sjis ? "Shift-JIS" : "UTF-8");
+    WriteBytes(dir_ / "sheet.csv", sjis ? pf::Sjis(sheet) : sheet);
+    const ToolRun run = RunPavocourse(dir_.path(), "import sheet.csv --type 1");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "sheet.csv:2: warning: spaces (ASCII or full-width) at the start or end of a cell are removed, "
+                       "here and in every further cell that has them\n");
+    EXPECT_EQ(ReadBytes(dir_ / "sheet.PV2"), ReadBytes(dir_ / "SOURCE.PV2"));
+    EXPECT_EQ(RunPavocourse(dir_.path(), "import sheet.csv --type 1 --strict -o STRICT").status, 1);
+  }
+  // "メ@" is 83 81 40 in Shift-JIS: its last two bytes are those of a full-width space, yet no
+  // space ends the cell.
+  WriteBytes(dir_ / "sheet.csv", pf::Sjis("question,answer\nq,メ@\n"));
+  const ToolRun run = RunPavocourse(dir_.path(), "import sheet.csv --type 1");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(RunPavocourse(dir_.path(), "unpack sheet.PV2").out, "4.00\nq\n@\nメ@\n#\n");
+}
+
+// A sheet saved as UTF-16 "Unicode text" (either byte order, with its byte order mark, fields
+// parted by tabs or commas) builds the same course; one without its mark is refused plainly.
+TEST_F(SheetImport, Utf16SheetsAreReadAndOnesWithoutTheirMarkRefused) {
+  WriteBytes(dir_ / "course.txt", kSource);
+  ASSERT_EQ(RunPavocourse(dir_.path(), "build course.txt -o SOURCE").status, 0);
+  const auto utf16 = [](const std::string& utf8, bool littleEndian) {
+    std::string bytes = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+    for (size_t i = 0; i < utf8.size();) {
+      const auto b = static_cast<unsigned char>(utf8[i]);
+      const int length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+      char32_t c = length == 1 ? b : b & (0xFF >> (length + 1));
+      for (int k = 1; k < length; ++k) c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+      i += static_cast<size_t>(length);
+      std::vector<char16_t> units;
+      if (c >= 0x10000) units = {static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)), static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF))};
+      else units = {static_cast<char16_t>(c)};
+      for (char16_t u : units) {
+        const char low = static_cast<char>(u & 0xFF), high = static_cast<char>(u >> 8);
+        bytes += littleEndian ? std::string{low, high} : std::string{high, low};
+      }
+    }
+    return bytes;
+  };
+  const std::string header = "問題\t解答\t別解\t別解\tヒント";
+  const std::string firstRow =
+      "\"次の文を英語に、\"\"引用\"\"も。\r\n二行目\"\t\"He runs, fast.\"\tHe's running.\t\"First line\r\nsecond line\"\t\"ヒント一\r\nヒント二\"";
+  const std::string tabSheet = header + "\r\n" + firstRow + "\r\n\r\n犬\tdog\t\t\t\r\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"little-endian, commas", utf16(JapaneseSheet(), true)},
+      {"big-endian, commas", utf16(JapaneseSheet(), false)},
+      {"little-endian, tabs", utf16(tabSheet, true)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(dir_ / "u16.csv", c.bytes);
+    const ToolRun run = RunPavocourse(dir_.path(), "import u16.csv --type 1");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadBytes(dir_ / "u16.PV2"), ReadBytes(dir_ / "SOURCE.PV2"));
+    fs::remove(dir_ / "u16.PV2");
+  }
+  struct Refusal {
+    const char* name;
+    std::string bytes, message;
+  } refusals[] = {
+      {"without its mark", utf16(JapaneseSheet(), true).substr(2), "u16.csv: the sheet holds zero bytes: it seems to be UTF-16"},
+      {"cut inside a code unit", utf16(JapaneseSheet(), true) + "x", "u16.csv: the sheet is UTF-16"},
+      {"a lone surrogate", utf16("問題,解答\n", true) + std::string("\x00\xD8", 2) + utf16(",a\n", true).substr(2), "u16.csv: the sheet is UTF-16"},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.name);
+    WriteBytes(dir_ / "u16.csv", r.bytes);
+    const ToolRun run = RunPavocourse(dir_.path(), "import u16.csv --type 1");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind(r.message, 0), 0u) << run.err;
+    EXPECT_FALSE(fs::exists(dir_ / "u16.PV2"));
   }
 }
 

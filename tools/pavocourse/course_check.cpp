@@ -257,6 +257,16 @@ int AnswerLineNumber(const Question& question, int alternative, int line) {
   return number + line;
 }
 
+// The last character of Shift-JIS text, found from its start (a trail byte may look like a lead).
+std::string_view LastCharacter(std::string_view sjis) {
+  size_t at = 0, last = 0;
+  while (at < sjis.size()) {
+    last = at;
+    at += pf::SjisIsLead(static_cast<uint8_t>(sjis[at])) && at + 1 < sjis.size() ? 2 : 1;
+  }
+  return sjis.substr(last);
+}
+
 // What stops a student from typing the answer text: judged by the lesson's own field and its
 // normalisation of what was typed.
 std::optional<std::string> WhyUntypable(const std::string& answer) {
@@ -268,7 +278,7 @@ std::optional<std::string> WhyUntypable(const std::string& answer) {
   std::string field = answer + std::string(width - answer.size(), ' ');
   if (cai::NormaliseSubmission(field.data(), static_cast<int>(width)) != answer)
     return std::string("the answer starts or ends with a space, which the input field drops: no student can type it");
-  if (answer.starts_with(fullWidthSpace) || answer.ends_with(fullWidthSpace))
+  if (answer.starts_with(fullWidthSpace) || LastCharacter(answer) == fullWidthSpace)
     return std::string("the answer starts or ends with a full-width space (　), which no student can see to type");
   return std::nullopt;
 }

@@ -38,7 +38,13 @@ int NoSpace(unsigned char) { return 0; }
 
 }  // namespace
 
-CsvTable ParseCsv(std::string_view bytes) {
+char FieldSeparatorOf(std::string_view bytes) {
+  const std::string_view firstRow = bytes.substr(0, bytes.find('\n'));
+  const bool tabs = firstRow.find('\t') != std::string_view::npos && firstRow.find(',') == std::string_view::npos;
+  return tabs ? '\t' : ',';
+}
+
+CsvTable ParseCsv(std::string_view bytes, char separator) {
   Collector collector;
   csv_parser parser;
   if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI | CSV_REPALL_NL) != 0) {
@@ -46,6 +52,7 @@ CsvTable ParseCsv(std::string_view bytes) {
     return collector.table;
   }
   csv_set_space_func(&parser, NoSpace);
+  csv_set_delim(&parser, static_cast<unsigned char>(separator));
   const size_t parsed = csv_parse(&parser, bytes.data(), bytes.size(), Collector::Field,
                                   Collector::Record, &collector);
   const bool finished = parsed == bytes.size() &&

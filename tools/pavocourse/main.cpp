@@ -36,10 +36,12 @@ constexpr const char* kHelp = R"(Usage:
       Checks a lecture source and writes the scrambled lecture file FILE
       (default: lecture.pv2 beside SOURCE).
   pavocourse import SHEET.csv --type N [-o OUTBASE] [--pictures DIR] [--config FILE] [--strict]
-      Builds a course from a spreadsheet saved as CSV (UTF-8, with or without BOM, or
-      Shift-JIS): a header row naming the columns question, answer, alternative (may repeat)
-      and hint (or 問題, 解答, 別解, ヒント), then one row per question. It is checked and
-      written as build does; problems are reported with the sheet's row number.
+      Builds a course from a spreadsheet saved as CSV (UTF-8, with or without BOM,
+      Shift-JIS, or UTF-16 with its BOM; commas or tabs between fields): a header row naming
+      the columns question, answer, alternative (may repeat) and hint (or 問題, 解答, 別解,
+      ヒント; other columns are ignored with a warning), then one row per question. Spaces
+      around cells are removed. It is checked and written as build does; problems are
+      reported with the sheet's row number.
   pavocourse check [-cN] [--config FILE] [--pictures DIR] DIR
       Checks the course directory DIR as the drill program "pavocai [-cN] DIR" started in the
       current directory would read it, without changing anything: its configuration

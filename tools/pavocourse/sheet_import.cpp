@@ -4,12 +4,14 @@
 #include <optional>
 
 #include "platform/sjis.h"
+#include "textfile/plain_text.h"
 #include "tools/pavocourse/csv_table.h"
 
 namespace course_tool {
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LittleEndianMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BigEndianMark = "\xFE\xFF";
 
 enum class Column { Question, Answer, Alternative, Hint };
 
@@ -32,14 +34,35 @@ std::string Lower(std::string text) {
   return text;
 }
 
-std::string Trimmed(std::string text) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+// The length of the space (ASCII space, tab or full-width space) at `at`; 0 when none is there.
+size_t SpaceAt(const std::string& text, size_t at, bool utf8) {
+  if (text[at] == ' ' || text[at] == '\t') return 1;
+  const std::string_view fullWidthSpace = utf8 ? "\xE3\x80\x80" : "\x81\x40";
+  return std::string_view(text).substr(at).starts_with(fullWidthSpace) ? fullWidthSpace.size() : 0;
+}
+
+// The length of the character at `at` (a byte of UTF-8 counts alone: no UTF-8 space begins
+// inside another character).
+size_t CharacterAt(const std::string& text, size_t at, bool utf8) {
+  return !utf8 && pf::SjisIsLead(static_cast<uint8_t>(text[at])) && at + 1 < text.size() ? 2 : 1;
+}
+
+// The text without the spaces at its start and end, taken character by character, so that a
+// Shift-JIS trail byte followed by "@" is never mistaken for a full-width space.
+std::string Trimmed(const std::string& text, bool utf8) {
+  size_t start = 0;
+  while (start < text.size() && SpaceAt(text, start, utf8) > 0) start += SpaceAt(text, start, utf8);
+  size_t end = start;
+  for (size_t at = start; at < text.size();) {
+    const size_t space = SpaceAt(text, at, utf8);
+    at += space > 0 ? space : CharacterAt(text, at, utf8);
+    if (space == 0) end = at;
+  }
+  return text.substr(start, end - start);
 }
 
 std::optional<Column> ColumnNamed(const std::string& utf8Name) {
-  const std::string name = Lower(Trimmed(utf8Name));
+  const std::string name = Lower(utf8Name);
   for (const ColumnName& c : kColumnNames)
     if (name == c.english || name == c.japanese) return c.column;
   return std::nullopt;
@@ -57,6 +80,36 @@ std::vector<std::string> CellLines(const std::string& cell) {
     if (end == std::string::npos) return lines;
     start = end + 1;
   }
+}
+
+// UTF-16 text (after its byte order mark) as UTF-8; nothing when it ends inside a code unit or
+// holds a surrogate without its pair.
+std::optional<std::string> Utf16ToUtf8(std::string_view bytes, bool littleEndian) {
+  if (bytes.size() % 2 != 0) return std::nullopt;
+  const auto unitAt = [&](size_t i) {
+    const auto first = static_cast<uint8_t>(bytes[i]), second = static_cast<uint8_t>(bytes[i + 1]);
+    return static_cast<char32_t>(littleEndian ? first | second << 8 : first << 8 | second);
+  };
+  std::string utf8;
+  for (size_t i = 0; i < bytes.size(); i += 2) {
+    char32_t unit = unitAt(i);
+    if (unit >= 0xDC00 && unit <= 0xDFFF) return std::nullopt;
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      if (i + 2 >= bytes.size()) return std::nullopt;
+      const char32_t low = unitAt(i + 2);
+      if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
+      unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+      i += 2;
+    }
+    utf8 += pf::Utf8Of(unit);
+  }
+  return utf8;
+}
+
+SheetCourse Refused(std::string message) {
+  SheetCourse course;
+  course.issues.push_back({0, std::move(message)});
+  return course;
 }
 
 class Importer {
@@ -88,12 +141,15 @@ class Importer {
     course_.rowOfLine.push_back(row);
   }
 
+  // Header cells are trimmed of spaces like every cell; a column of another name is ignored.
   bool ReadHeader(const CsvRecord& header) {
     for (const std::string& field : header.fields) {
-      const std::string name = utf8_ ? field : pf::SjisToUtf8(field);
+      const std::string name = Trimmed(utf8_ ? field : pf::SjisToUtf8(field), true);
       const std::optional<Column> column = ColumnNamed(name);
+      ignored_.push_back(!column && !name.empty());
       if (!column) {
-        if (!Trimmed(name).empty()) Error(header.row, "unknown column \"" + name + "\"");
+        if (!name.empty())
+          course_.issues.push_back(Warning(header.row, "the column \"" + name + "\" is no column of a course; it is ignored"));
         columns_.push_back(std::nullopt);
         continue;
       }
@@ -106,7 +162,7 @@ class Importer {
         Error(header.row, std::string("the header names no ") +
                               (needed == Column::Question ? "question (問題)" : "answer (解答)") + " column");
     }
-    return course_.issues.empty();
+    return std::all_of(course_.issues.begin(), course_.issues.end(), [](const Issue& issue) { return issue.warning; });
   }
 
   struct Cells {
@@ -117,11 +173,12 @@ class Importer {
   Cells CellsOf(const CsvRecord& record) {
     Cells cells;
     for (size_t i = 0; i < record.fields.size(); ++i) {
+      if (i < ignored_.size() && ignored_[i]) continue;
+      const std::string value = TrimmedCell(record.fields[i], record.row);
       if (i >= columns_.size() || !columns_[i]) {
-        if (!record.fields[i].empty()) Error(record.row, "a cell stands in a column without a name");
+        if (!value.empty()) Error(record.row, "a cell stands in a column without a name");
         continue;
       }
-      const std::string& value = record.fields[i];
       switch (*columns_[i]) {
         case Column::Question: cells.question = value; break;
         case Column::Answer: cells.answer = value; break;
@@ -144,6 +201,18 @@ class Importer {
                        "\", which the problem file reads as a marker");
     }
     return lines;
+  }
+
+  // The cell without spaces around it, which no student could see or type; the first trimmed
+  // cell is named, once for the sheet.
+  std::string TrimmedCell(const std::string& cell, int row) {
+    std::string trimmed = Trimmed(cell, utf8_);
+    if (trimmed.size() == cell.size()) return trimmed;
+    if (!trimmedAny_)
+      course_.issues.push_back(Warning(row, "spaces (ASCII or full-width) at the start or end of a cell are removed, "
+                                            "here and in every further cell that has them"));
+    trimmedAny_ = true;
+    return trimmed;
   }
 
   void AddQuestion(const CsvRecord& record) {
@@ -183,14 +252,29 @@ class Importer {
   cai::QuestionType type_;
   bool utf8_;
   std::vector<std::optional<Column>> columns_;
+  std::vector<bool> ignored_;  // columns of a name that is no column of a course
+  bool trimmedAny_ = false;
   SheetCourse course_;
 };
 
 }  // namespace
 
 SheetCourse ImportSheet(std::string_view bytes, cai::QuestionType type) {
-  if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
-  return Importer(type, pf::LooksLikeUtf8(bytes)).Run(ParseCsv(bytes));
+  std::string utf16Text;
+  for (const auto& [mark, littleEndian] : {std::pair{kUtf16LittleEndianMark, true}, std::pair{kUtf16BigEndianMark, false}}) {
+    if (!bytes.starts_with(mark)) continue;
+    const std::optional<std::string> text = Utf16ToUtf8(bytes.substr(mark.size()), littleEndian);
+    if (!text) return Refused("the sheet is UTF-16 (it starts with its byte order mark) but is cut short or holds a "
+                              "broken character");
+    utf16Text = *text;
+    bytes = utf16Text;
+  }
+  if (bytes.find('\0') != std::string_view::npos)
+    return Refused("the sheet holds zero bytes: it seems to be UTF-16 without a byte order mark; save it as CSV "
+                   "(UTF-8 or Shift-JIS)");
+  bytes = cai::WithoutByteOrderMark(bytes);
+  const bool utf8 = cai::EncodingOf(bytes) != cai::TextEncoding::kShiftJis;
+  return Importer(type, utf8).Run(ParseCsv(bytes, FieldSeparatorOf(bytes)));
 }
 
 }  // namespace course_tool
