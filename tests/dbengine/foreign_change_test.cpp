@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -97,8 +98,10 @@ testing_support::TempDir* ForeignChangeTest::built_ = nullptr;
 
 std::vector<uint8_t> Live(const std::vector<uint8_t>& data)
 {
-    std::vector<uint8_t> image(1, ' ');
-    image.insert(image.end(), data.begin(), data.end());
+    // Built by copying rather than inserting: GCC 12 at -O2 takes an insert behind one byte for
+    // a write out of bounds (-Warray-bounds).
+    std::vector<uint8_t> image(data.size() + 1, ' ');
+    std::copy(data.begin(), data.end(), image.begin() + 1);
     return image;
 }
 
