@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/program_info.h"
 #include "tools/dbftool/commands.h"
 
 namespace {
@@ -98,6 +99,7 @@ bool setLockWait(const ToolArgs& args, std::string& error)
 
 int main(int argc, char** argv)
 {
+    pf::AnswerInfoOption(argc, argv, {"dbftool", kHelp});
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         std::fputs(kHelp, argc < 2 ? stderr : stdout);
         return argc < 2 ? 1 : 0;

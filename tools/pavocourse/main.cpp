@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/program_info.h"
 #include "tools/pavocourse/course_build.h"
 #include "tools/pavocourse/directory_check.h"
 #include "tools/pavocourse/sheet_import.h"
@@ -303,6 +304,7 @@ int Text(const CommandLine& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pf::AnswerInfoOption(argc, argv, {"pavocourse", kHelp});
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return UsageError("no command given");
   const std::string verb = args[0];

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dbengine/table_sharing.h"
+#include "platform/program_info.h"
 #include "tools/pavoreport/class_report.h"
 #include "tools/pavoreport/csv_report.h"
 #include "tools/pavoreport/html_report.h"
@@ -126,6 +127,7 @@ void Run(const ReportOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pf::AnswerInfoOption(argc, argv, {"pavoreport", kUsage});
   try {
     ReportOptions options = ParseReportOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (options.help) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/program_info.h"
 #include "tools/pavoweb/font_table.h"
 #include "tools/pavoweb/server.h"
 
@@ -68,6 +69,7 @@ bool LoadPageFiles(std::map<std::string, std::string>& files) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pf::AnswerInfoOption(argc, argv, {"pavoweb", pavoweb::kUsage});
   pavoweb::ServerConfig config;
   bool help = false;
   std::string error;

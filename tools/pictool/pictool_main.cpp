@@ -9,6 +9,7 @@
 
 #include "platform/frontend/headless.h"
 #include "platform/platform.h"
+#include "platform/program_info.h"
 #include "tools/pictool/colour_mapping.h"
 #include "tools/pictool/mag_encoder.h"
 #include "tools/pictool/picture_decoding.h"
@@ -98,6 +99,7 @@ int Convert(const std::string& input, const std::string& output, bool eightColou
 }  // namespace
 
 int main(int argc, char** argv) {
+  pf::AnswerInfoOption(argc, argv, {"pictool", kUsage});
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::fputs(kUsage, stdout);
