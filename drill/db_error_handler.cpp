@@ -73,24 +73,49 @@ const std::string& Cai_DbErrorMessage(int code)
 
 std::string Cai_DbErrorReport(int code)
 {
-    return texts().heading + texts().label + Cai_DbErrorMessage(code) + "\n";
+    return Cai_DbMessageReport(Cai_DbErrorMessage(code));
 }
 
-void Cai_HandleDbError(int code, const Cai_DbErrorActions& actions)
+std::string Cai_DbMessageReport(const std::string& sjisMessage)
 {
-    if (code == DBE_NOFILE) return;
-    // The clean-up closes the work areas, which may report again: only the first error counts.
+    return texts().heading + texts().label + sjisMessage + "\n";
+}
+
+namespace {
+
+Cai_DbErrorActions& installedActions()
+{
+    static Cai_DbErrorActions actions;
+    return actions;
+}
+
+void reportAndEnd(const std::string& sjisMessage, const Cai_DbErrorActions& actions)
+{
+    // The clean-up closes the work areas, which may report again: only the first report counts.
     static bool handling = false;
     if (handling) return;
     handling = true;
     if (actions.exitCleanup) actions.exitCleanup();
-    if (actions.writeReport) actions.writeReport(Cai_DbErrorReport(code));
+    if (actions.writeReport) actions.writeReport(Cai_DbMessageReport(sjisMessage));
     if (actions.waitKey) actions.waitKey();
     std::exit(1);
+}
+
+}  // namespace
+
+void Cai_HandleDbError(int code, const Cai_DbErrorActions& actions)
+{
+    if (code != DBE_NOFILE) reportAndEnd(Cai_DbErrorMessage(code), actions);
+}
+
+void Cai_ReportDbRefusal(const std::string& sjisMessage)
+{
+    reportAndEnd(sjisMessage, installedActions());
 }
 
 void Cai_InstallDbErrorHandler(Cai_DbErrorActions actions)
 {
     texts();  // convert the texts now, not while failing
-    Db_SetErrorHandler([actions = std::move(actions)](int code) { Cai_HandleDbError(code, actions); });
+    installedActions() = std::move(actions);
+    Db_SetErrorHandler([](int code) { Cai_HandleDbError(code, installedActions()); });
 }

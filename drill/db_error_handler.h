@@ -18,8 +18,16 @@ const std::string& Cai_DbErrorMessage(int code);
 // The report for a code: "\n" + the heading + "\n" + "エラーメッセージ ： " + message + "\n".
 std::string Cai_DbErrorReport(int code);
 
+// The same report for a message of the drill program's own (Shift-JIS).
+std::string Cai_DbMessageReport(const std::string& sjisMessage);
+
 // Handles one engine error as described above (does not return except for code 3).
 void Cai_HandleDbError(int code, const Cai_DbErrorActions& actions);
 
 // Installs Cai_HandleDbError with these actions as the engine's error handler.
 void Cai_InstallDbErrorHandler(Cai_DbErrorActions actions);
+
+// Ends the program as an engine error does, with the installed actions, for a grade database
+// that the program refuses (its report shows the message). Returns only while another report
+// is under way, which ends the program itself.
+void Cai_ReportDbRefusal(const std::string& sjisMessage);

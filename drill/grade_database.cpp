@@ -70,7 +70,9 @@ void Cai_OpenGradeDatabase() {
   Db_SetDateSource(PlatformDate);
   Db_SetLockWaitNotice(ShowLockWait);
   ProgramState& s = State();
-  s.grades = Grade_OpenTable(GradeFilePath("SEITODB.DBF"), GradeFilePath("SEITODB.NDX"));
+  GradeLayoutProblem refused;
+  s.grades = Grade_OpenTable(GradeFilePath("SEITODB.DBF"), GradeFilePath("SEITODB.NDX"), &refused);
+  if (!s.grades && !refused.field.empty()) Cai_ReportDbRefusal(GradeLayoutMessage(refused));
 }
 
 void Cai_CloseGradeDatabase() {

@@ -5,11 +5,12 @@
 #include <cstring>
 
 #include "platform/dos.h"
+#include "platform/sjis.h"
 
 namespace cai {
 
 GradeRecord::GradeRecord() {
-  for (Place place : {kName, kId, kDate, kStartTime, kEndTime, kResults}) SetField(place, "");
+  for (Place place : kPlaces) SetField(place, "");
 }
 
 std::string GradeRecord::Field(Place place) const {
@@ -18,22 +19,9 @@ std::string GradeRecord::Field(Place place) const {
 
 void GradeRecord::SetField(Place place, std::string_view text) {
   uint8_t* field = image_.data() + place.offset;
-  std::memset(field, ' ', place.width);
-  std::memcpy(field, text.data(), std::min(text.size(), place.width));
+  std::string fitted = pf::SjisFit(text, place.width);
+  std::memcpy(field, fitted.data(), place.width);
   field[place.width] = 0;
-}
-
-std::string GradeRecord::StudentKey(std::string_view name) {
-  GradeRecord record;
-  record.SetName(name);
-  return std::string(reinterpret_cast<const char*>(record.image_.data()), kStudentKeyBytes);
-}
-
-std::string GradeRecord::CourseKey(std::string_view name, std::string_view id) {
-  GradeRecord record;
-  record.SetName(name);
-  record.SetId(id);
-  return std::string(reinterpret_cast<const char*>(record.image_.data()), kCourseKeyBytes);
 }
 
 std::string GradeDateNow() {

@@ -11,9 +11,8 @@
 //       63     101  kekka  one result byte per question ('o' correct, 'x' wrong, ' ' not
 //                          asked) for 100 questions, and a zero byte
 //
-// The table's index "name+id+date+stime" keys each record by its first 54 bytes, compared as
-// raw bytes: the records of one student lie together (a 31-byte key prefix), within them those
-// of one course (34 bytes), oldest first.
+// This is the layout of the grade table this system creates; a table of another dBASE program
+// may hold the same fields otherwise (GradeLayout), and its records are read into this form.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -26,11 +25,14 @@ namespace cai {
 inline constexpr size_t kStudentNameBytes = 30;
 inline constexpr size_t kGradeResultBytes = 100;
 
+// The fields of a grade record, in the order of the record image.
+enum GradeField { kGradeName, kGradeId, kGradeDate, kGradeStartTime, kGradeEndTime, kGradeResults };
+inline constexpr int kGradeFieldCount = 6;
+
 class GradeRecord {
  public:
   static constexpr size_t kImageBytes = 164;
-  static constexpr size_t kStudentKeyBytes = 31;  // name
-  static constexpr size_t kCourseKeyBytes = 34;   // name + id
+  static constexpr size_t kCourseKeyBytes = 34;  // name + id
 
   using Image = std::array<uint8_t, kImageBytes>;
 
@@ -39,6 +41,13 @@ class GradeRecord {
 
   const Image& Bytes() const { return image_; }
   Image& Bytes() { return image_; }
+
+  // A field's text, padded with spaces to its width (as Name() and the others give it).
+  std::string Text(GradeField field) const { return Field(kPlaces[field]); }
+  // A field's text cut (never inside a double-byte character) or padded to its width.
+  void SetText(GradeField field, std::string_view text) { SetField(kPlaces[field], text); }
+  // The width of a field's text (the zero byte after it not counted).
+  static constexpr size_t TextWidth(GradeField field) { return kPlaces[field].width; }
 
   std::string Name() const { return Field(kName); }
   std::string Id() const { return Field(kId); }
@@ -58,10 +67,6 @@ class GradeRecord {
   void SetEndTime(std::string_view time) { SetField(kEndTime, time); }
   void SetResults(std::string_view results) { SetField(kResults, results); }
 
-  // Key prefixes: the student's 31 bytes, the student's and course's 34 bytes.
-  static std::string StudentKey(std::string_view name);
-  static std::string CourseKey(std::string_view name, std::string_view id);
-
  private:
   struct Place {
     size_t offset;
@@ -69,6 +74,7 @@ class GradeRecord {
   };
   static constexpr Place kName{0, 30}, kId{31, 2}, kDate{34, 10}, kStartTime{45, 8},
       kEndTime{54, 8}, kResults{63, 100};
+  static constexpr Place kPlaces[kGradeFieldCount] = {kName, kId, kDate, kStartTime, kEndTime, kResults};
 
   std::string Field(Place place) const;
   void SetField(Place place, std::string_view text);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lesson/grade_layout.h"
 #include "lesson/grade_record.h"
 
 struct DbArea;
@@ -20,16 +21,20 @@ inline constexpr int kMaxRecordsPerCourse = 5;
 // Opens the table with its index, or creates both when the table cannot be opened (as one pair
 // that appears complete). What a crash or another program left behind is repaired on the way
 // without a word: an index that is missing, unreadable or does not match gets built again from
-// the records. None when the table can be neither opened nor created.
-DbArea* Grade_OpenTable(const std::string& tablePath, const std::string& indexPath);
+// the records. A table of another program is used through its layout (GradeLayout). None when
+// the table can be neither opened nor created, or cannot hold grade records: it is then closed
+// unchanged, and `refused` (when given) says why.
+DbArea* Grade_OpenTable(const std::string& tablePath, const std::string& indexPath,
+                        GradeLayoutProblem* refused = nullptr);
 
-// Whether an open table has the grade table's record layout (a table written by other tools may
-// not: the drill program then stops with a read error).
+// Whether an open table can hold grade records (see GradeLayout).
 bool Grade_HasLayout(DbArea* area);
 
-// The records whose key begins with the prefix (GradeRecord::StudentKey or CourseKey), oldest
-// first.
-std::vector<GradeRecord> Grade_Matching(DbArea* area, const std::string& keyPrefix);
+// Records are matched to a student and course by their names and numbers with the padding
+// trimmed (spaces or zero bytes), however the table's program padded them.
+
+// Every record of one student and course, oldest first.
+std::vector<GradeRecord> Grade_OfCourse(DbArea* area, const std::string& name, const std::string& id);
 
 // The latest records of one student and course, at most five, oldest first.
 std::vector<GradeRecord> Grade_LatestOfCourse(DbArea* area, const std::string& name,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "lesson/grade_record.h"
 #include "lesson/grade_table.h"
@@ -33,17 +34,17 @@ struct Latest {
 
 }  // namespace
 
+// The records give the names padded alike whatever the table's program wrote, but records of
+// one student padded in different ways need not lie together in index order: each student's
+// latest record is gathered by name, and the names come out in their order.
 std::vector<std::string> RosterStudentLines(DbArea* grades) {
-  std::vector<std::string> lines;
-  bool any = false;
-  Latest latest;
+  std::map<std::string, Latest> latest;
   Grade_ForEach(grades, [&](const GradeRecord& r) {
-    if (any && r.Name() != latest.name) lines.push_back(latest.Line());
-    if (!any || r.Name() != latest.name || latest.OlderThan(r))
-      latest = {r.Name(), r.Date(), r.StartTime()};
-    any = true;
+    auto [it, first] = latest.try_emplace(r.Name(), Latest{r.Name(), r.Date(), r.StartTime()});
+    if (!first && it->second.OlderThan(r)) it->second = {r.Name(), r.Date(), r.StartTime()};
   });
-  if (any) lines.push_back(latest.Line());
+  std::vector<std::string> lines;
+  for (const auto& [name, student] : latest) lines.push_back(student.Line());
   return lines;
 }
 

@@ -6,8 +6,6 @@
 #include <signal.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "dbengine/work_area.h"
 #include "lesson/grade_table.h"
@@ -17,13 +15,9 @@
 namespace {
 namespace fs = std::filesystem;
 using grade_runs::RecordKey;
+using testing_support::FileBytes;
 
 std::string CourseId(int c) { return "0" + std::to_string(c); }
-
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // How the program ends while the box is shown, and the exit status that shows it ended so.
 struct Leaving {

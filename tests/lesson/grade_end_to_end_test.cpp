@@ -2,7 +2,7 @@
 // course directory with a three-question course of its own, the grade table read back with the
 // engine after each run. Register a student, finish a course, see the record and the mark; the
 // mode menu, the review of the missed questions and wrong-only mode; the sixth record removing the
-// oldest; the roster's edge cases; F8; a damaged table.
+// oldest; the roster's edge cases; F8; a damaged table; tables of other dBASE programs.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,6 +16,7 @@
 #include "platform/sjis.h"
 #include "tests/drill/drill_run.h"
 #include "tests/lesson/course_writer.h"
+#include "tests/lesson/foreign_table.h"
 
 #ifdef PAVO_EXAMPLE_COURSES
 
@@ -256,6 +257,65 @@ TEST_F(GradeRun, DamagedTableEndsWithTheDatabaseErrorReport) {
   EXPECT_NE(error.find("エラーメッセージ ： ファイルｒｅａｄエラー"), std::string::npos);
   // The platform was stopped: its final screen was presented and the terminal given back.
   EXPECT_FALSE(r.Dump("exit").empty());
+}
+
+// Another program's table: fields in capitals and another order, a dBASE date, a field of its
+// own, names padded with spaces. Its students are in the roster once each, their marks show,
+// and a finished course's record lands in the right fields.
+TEST_F(GradeRun, ATableOfAnotherProgramIsUsedThroughItsFieldNames) {
+  const foreign_table::Fields fields{{"KEKKA", 'C', 101, 0}, {"CLASS", 'C', 8, 0}, {"DATE", 'D', 8, 0},
+                                     {"ID", 'C', 3, 0},      {"STIME", 'C', 9, 0}, {"ETIME", 'C', 9, 0},
+                                     {"NAME", 'C', 31, 0}};
+  foreign_table::MakeTable(dir_ / "SEITODB.DBF", fields,
+                           {{{"name", "Taro"}, {"id", "01"}, {"date", "20260501"}, {"kekka", "ooo"}, {"class", "2A"}},
+                            {{"name", "Hanako"}, {"id", "01"}, {"date", "20260502"}, {"kekka", "xxx"}}});
+  auto r = Run("2026-05-06 07:08:09", kCloseDescription + "dump roster\nDOWN\nDOWN\nDOWN\nRET\ndump menu\nRET\n" +
+                                          kRight1 + kWrong2 + kRight3 + "RET\ndump after\n");
+  std::string roster = Joined(r.Dump("roster"));
+  EXPECT_NE(roster.find("2 名登録されています"), std::string::npos) << roster;
+  EXPECT_GE(FindRow(r.Dump("roster"), "Hanako                         2026.05.02"), 0) << roster;
+  EXPECT_GE(FindRow(r.Dump("roster"), "Taro                           2026.05.01"), 0) << roster;
+  EXPECT_GE(FindRow(r.Dump("menu"), "  1｜(◎) テスト：三つの単語"), 0) << Joined(r.Dump("menu"));
+  EXPECT_GE(FindRow(r.Dump("after"), "  1｜(○) テスト：三つの単語"), 0) << Joined(r.Dump("after"));
+
+  std::vector<foreign_table::Values> read = foreign_table::ReadByDbfread(dir_ / "SEITODB.DBF");
+  ASSERT_EQ(read.size(), 3u);
+  foreign_table::Values added = read[2];
+  EXPECT_EQ(added["name"], "Taro");
+  EXPECT_EQ(added["id"], "01");
+  EXPECT_EQ(added["date"], "20260506");
+  EXPECT_EQ(added["stime"].substr(0, 5), "07:08");
+  EXPECT_EQ(added["kekka"], "oxo");
+  EXPECT_EQ(added["class"], "") << "a field of the other program's own is left blank";
+  EXPECT_EQ(read[0]["class"], "2A") << "and kept in its records";
+}
+
+TEST_F(GradeRun, ATableThatCannotHoldGradesIsRefusedWithItsFieldNamedAndLeftUnchanged) {
+  struct Case {
+    foreign_table::Fields fields;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{{"STUDENT", 'C', 31, 0}, {"ID", 'C', 3, 0}, {"DATE", 'C', 11, 0}, {"STIME", 'C', 9, 0},
+        {"ETIME", 'C', 9, 0}, {"KEKKA", 'C', 101, 0}},
+       "エラーメッセージ ： 成績ファイルの形式が違う（name フィールドがない）"},
+      {{{"NAME", 'N', 10, 0}, {"ID", 'C', 3, 0}, {"DATE", 'C', 11, 0}, {"STIME", 'C', 9, 0},
+        {"ETIME", 'C', 9, 0}, {"KEKKA", 'C', 101, 0}},
+       "エラーメッセージ ： 成績ファイルの形式が違う（name フィールドの型が合わない）"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    fs::remove(dir_ / "SEITODB.DBF");
+    foreign_table::MakeTable(dir_ / "SEITODB.DBF", c.fields, {{{"id", "01"}, {"kekka", "ooo"}}});
+    std::string before = testing_support::FileBytes(dir_ / "SEITODB.DBF");
+    auto r = Run("2026-05-06 07:08:09", "dump error\nRET\n");
+    EXPECT_EQ(r.exitStatus, 1);
+    std::string error = Joined(r.Dump("error"));
+    EXPECT_NE(error.find("データベースでエラーが発生しました"), std::string::npos) << error;
+    EXPECT_GE(FindRow(r.Dump("error"), c.message), 0) << error;
+    EXPECT_EQ(testing_support::FileBytes(dir_ / "SEITODB.DBF"), before) << "the table's bytes";
+    EXPECT_FALSE(fs::exists(dir_ / "SEITODB.NDX")) << "no index made for it";
+  }
 }
 
 }  // namespace

@@ -96,11 +96,11 @@ TEST(GradeTable, AppendKeepsFiveRecordsPerStudentAndCourse) {
   cai::Grade_Append(area, Record("2026.04.01", "o", "02"));
   for (int day = 1; day <= 7; ++day)
     cai::Grade_Append(area, Record("2026.05.0" + std::to_string(day), "o"));
-  auto course1 = cai::Grade_Matching(area, cai::GradeRecord::CourseKey("Taro", "01"));
+  auto course1 = cai::Grade_OfCourse(area, "Taro", "01");
   ASSERT_EQ(course1.size(), 5u);
   EXPECT_EQ(course1.front().Date(), "2026.05.03");
   EXPECT_EQ(course1.back().Date(), "2026.05.07");
-  EXPECT_EQ(cai::Grade_Matching(area, cai::GradeRecord::CourseKey("Taro", "02")).size(), 1u);
+  EXPECT_EQ(cai::Grade_OfCourse(area, "Taro", "02").size(), 1u);
   EXPECT_EQ(cai::Grade_RemoveStudent(area, "Taro"), 6);
   EXPECT_EQ(Db_RecCount(area), 0u);
   Db_Close(area);

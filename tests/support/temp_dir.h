@@ -18,4 +18,7 @@ class TempDir {
   std::string path_;
 };
 
+// A file's whole contents ("" when it cannot be read).
+std::string FileBytes(const std::string& path);
+
 }  // namespace testing_support

@@ -416,7 +416,7 @@ TEST_F(ReportOfRecordedClasses, AttemptTimesAreThoseOfTheRecords) {
   DbArea* area = Db_Open(ClassRecords::Get().ClassDir(0) + "/SEITODB.DBF", DbOpenMode::ReadOnly);
   ASSERT_NE(area, nullptr);
   ASSERT_NE(Db_SetIndex(area, ClassRecords::Get().ClassDir(0) + "/SEITODB.NDX"), 0);
-  std::vector<cai::GradeRecord> records = cai::Grade_Matching(area, cai::GradeRecord::CourseKey("Haruto", "04"));
+  std::vector<cai::GradeRecord> records = cai::Grade_OfCourse(area, "Haruto", "04");
   Db_Close(area);
   ASSERT_EQ(records.size(), 2u);
   for (size_t i = 0; i < 2; ++i) {
