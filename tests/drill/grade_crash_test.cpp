@@ -1,7 +1,8 @@
 // The grade database through kill -9 at random moments: headless drill programs of several
-// students finishing a course of every question type one after another; the first start,
+// students finishing a course of every question type one after another, and killed at a
+// result box (its record written, its key not yet pressed); the first start,
 // which creates the pair; dbftool pack; a long dbftool append. After each kill the next start
-// runs normally, every record of a course whose result box had been closed is in the table,
+// runs normally, every record of a course whose result box had been shown is in the table,
 // dbftool check finds the pair consistent, and python3-dbf and XBase::Index read it.
 //
 // The suite kills at a few moments; bench/grades/crash-runs.sh sets PAVO_CRASH_RUNS (and the
@@ -16,6 +17,8 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <optional>
+#include <set>
 #include <random>
 #include <thread>
 
@@ -101,13 +104,45 @@ std::vector<std::string> LatestFive(std::vector<std::string> dates) {
 
 std::string CourseId(int c) { return (c < 10 ? "0" : "") + std::to_string(c); }
 
+// What the table must hold after the runs so far: each student's and course's record dates.
+class Believed {
+ public:
+  // Run n of the student left the records of the finished courses (each must be there once)
+  // and, when inProgress is given, perhaps that course's record too. Counts the records
+  // expected and found, and expects every student's and course's latest five as believed.
+  void AfterRun(int n, const std::string& student, const std::set<int>& finished,
+                std::optional<int> inProgress, Figures& figures, const std::string& what,
+                const std::string& table) {
+    std::map<Pair, std::vector<std::string>> found = ByPair(grade_runs::ReadRecords(table));
+    for (int c : finished) {
+      believed_[{student, CourseId(c)}].push_back(grade_runs::RunDate(n));
+      ++figures.expected;
+      const auto& dates = found[{student, CourseId(c)}];
+      figures.found += std::count(dates.begin(), dates.end(), grade_runs::RunDate(n)) == 1;
+    }
+    if (inProgress) {
+      Pair pair{student, CourseId(*inProgress)};
+      std::vector<std::string> withIt = believed_[pair];
+      withIt.push_back(grade_runs::RunDate(n));
+      if (found[pair] == LatestFive(withIt)) believed_[pair] = withIt;
+    }
+    for (const auto& [pair, dates] : believed_)
+      EXPECT_EQ(found[pair], LatestFive(dates)) << what << ": " << pair.first << " course " << pair.second;
+    for (const auto& [pair, dates] : found)
+      EXPECT_TRUE(believed_.count(pair)) << what << ": a record nobody finished, " << pair.first;
+  }
+
+ private:
+  std::map<Pair, std::vector<std::string>> believed_;
+};
+
 TEST_F(GradeCrash, AKilledLessonLosesNoRecordOfAFinishedCourse) {
   grade_runs::WriteCourseDirectory(dir_.path());
   const int runs = Setting("PAVO_CRASH_RUNS", 6);
   const int longestMs = Setting("PAVO_CRASH_LONGEST_MS", 1500);
   const int peersEvery = Setting("PAVO_CRASH_PEERS_EVERY", 1);
   Figures figures{"lessons"};
-  std::map<Pair, std::vector<std::string>> believed;  // what the table must hold
+  Believed believed;
   for (int n = 0; n < runs; ++n) {
     std::string student = "S" + std::to_string(n % 4), tag = "r" + std::to_string(n);
     std::string dumps = dir_ / ("dumps-" + tag);
@@ -117,27 +152,42 @@ TEST_F(GradeCrash, AKilledLessonLosesNoRecordOfAFinishedCourse) {
     std::set<int> finished = grade_runs::FinishedCourses(dumps, tag);
     std::string what = "run " + std::to_string(n) + " (" + std::to_string(finished.size()) + " courses finished)";
     CheckAfterKill(figures, n % peersEvery == 0, what);
-
-    std::map<Pair, std::vector<std::string>> found = ByPair(grade_runs::ReadRecords(Table()));
-    for (int c : finished) {
-      believed[{student, CourseId(c)}].push_back(grade_runs::RunDate(n));
-      ++figures.expected;
-      const auto& dates = found[{student, CourseId(c)}];
-      figures.found += std::count(dates.begin(), dates.end(), grade_runs::RunDate(n)) == 1;
-    }
     // The course in progress at the kill may have its record too, when it was written.
-    Pair inProgress{student, CourseId(finished.empty() ? 1 : *finished.rbegin() + 1)};
-    std::vector<std::string> withIt = believed[inProgress];
-    withIt.push_back(grade_runs::RunDate(n));
-    if (found[inProgress] == LatestFive(withIt)) believed[inProgress] = withIt;
-    for (const auto& [pair, dates] : believed)
-      EXPECT_EQ(found[pair], LatestFive(dates)) << what << ": " << pair.first << " course " << pair.second;
-    for (const auto& [pair, dates] : found)
-      EXPECT_TRUE(believed.count(pair)) << what << ": a record nobody finished, " << pair.first;
+    believed.AfterRun(n, student, finished, finished.empty() ? 1 : *finished.rbegin() + 1, figures,
+                      what, Table());
     if (HasFailure()) break;
   }
   figures.Print();
   EXPECT_EQ(figures.found, figures.expected);
+  EXPECT_EQ(figures.consistent, figures.runs);
+}
+
+// Killed while the result box of a course is on the screen (a student who walks away from it):
+// that course's record is there with those finished before it.
+TEST_F(GradeCrash, AKillAtTheResultBoxLosesNoRecord) {
+  grade_runs::WriteCourseDirectory(dir_.path());
+  const int runs = Setting("PAVO_CRASH_RUNS", 6);
+  const int longestMs = Setting("PAVO_CRASH_BOX_LONGEST_MS", 100);
+  const int peersEvery = Setting("PAVO_CRASH_PEERS_EVERY", 1);
+  Figures figures{"result box"};
+  Believed believed;
+  for (int n = 0; n < runs; ++n) {
+    std::string student = "B" + std::to_string(n % 4), tag = "b" + std::to_string(n);
+    std::string dumps = dir_ / ("dumps-" + tag);
+    int atBox = std::uniform_int_distribution<int>(1, grade_runs::kCourses)(random_);
+    drill_test::PipedDrill drill = drill_test::StartPipedDrill(dir_.path(), {}, dumps, grade_runs::RunClock(n).c_str());
+    drill.Send(grade_runs::FinishCourses(student, tag, atBox));
+    std::string what = "run " + std::to_string(n) + " (killed at the box of course " + std::to_string(atBox) + ")";
+    ASSERT_TRUE(drill.DumpAndWait(dumps, "box")) << what << ": the box was reached";
+    KillAfter(drill.pid, std::uniform_int_distribution<int>(0, longestMs)(random_));
+    CheckAfterKill(figures, n % peersEvery == 0, what);
+    std::set<int> finished;
+    for (int c = 1; c <= atBox; ++c) finished.insert(c);
+    believed.AfterRun(n, student, finished, std::nullopt, figures, what, Table());
+    if (HasFailure()) break;
+  }
+  figures.Print();
+  EXPECT_EQ(figures.found, figures.expected) << "records lost: " << figures.expected - figures.found;
   EXPECT_EQ(figures.consistent, figures.runs);
 }
 
