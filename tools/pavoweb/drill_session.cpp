@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "tools/pavoweb/stream_relay.h"
+
 namespace pavoweb {
 namespace {
 
@@ -110,22 +112,16 @@ void DrillSession::OnBrowserMessage(beast::error_code ec) {
 // Checks every input message of one WebSocket message and passes on what the rate allows.
 // False when some message is not a valid input message or one is cut off.
 bool DrillSession::TakeInput(std::string_view bytes) {
-  pf::stream::Reader reader(pf::stream::kMaxInputBody);
-  reader.Feed(bytes);
-  pf::stream::Message m;
+  std::vector<pf::stream::Message> messages;
+  if (!BrowserInput(bytes, messages)) return false;
   std::string accepted;
-  for (;;) {
-    auto result = reader.Next(m);
-    if (result == pf::stream::Reader::Result::kTooLong) return false;
-    if (result == pf::stream::Reader::Result::kNeedMore) break;
-    if (!pf::stream::ValidInput(m)) return false;
+  for (const pf::stream::Message& m : messages) {
     if (!TakeToken() || toProgramBytes_ + accepted.size() > kMaxToProgramBytes) {
       ++droppedKeys_;
       continue;
     }
     pf::stream::Append(accepted, m.type, m.body);
   }
-  if (reader.Pending() != 0) return false;
   if (!accepted.empty() && !hungUp_) {
     toProgramBytes_ += accepted.size();
     toProgramQueue_.push_back(std::move(accepted));
@@ -235,20 +231,13 @@ void DrillSession::OnProgramOutput(beast::error_code ec, size_t n) {
     ReadProgram();
     return;
   }
-  programReader_.Feed(std::string_view(programBuffer_.data(), n));
   std::string batch;
-  pf::stream::Message m;
-  for (;;) {
-    auto result = programReader_.Next(m);
-    if (result == pf::stream::Reader::Result::kNeedMore) break;
-    if (result == pf::stream::Reader::Result::kTooLong) {
-      std::fprintf(stderr, "pavoweb: drill program %d broke the stream protocol; killed\n",
-                   static_cast<int>(child_.pid));
-      if (childRunning_) KillChildGroup(child_.pid);
-      CloseWebSocket(websocket::close_code::internal_error, "The drill program failed.");
-      return;
-    }
-    pf::stream::Append(batch, m.type, m.body);
+  if (!ProgramOutput(programReader_, std::string_view(programBuffer_.data(), n), batch)) {
+    std::fprintf(stderr, "pavoweb: drill program %d broke the stream protocol; killed\n",
+                 static_cast<int>(child_.pid));
+    if (childRunning_) KillChildGroup(child_.pid);
+    CloseWebSocket(websocket::close_code::internal_error, "The drill program failed.");
+    return;
   }
   if (!batch.empty()) {
     toBrowserBytes_ += batch.size();

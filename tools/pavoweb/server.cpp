@@ -179,8 +179,7 @@ void HttpSession::OnDetected(beast::error_code ec, bool tls) {
 
 void HttpSession::Read() {
   parser_.emplace();
-  parser_->header_limit(kMaxHeaderBytes);
-  parser_->body_limit(kMaxBodyBytes);
+  LimitRequest(*parser_);
   stream_.Tcp().expires_after(kRequestDeadline);
   http::async_read(stream_, buffer_, *parser_,
                    [self = shared_from_this()](beast::error_code ec, size_t) { self->OnRead(ec); });
@@ -513,6 +512,11 @@ void RaiseFileLimit() {
 }
 
 }  // namespace
+
+void LimitRequest(http::request_parser<http::string_body>& parser) {
+  parser.header_limit(kMaxHeaderBytes);
+  parser.body_limit(kMaxBodyBytes);
+}
 
 int RunServer(const ServerConfig& config) {
   std::signal(SIGPIPE, SIG_IGN);

@@ -21,4 +21,7 @@ struct ServerConfig {
 // Returns the exit status.
 int RunServer(const ServerConfig& config);
 
+// The limits every request is read under: the size of its head and of its body.
+void LimitRequest(http::request_parser<http::string_body>& parser);
+
 }  // namespace pavoweb
