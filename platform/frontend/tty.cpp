@@ -9,12 +9,15 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/frontend/tty_cells.h"
 #include "platform/frontend/tty_keys.h"
@@ -32,10 +35,14 @@ void OnResize(int) {
 
 struct TermSize {
   int cols = 0, rows = 0;
-  bool Fits() const { return cols >= kTextCols && rows >= kTextRows; }
-  // Where the 80 x 25 screen starts so that it stands in the middle of a larger terminal.
+  // 80 x 24 is enough: the function-key line is then folded into row 24 (FoldFunctionKeyLine).
+  bool Fits() const { return cols >= kTextCols && rows >= kShortRows; }
+  bool HasAllRows() const { return cols >= kTextCols && rows >= kTextRows; }
+  int ShownRows() const { return rows >= kTextRows ? kTextRows : kShortRows; }
+  // Where the screen starts so that it stands in the middle of a larger terminal.
   int OriginCol() const { return cols > kTextCols ? (cols - kTextCols) / 2 : 0; }
   int OriginRow() const { return rows > kTextRows ? (rows - kTextRows) / 2 : 0; }
+  bool operator==(const TermSize&) const = default;
 };
 
 TermSize CurrentSize() {
@@ -44,9 +51,23 @@ TermSize CurrentSize() {
   return {ws.ws_col, ws.ws_row};
 }
 
-std::string TooSmallMessage(TermSize size) {
-  return "The terminal is " + std::to_string(size.cols) + " x " + std::to_string(size.rows) +
-         " characters; the program needs at least 80 x 25. Please make the window larger.";
+// The message for a terminal that is too small, in lines that fit its width.
+std::vector<std::string> TooSmallMessage(TermSize size) {
+  return WrapWords("The terminal is " + std::to_string(size.cols) + " x " + std::to_string(size.rows) +
+                       " characters; the program needs at least 80 x 24. Please make the window larger.",
+                   size.cols > 0 ? size.cols : kTextCols);
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+  return text;
+}
+
+// Writes a control sequence straight to the terminal, after what the terminal library has sent.
+void SendToTerminal(const std::string& bytes) {
+  std::fputs(bytes.c_str(), stdout);
+  std::fflush(stdout);
 }
 
 // A string capability of the terminal's terminfo entry; null when it has none.
@@ -119,6 +140,10 @@ class TtyFrontend : public Frontend {
                std::chrono::steady_clock::now() - start_).count();
   }
   void Close();
+  void FitTerminal();
+  std::optional<CursorReport> AskCursorPosition();
+  void WaitForResize(int timeoutMs);
+  void TakeNewSize();
   bool HandleResize();
   void ShowTooSmall(TermSize size);
   void DrawCell(int index, const TermCell& cell);
@@ -134,10 +159,17 @@ class TtyFrontend : public Frontend {
   int cursorShape_ = -1;  // shown on the terminal; -1: unknown
   bool tooSmall_ = false;
   TermSize size_;  // of the terminal
+  TermSize sizeAtStart_;
+  bool askedForRows_ = false;  // the terminal was asked for 25 rows at start
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
+// How long the terminal is given to answer at start (a terminal that never answers a cursor
+// position request only delays the start by this much).
+constexpr int kAnswerWaitMs = 500;
+
 bool TtyFrontend::Open(std::string& error) {
+  WakeFd();  // the pipe exists before a resize can wake it
   // Our own resize handler, installed first, so the terminal library leaves SIGWINCH to us.
   struct sigaction sa {};
   sa.sa_handler = OnResize;
@@ -178,25 +210,84 @@ bool TtyFrontend::Open(std::string& error) {
     start_color();
     colours_ = TermColours(COLORS);
   }
+  FitTerminal();
+  if (!size_.Fits()) {
+    error = JoinLines(TooSmallMessage(size_));
+    Close();
+    return false;
+  }
   return true;
+}
+
+// A terminal smaller than 80 x 25 is asked for 25 rows (CSI 8 ; rows ; columns t, which many
+// terminals honour and the others ignore). A cursor position request sent behind it tells when
+// the terminal has taken the request; a window system may resize a moment later, which is
+// waited for only while the size is not enough to start.
+void TtyFrontend::FitTerminal() {
+  sizeAtStart_ = size_;
+  if (size_.HasAllRows()) return;
+  SendToTerminal("\x1b[8;" + std::to_string(kTextRows) + ";" +
+                 std::to_string(std::max(size_.cols, kTextCols)) + "t");
+  askedForRows_ = true;
+  AskCursorPosition();
+  WaitForResize(size_.Fits() ? 0 : kAnswerWaitMs);
+}
+
+// Sends ESC [ 6 n and waits for the answer; keys typed meanwhile are kept for the decoder.
+std::optional<CursorReport> TtyFrontend::AskCursorPosition() {
+  SendToTerminal("\x1b[6n");
+  std::string received;
+  std::optional<CursorReport> report;
+  const uint64_t deadline = Elapsed() + kAnswerWaitMs;
+  for (uint64_t now = Elapsed(); !report && now < deadline; now = Elapsed()) {
+    pollfd pfd{STDIN_FILENO, POLLIN, 0};
+    if (poll(&pfd, 1, static_cast<int>(deadline - now)) <= 0) continue;
+    char buf[256];
+    ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+    if (n <= 0) break;
+    received.append(buf, static_cast<size_t>(n));
+    report = TakeCursorReport(received);
+  }
+  decoder_.Feed(received);
+  lastByteMs_ = Elapsed();
+  return report;
+}
+
+// Waits up to timeoutMs for SIGWINCH and takes the new size.
+void TtyFrontend::WaitForResize(int timeoutMs) {
+  const uint64_t deadline = Elapsed() + static_cast<uint64_t>(timeoutMs);
+  for (uint64_t now = Elapsed(); !g_resized && now < deadline; now = Elapsed()) {
+    pollfd pfd{WakeFd(), POLLIN, 0};
+    poll(&pfd, 1, static_cast<int>(deadline - now));
+    DrainWakeUps();
+  }
+  if (g_resized) TakeNewSize();
 }
 
 void TtyFrontend::Close() {
   if (!screen_) return;
   RestoreCursor();
+  // The rows the terminal had, where it gave us 25 at our asking.
+  if (askedForRows_ && size_.rows == kTextRows && sizeAtStart_.rows != kTextRows && sizeAtStart_.rows > 0)
+    SendToTerminal("\x1b[8;" + std::to_string(sizeAtStart_.rows) + ";" + std::to_string(size_.cols) + "t");
   endwin();
   delscreen(screen_);
   screen_ = nullptr;
   signal(SIGWINCH, SIG_DFL);
 }
 
+// Tells the terminal library the size the terminal has now.
+void TtyFrontend::TakeNewSize() {
+  g_resized = 0;
+  size_ = CurrentSize();
+  if (size_.cols > 0 && size_.rows > 0) resizeterm(size_.rows, size_.cols);
+}
+
 // After SIGWINCH: tells the terminal library the new size and forgets what is shown. True when
 // the size changed.
 bool TtyFrontend::HandleResize() {
   if (!g_resized) return false;
-  g_resized = 0;
-  size_ = CurrentSize();
-  if (size_.cols > 0 && size_.rows > 0) resizeterm(size_.rows, size_.cols);
+  TakeNewSize();
   werase(stdscr);
   clearok(curscr, TRUE);
   shown_.clear();
@@ -207,7 +298,9 @@ bool TtyFrontend::HandleResize() {
 
 void TtyFrontend::ShowTooSmall(TermSize size) {
   werase(stdscr);
-  mvwaddstr(stdscr, 0, 0, TooSmallMessage(size).c_str());
+  std::vector<std::string> lines = TooSmallMessage(size);
+  for (int row = 0; row < size.rows && row < static_cast<int>(lines.size()); ++row)
+    mvwaddstr(stdscr, row, 0, lines[row].c_str());
   ShowCursorShape(0);
   cursorShape_ = 0;
   wnoutrefresh(stdscr);
@@ -232,7 +325,9 @@ void TtyFrontend::PlaceCursor(const Machine& m) {
     ShowCursorShape(shape);
     cursorShape_ = shape;
   }
-  if (shape != 0) wmove(stdscr, size_.OriginRow() + m.cursorRow, size_.OriginCol() + m.cursorCol);
+  // Row 25 is not shown in a terminal of 24 rows: a cursor there stands on row 24.
+  int row = std::min(m.cursorRow, size_.ShownRows() - 1);
+  if (shape != 0) wmove(stdscr, size_.OriginRow() + row, size_.OriginCol() + m.cursorCol);
 }
 
 void TtyFrontend::Present(Machine& m) {
@@ -240,6 +335,7 @@ void TtyFrontend::Present(Machine& m) {
   HandleResize();
   if (tooSmall_) return;
   TermScreen next = ComposeTermScreen(m, colours_);
+  if (size_.ShownRows() < kTextRows) next = FoldFunctionKeyLine(next);
   for (int i : ChangedCells(shown_, next))
     if (!next[i].glyph.empty()) DrawCell(i, next[i]);  // an empty cell is the wide glyph's half
   shown_ = std::move(next);
@@ -261,8 +357,13 @@ bool TtyFrontend::ReadTerminal() {
 
 void TtyFrontend::Decode(Machine& m) {
   bool idle = Elapsed() >= lastByteMs_ + kEscapeDelayMs;
+  std::vector<TermEvent> events = decoder_.Take(idle);
+  if (tooSmall_) {  // typed without seeing the screen: not taken, and the bell says so
+    if (!events.empty()) beep();
+    return;
+  }
   int bells = m.BellCount();
-  for (const TermEvent& e : decoder_.Take(idle)) ApplyTermEvent(m, e);
+  for (const TermEvent& e : events) ApplyTermEvent(m, e);
   if (m.BellCount() != bells) beep();  // a typed character that has no Shift-JIS code
 }
 
@@ -339,11 +440,6 @@ std::unique_ptr<Frontend> MakeTty(std::string& error) {
   if (TermSize reported = CurrentSize(); reported.cols == 0 || reported.rows == 0) {
     error = "The terminal does not tell its size (it says 0 x 0). Set it, for example with "
             "\"stty rows 25 cols 80\", or start the program in a terminal window.";
-    return nullptr;
-  }
-  TermSize size = CurrentSize();
-  if (!size.Fits()) {
-    error = TooSmallMessage(size);
     return nullptr;
   }
   if (!EnsureUtf8Ctype()) {

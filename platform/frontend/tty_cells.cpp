@@ -1,5 +1,6 @@
 #include "platform/frontend/tty_cells.h"
 
+#include <algorithm>
 #include <array>
 #include <clocale>
 #include <cstring>
@@ -321,6 +322,49 @@ TermScreen ComposeTermScreen(const Machine& m, const TermColours& colours) {
   }
   if (m.graphics.shown) OverlayGraphicsText(m, colours, screen);
   return screen;
+}
+
+TermScreen FoldFunctionKeyLine(const TermScreen& screen) {
+  TermScreen folded(screen.begin(), screen.begin() + kShortRows * kTextCols);
+  const TermCell* keyLine = &screen[kShortRows * kTextCols];
+  TermCell* lastRow = &folded[(kShortRows - 1) * kTextCols];
+  for (int start = 0; start < kTextCols;) {
+    if (IsBlank(keyLine[start])) {
+      ++start;
+      continue;
+    }
+    int end = start;
+    bool room = true;
+    for (; end < kTextCols && !IsBlank(keyLine[end]); ++end) room = room && IsBlank(lastRow[end]);
+    if (room) std::copy(keyLine + start, keyLine + end, lastRow + start);
+    start = end;
+  }
+  return folded;
+}
+
+std::vector<std::string> WrapWords(std::string_view text, int width) {
+  std::vector<std::string> lines;
+  std::string line;
+  auto flush = [&] {
+    if (!line.empty()) lines.push_back(line);
+    line.clear();
+  };
+  const size_t limit = static_cast<size_t>(std::max(width, 1));
+  for (size_t pos = 0; pos < text.size();) {
+    size_t end = std::min(text.find(' ', pos), text.size());
+    std::string_view word = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (word.empty()) continue;
+    if (!line.empty() && line.size() + 1 + word.size() > limit) flush();
+    for (; word.size() > limit; word.remove_prefix(limit)) {  // too long for any line: cut
+      flush();
+      lines.emplace_back(word.substr(0, limit));
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+  }
+  flush();
+  return lines;
 }
 
 std::vector<int> ChangedCells(const TermScreen& shown, const TermScreen& next) {

@@ -40,6 +40,18 @@ using TermScreen = std::vector<TermCell>;
 
 TermScreen ComposeTermScreen(const Machine& m, const TermColours& colours);
 
+// Rows of a terminal that has no 25th row; it shows the screen in this many.
+inline constexpr int kShortRows = 24;
+
+// The screen in 24 rows: rows 1 to 23 as they are, and on row 24 the machine's row 24 with the
+// function-key line laid over it, each label (a run of non-blank cells of row 25) where row 24
+// is blank all along it. Text on row 24 always shows; a label stands wherever it leaves room.
+TermScreen FoldFunctionKeyLine(const TermScreen& screen);
+
+// A text broken into lines of at most `width` columns at its spaces (a word longer than the
+// width is cut), for messages that must fit a terminal of any width. ASCII text.
+std::vector<std::string> WrapWords(std::string_view text, int width);
+
 // Indexes of the cells in which `next` differs from what the terminal shows now.
 std::vector<int> ChangedCells(const TermScreen& shown, const TermScreen& next);
 

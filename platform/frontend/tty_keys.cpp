@@ -236,7 +236,30 @@ Parsed ResolveUnfinished(std::string_view buf) {
   return Complete(buf.size(), TermEvent{});  // the first bytes of a UTF-8 character
 }
 
+// The number at bytes[pos...] (at most five digits); pos moves past it. -1 when none is there.
+int TakeNumber(std::string_view bytes, size_t& pos) {
+  size_t start = pos;
+  int n = 0;
+  while (pos < bytes.size() && pos - start < 5 && bytes[pos] >= '0' && bytes[pos] <= '9')
+    n = n * 10 + (bytes[pos++] - '0');
+  return pos == start ? -1 : n;
+}
+
 }  // namespace
+
+std::optional<CursorReport> TakeCursorReport(std::string& bytes) {
+  for (size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+    size_t pos = at + 2;
+    int row = TakeNumber(bytes, pos);
+    if (row < 0 || pos >= bytes.size() || bytes[pos] != ';') continue;
+    ++pos;
+    int col = TakeNumber(bytes, pos);
+    if (col < 0 || pos >= bytes.size() || bytes[pos] != 'R') continue;
+    bytes.erase(at, pos + 1 - at);
+    return CursorReport{row, col};
+  }
+  return std::nullopt;
+}
 
 void ApplyTermEvent(Machine& m, const TermEvent& e) {
   switch (e.kind) {
@@ -252,11 +275,14 @@ std::vector<TermEvent> TermKeyDecoder::Take(bool idle) {
   size_t pos = 0;
   while (pos < buffer_.size()) {
     std::string_view rest = std::string_view(buffer_).substr(pos);
-    Parsed p = ParseOne(rest);
+    // A sequence is looked at only as far as the longest key's, so that what follows it (and
+    // where the reads happened to end) cannot change what it means.
+    std::string_view window = rest.substr(0, kLongestSequence);
+    Parsed p = ParseOne(window);
     if (p.status == Parsed::kIncomplete) {
       // No key sequence is this long: a terminal that stopped half-way.
-      if (!idle && rest.size() < kLongestSequence) break;
-      p = ResolveUnfinished(rest);
+      if (!idle && window.size() < kLongestSequence) break;
+      p = ResolveUnfinished(window);
     }
     if (p.event.kind != TermEvent::Kind::kNone) events.push_back(std::move(p.event));
     pos += p.length;

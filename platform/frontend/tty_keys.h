@@ -2,6 +2,7 @@
 // console) into the machine's keys: the function keys, the cursor and editing keys through the
 // function-key table, everything else as Shift-JIS bytes.
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,16 @@ class TermKeyDecoder {
  private:
   std::string buffer_;
 };
+
+// The terminal's answer to ESC [ 6 n: ESC [ row ; column R (1-based). Such an answer looks
+// like SHIFT+F3 (ESC [ 1 ; 2 R) and is taken out only while the front end waits for one.
+struct CursorReport {
+  int row = 0, col = 0;
+};
+
+// Takes the first cursor position report out of bytes read from the terminal; what was typed
+// before and after it stays in `bytes`, in order.
+std::optional<CursorReport> TakeCursorReport(std::string& bytes);
 
 // How long a terminal may take between the bytes of one key sequence.
 inline constexpr int kEscapeDelayMs = 30;

@@ -27,6 +27,9 @@ class TermCells : public testing::Test {
     }
   }
   TermScreen Compose() { return ComposeTermScreen(m, colours); }
+  void WriteAscii(int col, int row, const std::string& text) {
+    for (char ch : text) m.text.Set(col++, row, Cell{static_cast<uint8_t>(ch), 0, 0xE1, kSingle});
+  }
   // Text on the graphics plane as the graphics library draws it: its glyphs' dots, remembered.
   void DrawPlaneText(int x, int y, const std::string& sjis, uint8_t colour) {
     for (size_t i = 0, left = x; i < sjis.size(); ++i) {
@@ -134,6 +137,39 @@ TEST_F(TermCells, FunctionKeyLineIsRow25AsTheMachineHoldsIt) {
   const TermCell& label = s[24 * kTextCols + col + 1];
   EXPECT_EQ(label.glyph, "C");  // " C1  " in reverse video
   EXPECT_TRUE(label.reverse);
+}
+
+// In 24 rows the function-key line lies over row 24: each label shows where row 24 leaves room
+// all along it, text on row 24 always.
+TEST_F(TermCells, FunctionKeyLineFoldsIntoRow24WhereItIsBlank) {
+  const int f1 = Machine::KeyLabelColumn(1) - 1, f2 = Machine::KeyLabelColumn(2) - 1;
+  struct Case {
+    const char* what;
+    int textCol;  // where "xy" stands on row 24 (0-based), -1: nowhere
+    bool f1Shown, f2Shown;
+  } cases[] = {
+      {"row 24 blank", -1, true, true},
+      {"text under the end of F1's label", f1 + 4, false, true},
+      {"text in the gap between F1 and F2", f1 + 5, true, false},  // "y" is under F2's first cell
+      {"text left of every label", 0, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m.text.Clear();
+    m.DrawKeyLine();
+    if (c.textCol >= 0) WriteAscii(c.textCol, 23, "xy");
+    TermScreen full = Compose();
+    TermScreen folded = FoldFunctionKeyLine(full);
+    ASSERT_EQ(folded.size(), size_t{kShortRows * kTextCols});
+    for (int i = 0; i < 23 * kTextCols; ++i) ASSERT_EQ(folded[i], full[i]) << "cell " << i;
+    const TermCell* row24 = &folded[23 * kTextCols];
+    EXPECT_EQ(row24[f1 + 1].glyph == "C" && row24[f1 + 1].reverse, c.f1Shown);
+    EXPECT_EQ(row24[f2 + 1].glyph == "C" && row24[f2 + 1].reverse, c.f2Shown);
+    if (c.textCol >= 0) {
+      EXPECT_EQ(row24[c.textCol].glyph, "x");
+      EXPECT_EQ(row24[c.textCol + 1].glyph, "y");
+    }
+  }
 }
 
 TEST_F(TermCells, GraphicsShowBehindBlankCellsAsHalfBlocks) {
@@ -261,6 +297,23 @@ TEST_F(TermCells, BlanksOnThePlaneLeaveTheGraphicsShowing) {
       EXPECT_EQ(s[19 * 80 + col].fg, red);
       EXPECT_EQ(s[19 * 80 + col].bg, white);
     }
+  }
+}
+
+TEST(TermMessages, WrapAtSpacesToTheWidth) {
+  const std::string text = "The terminal is 30 x 20 characters; make it larger.";
+  struct Case {
+    int width;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {80, {text}},
+      {30, {"The terminal is 30 x 20", "characters; make it larger."}},
+      {11, {"The", "terminal is", "30 x 20", "characters;", "make it", "larger."}},
+      {6, {"The", "termin", "al is", "30 x", "20", "charac", "ters;", "make", "it", "larger", "."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    EXPECT_EQ(WrapWords(text, c.width), c.lines);
   }
 }
 

@@ -43,9 +43,11 @@ PtyChild RunInPty(int cols, int rows, const std::function<int()>& body) {
   return c;
 }
 
-// What the child writes until it has been quiet for a moment (or has ended).
-std::string ReadUntilQuiet(int master, int quietMs = 300) {
+// What the child writes until it has been quiet for a moment (or has ended). A cursor position
+// request is answered as a terminal does, with the cursor standing after two columns of row 1.
+std::string ReadUntilQuiet(int master, int quietMs = 300, const std::string& cursorAnswer = "\x1b[1;3R") {
   std::string out;
+  size_t answered = 0;
   for (int rounds = 0; rounds < 100; ++rounds) {
     pollfd p{master, POLLIN, 0};
     if (poll(&p, 1, quietMs) <= 0) break;
@@ -53,6 +55,8 @@ std::string ReadUntilQuiet(int master, int quietMs = 300) {
     ssize_t n = read(master, buf, sizeof buf);
     if (n <= 0) break;
     out.append(buf, static_cast<size_t>(n));
+    for (size_t at; (at = out.find("\x1b[6n", answered)) != std::string::npos; answered = at + 4)
+      if (write(master, cursorAnswer.data(), cursorAnswer.size()) < 0) return out;
   }
   return out;
 }
@@ -169,30 +173,67 @@ TEST(TtyFrontend, KeysTypedAheadAreDiscarded) {
   EXPECT_EQ(ExitStatus(c), 0);
 }
 
-TEST(TtyFrontend, ResizeBelow80x25ShowsAMessageThenRedraws) {
+void Resize(int master, int cols, int rows) {
+  winsize ws{};
+  ws.ws_col = static_cast<unsigned short>(cols);
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ioctl(master, TIOCSWINSZ, &ws);
+}
+
+// Shrunk below 80 x 24, the terminal shows a message in lines of its width, and what is typed
+// meanwhile is not taken (the bell rings); at 80 x 24 and larger the screen is back.
+TEST(TtyFrontend, ResizeBelow80x24ShowsAMessageAndKeysWait) {
   PtyChild c = RunInPty(80, 25, KeyEchoProgram);
   ASSERT_GT(c.pid, 0);
   ReadUntilQuiet(c.master);
-  winsize small{};
-  small.ws_col = 60;
-  small.ws_row = 20;
-  ioctl(c.master, TIOCSWINSZ, &small);
+  Resize(c.master, 30, 20);
   std::string message = ReadUntilQuiet(c.master);
-  EXPECT_NE(message.find("60 x 20"), std::string::npos);
-  EXPECT_NE(message.find("80 x 25"), std::string::npos);
+  // Each line of at most 30 columns, no word broken.
+  for (const char* line : {"The terminal is 30 x 20", "characters; the program needs", "at least 80 x 24. Please make",
+                           "the window larger."})
+    EXPECT_NE(message.find(line), std::string::npos) << line;
+  Send(c.master, "a");
+  EXPECT_NE(ReadUntilQuiet(c.master).find('\a'), std::string::npos);  // the bell: not taken
 
-  winsize big{};
-  big.ws_col = 100;
-  big.ws_row = 30;
-  ioctl(c.master, TIOCSWINSZ, &big);
+  Resize(c.master, 80, 24);
   std::string redraw = ReadUntilQuiet(c.master);
   EXPECT_NE(redraw.find("日本語"), std::string::npos);
   EXPECT_NE(redraw.find("Menu line one"), std::string::npos);
-  Send(c.master, "a");
-  EXPECT_NE(ReadUntilQuiet(c.master).find("key:61"), std::string::npos);
   Send(c.master, "b");
+  std::string key = ReadUntilQuiet(c.master);
+  EXPECT_NE(key.find("key:62"), std::string::npos);
+  EXPECT_EQ(key.find("key:61"), std::string::npos);
+  Resize(c.master, 100, 30);
+  EXPECT_NE(ReadUntilQuiet(c.master).find("Menu line one"), std::string::npos);
+  Send(c.master, "c");
   ReadUntilQuiet(c.master);
   EXPECT_EQ(ExitStatus(c), 0);
+}
+
+// A terminal under 80 x 25 is asked for 25 rows. One that gives them shows every row and gets its
+// own rows back at the end; one that does not shows the screen in 24 rows, function keys too.
+TEST(TtyFrontend, Asks80x24For25Rows) {
+  const std::string kAsk = "\x1b[8;25;80t", kGiveBack = "\x1b[8;24;80t";
+  for (bool grants : {true, false}) {
+    SCOPED_TRACE(grants ? "the terminal grants the rows" : "the terminal keeps its size");
+    PtyChild c = RunInPty(80, 24, KeyEchoProgram);
+    ASSERT_GT(c.pid, 0);
+    std::string asked;
+    for (int i = 0; i < 50 && asked.find("\x1b[6n") == std::string::npos; ++i)
+      asked += ReadUntilQuiet(c.master, 100, "");
+    EXPECT_NE(asked.find(kAsk), std::string::npos);
+    if (grants) Resize(c.master, 80, 25);
+    Send(c.master, "\x1b[1;1R");
+    std::string first = ReadUntilQuiet(c.master);
+    EXPECT_NE(first.find("Menu line one"), std::string::npos);
+    EXPECT_NE(first.find("C1"), std::string::npos);
+    Send(c.master, "a");
+    ReadUntilQuiet(c.master);
+    Send(c.master, "b");
+    std::string end = ReadUntilQuiet(c.master);
+    EXPECT_EQ(end.find(kGiveBack) != std::string::npos, grants);
+    EXPECT_EQ(ExitStatus(c), 0);
+  }
 }
 
 // A program that hands the terminal to a "child" on the first key and takes it back.
@@ -330,13 +371,21 @@ TEST(TtyFrontend, EveryTerminalShowsTheCursorAfterHidingIt) {
   }
 }
 
-TEST(TtyFrontend, RefusesATerminalSmallerThan80x25) {
-  PtyChild c = RunInPty(79, 25, KeyEchoProgram);
-  ASSERT_GT(c.pid, 0);
-  std::string out = ReadUntilQuiet(c.master);
-  EXPECT_NE(out.find("79 x 25"), std::string::npos);
-  EXPECT_NE(out.find("80 x 25"), std::string::npos);
-  EXPECT_EQ(ExitStatus(c), 2);
+TEST(TtyFrontend, RefusesATerminalSmallerThan80x24) {
+  struct Size {
+    int cols, rows;
+    const char* said;
+  } sizes[] = {{79, 25, "79 x 25"}, {80, 23, "80 x 23"}};
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(size.said);
+    PtyChild c = RunInPty(size.cols, size.rows, KeyEchoProgram);
+    ASSERT_GT(c.pid, 0);
+    std::string out = ReadUntilQuiet(c.master, 1500);
+    EXPECT_NE(out.find(std::string("\x1b[8;25;80t")), std::string::npos);  // asked first
+    EXPECT_NE(out.find(size.said), std::string::npos);
+    EXPECT_NE(out.find("80 x 24"), std::string::npos);
+    EXPECT_EQ(ExitStatus(c), 2);
+  }
 }
 
 TEST(TtyFrontend, RefusesATerminalThatCannotPlaceTheCursor) {

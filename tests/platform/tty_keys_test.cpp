@@ -220,5 +220,54 @@ TEST(TermKeyDecoder, OverlongSequenceIsGivenUp) {
   EXPECT_EQ(Drain(m).bytes, "\x1b[" + std::string(100, '1'));
 }
 
+// The keys do not depend on where the reads ended: a long run of parameters and a long paste
+// give the same keys read at once and read byte by byte.
+TEST(TermKeyDecoder, KeysDoNotDependOnWhereTheReadsEnded) {
+  for (std::string input : {"\x1b[" + std::string(60, '>') + "24;x", "\x1b[" + std::string(31, '1') + "~ab",
+                            "x\x1b[" + std::string(29, '2') + "~\x1b[A"}) {
+    SCOPED_TRACE(testing::PrintToString(input));
+    Machine atOnce, byteByByte;
+    TermKeyDecoder whole, split;
+    whole.Feed(input);
+    for (const TermEvent& e : whole.Take(true)) ApplyTermEvent(atOnce, e);
+    for (char b : input) {
+      split.Feed(std::string(1, b));
+      for (const TermEvent& e : split.Take(false)) ApplyTermEvent(byteByByte, e);
+    }
+    for (const TermEvent& e : split.Take(true)) ApplyTermEvent(byteByByte, e);
+    Queued expected = Drain(atOnce), got = Drain(byteByByte);
+    EXPECT_EQ(got.bytes, expected.bytes);
+    EXPECT_FALSE(expected.bytes.empty());
+  }
+}
+
+// The answer to a cursor position request is taken out of what was read, the keys typed around
+// it kept in order; bytes that only look like the start of one stay as they are.
+TEST(TermCursorReport, IsTakenOutOfTheKeysAroundIt) {
+  struct Case {
+    std::string read;
+    int row, col;  // 0: no report
+    std::string left;
+  } cases[] = {
+      {"\x1b[1;3R", 1, 3, ""},
+      {"ab\x1b[24;80Rc\x1b[A", 24, 80, "abc\x1b[A"},
+      {"\x1b[A\x1b[12;5R", 12, 5, "\x1b[A"},
+      {"\x1b[1;R\x1b[2;4R", 2, 4, "\x1b[1;R"},
+      {"\x1b[1;2", 0, 0, "\x1b[1;2"},
+      {"\x1b[;3R", 0, 0, "\x1b[;3R"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.read));
+    std::string bytes = c.read;
+    std::optional<CursorReport> report = TakeCursorReport(bytes);
+    ASSERT_EQ(report.has_value(), c.row != 0);
+    if (report) {
+      EXPECT_EQ(report->row, c.row);
+      EXPECT_EQ(report->col, c.col);
+    }
+    EXPECT_EQ(bytes, c.left);
+  }
+}
+
 }  // namespace
 }  // namespace pf
