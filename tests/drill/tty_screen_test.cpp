@@ -119,6 +119,45 @@ TEST_F(DrillTty, ALargerTerminalShowsTheScreenInItsMiddle) {
   }
 }
 
+// In 80 x 24 (tmux keeps its size when asked for 25 rows) rows 1 to 23 are those of 80 x 25, and
+// row 24 shows the function-key line while nothing else stands there: the first screen, the
+// name dialog, the main menu and a question with the cursor in the answer field.
+TEST_F(DrillTty, An80x24TerminalShowsRows1To23AndTheFunctionKeys) {
+  drill_test::TempDir other;  // each its own grade table
+  fs::copy(PAVO_EXAMPLE_COURSES, other.path());
+  TmuxSession full("tmux-256color", dir.path(), 80, 25), short_("tmux-256color", other.path(), 80, 24);
+  struct Step {
+    std::vector<std::string> keys;
+    const char* waitFor;
+    const char* label;  // on the last row
+  } steps[] = {
+      {{}, "何かキーを押して下さい", "C1"},
+      {{"Enter"}, "新しく登録する", "C1"},
+      {{"Enter"}, "氏名を入力して下さい", "C1"},
+      {{"Taro", "Enter"}, "コース一覧", "成 績"},
+      {{"Enter"}, "難易度を決めて下さい", "ﾋﾝﾄ"},
+      {{"Enter"}, "解答入力", "ﾋﾝﾄ"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.waitFor);
+    for (TmuxSession* tmux : {&full, &short_}) {
+      if (!step.keys.empty()) tmux->Keys(step.keys);
+      ASSERT_TRUE(tmux->WaitFor(step.waitFor));
+    }
+    std::string cursorFull = full.Cursor(), cursorShort = short_.Cursor();
+    std::vector<std::string> rowsFull = Rows(full.Tmux({"capture-pane", "-p"})),
+                             rowsShort = Rows(short_.Tmux({"capture-pane", "-p"}));
+    ASSERT_EQ(rowsFull.size(), 25u);
+    ASSERT_EQ(rowsShort.size(), 24u);
+    for (int r = 0; r < 23; ++r) EXPECT_EQ(rowsShort[r], rowsFull[r]) << "row " << r + 1;
+    EXPECT_EQ(rowsShort[23], rowsFull[24]);
+    EXPECT_NE(rowsShort[23].find(step.label), std::string::npos);
+    if (cursorFull[0] == '1') {  // where the student types
+      EXPECT_EQ(cursorShort, cursorFull);
+    }
+  }
+}
+
 TEST_F(DrillTty, AResizedTerminalCentresTheScreenAgain) {
   TmuxSession tmux("tmux-256color", dir.path());
   ASSERT_TRUE(tmux.WaitFor("何かキーを押して下さい"));
