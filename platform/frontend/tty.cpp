@@ -116,6 +116,7 @@ attr_t CursesAttributes(const TermCell& cell) {
   if (cell.reverse) a |= A_REVERSE;
   if (cell.blink) a |= A_BLINK;
   if (cell.underline) a |= A_UNDERLINE;
+  if (cell.lineSet) a |= A_ALTCHARSET;
   return a;
 }
 
@@ -141,6 +142,8 @@ class TtyFrontend : public Frontend {
   }
   void Close();
   void FitTerminal();
+  bool FindAmbiguousWidth(std::string& error);
+  int ColumnsOf(const std::string& text);
   std::optional<CursorReport> AskCursorPosition();
   void WaitForResize(int timeoutMs);
   void TakeNewSize();
@@ -153,6 +156,7 @@ class TtyFrontend : public Frontend {
 
   SCREEN* screen_ = nullptr;
   TermColours colours_{8};
+  TermWidths widths_;
   TermScreen shown_;  // what the terminal shows; empty: unknown, everything is drawn
   TermKeyDecoder decoder_;
   uint64_t lastByteMs_ = 0;
@@ -216,6 +220,37 @@ bool TtyFrontend::Open(std::string& error) {
     Close();
     return false;
   }
+  if (!FindAmbiguousWidth(error)) {
+    Close();
+    return false;
+  }
+  return true;
+}
+
+// The columns the terminal takes for a text written at the start of a row, by the cursor
+// position it reports afterwards; -1 when it does not answer. The row is cleared again.
+int TtyFrontend::ColumnsOf(const std::string& text) {
+  SendToTerminal("\r" + text);
+  std::optional<CursorReport> report = AskCursorPosition();
+  SendToTerminal("\r\x1b[K");
+  return report ? report->col - 1 : -1;
+}
+
+// Whether the terminal draws the ambiguous-width characters in two columns: PAVO_AMBIGUOUS says
+// so (wide or narrow), or the terminal shows by the cursor how wide two of them are. Where they
+// are wide, the DEC line-drawing set is measured too (some terminals draw it wide as well).
+bool TtyFrontend::FindAmbiguousWidth(std::string& error) {
+  const char* setting = std::getenv("PAVO_AMBIGUOUS");
+  std::string given = setting ? setting : "";
+  if (!given.empty() && given != "wide" && given != "narrow") {
+    error = "PAVO_AMBIGUOUS must be wide or narrow, not \"" + given + "\".";
+    return false;
+  }
+  widths_.ambiguousWide = given.empty() ? ColumnsOf("━○") > 2 : given == "wide";
+  const char* enter = Capability("smacs");
+  const char* leave = Capability("rmacs");
+  if (widths_.ambiguousWide && enter && leave)
+    widths_.lineSetNarrow = ColumnsOf(std::string(enter) + "q" + leave) == 1;
   return true;
 }
 
@@ -334,7 +369,7 @@ void TtyFrontend::Present(Machine& m) {
   if (!screen_) return;
   HandleResize();
   if (tooSmall_) return;
-  TermScreen next = ComposeTermScreen(m, colours_);
+  TermScreen next = ComposeTermScreen(m, colours_, widths_);
   if (size_.ShownRows() < kTextRows) next = FoldFunctionKeyLine(next);
   for (int i : ChangedCells(shown_, next))
     if (!next[i].glyph.empty()) DrawCell(i, next[i]);  // an empty cell is the wide glyph's half

@@ -103,6 +103,86 @@ std::pair<std::string, std::string> WideGlyph(uint8_t b1, uint8_t b2) {
   }
 }
 
+// --- Ambiguous-width characters ---------------------------------------------------------------
+
+// The characters of East Asian width A below U+3000 (Unicode 14, combining marks left out, as
+// the terminal draws those over the character before), then the private use area.
+constexpr std::pair<char32_t, char32_t> kAmbiguousRanges[] = {
+    {0x00A1, 0x00A1}, {0x00A4, 0x00A4}, {0x00A7, 0x00A8}, {0x00AA, 0x00AA}, {0x00AD, 0x00AE},
+    {0x00B0, 0x00B4}, {0x00B6, 0x00BA}, {0x00BC, 0x00BF}, {0x00C6, 0x00C6}, {0x00D0, 0x00D0},
+    {0x00D7, 0x00D8}, {0x00DE, 0x00E1}, {0x00E6, 0x00E6}, {0x00E8, 0x00EA}, {0x00EC, 0x00ED},
+    {0x00F0, 0x00F0}, {0x00F2, 0x00F3}, {0x00F7, 0x00FA}, {0x00FC, 0x00FC}, {0x00FE, 0x00FE},
+    {0x0101, 0x0101}, {0x0111, 0x0111}, {0x0113, 0x0113}, {0x011B, 0x011B}, {0x0126, 0x0127},
+    {0x012B, 0x012B}, {0x0131, 0x0133}, {0x0138, 0x0138}, {0x013F, 0x0142}, {0x0144, 0x0144},
+    {0x0148, 0x014B}, {0x014D, 0x014D}, {0x0152, 0x0153}, {0x0166, 0x0167}, {0x016B, 0x016B},
+    {0x01CE, 0x01CE}, {0x01D0, 0x01D0}, {0x01D2, 0x01D2}, {0x01D4, 0x01D4}, {0x01D6, 0x01D6},
+    {0x01D8, 0x01D8}, {0x01DA, 0x01DA}, {0x01DC, 0x01DC}, {0x0251, 0x0251}, {0x0261, 0x0261},
+    {0x02C4, 0x02C4}, {0x02C7, 0x02C7}, {0x02C9, 0x02CB}, {0x02CD, 0x02CD}, {0x02D0, 0x02D0},
+    {0x02D8, 0x02DB}, {0x02DD, 0x02DD}, {0x02DF, 0x02DF}, {0x0391, 0x03A1}, {0x03A3, 0x03A9},
+    {0x03B1, 0x03C1}, {0x03C3, 0x03C9}, {0x0401, 0x0401}, {0x0410, 0x044F}, {0x0451, 0x0451},
+    {0x2010, 0x2010}, {0x2013, 0x2016}, {0x2018, 0x2019}, {0x201C, 0x201D}, {0x2020, 0x2022},
+    {0x2024, 0x2027}, {0x2030, 0x2030}, {0x2032, 0x2033}, {0x2035, 0x2035}, {0x203B, 0x203B},
+    {0x203E, 0x203E}, {0x2074, 0x2074}, {0x207F, 0x207F}, {0x2081, 0x2084}, {0x20AC, 0x20AC},
+    {0x2103, 0x2103}, {0x2105, 0x2105}, {0x2109, 0x2109}, {0x2113, 0x2113}, {0x2116, 0x2116},
+    {0x2121, 0x2122}, {0x2126, 0x2126}, {0x212B, 0x212B}, {0x2153, 0x2154}, {0x215B, 0x215E},
+    {0x2160, 0x216B}, {0x2170, 0x2179}, {0x2189, 0x2189}, {0x2190, 0x2199}, {0x21B8, 0x21B9},
+    {0x21D2, 0x21D2}, {0x21D4, 0x21D4}, {0x21E7, 0x21E7}, {0x2200, 0x2200}, {0x2202, 0x2203},
+    {0x2207, 0x2208}, {0x220B, 0x220B}, {0x220F, 0x220F}, {0x2211, 0x2211}, {0x2215, 0x2215},
+    {0x221A, 0x221A}, {0x221D, 0x2220}, {0x2223, 0x2223}, {0x2225, 0x2225}, {0x2227, 0x222C},
+    {0x222E, 0x222E}, {0x2234, 0x2237}, {0x223C, 0x223D}, {0x2248, 0x2248}, {0x224C, 0x224C},
+    {0x2252, 0x2252}, {0x2260, 0x2261}, {0x2264, 0x2267}, {0x226A, 0x226B}, {0x226E, 0x226F},
+    {0x2282, 0x2283}, {0x2286, 0x2287}, {0x2295, 0x2295}, {0x2299, 0x2299}, {0x22A5, 0x22A5},
+    {0x22BF, 0x22BF}, {0x2312, 0x2312}, {0x2460, 0x24E9}, {0x24EB, 0x254B}, {0x2550, 0x2573},
+    {0x2580, 0x258F}, {0x2592, 0x2595}, {0x25A0, 0x25A1}, {0x25A3, 0x25A9}, {0x25B2, 0x25B3},
+    {0x25B6, 0x25B7}, {0x25BC, 0x25BD}, {0x25C0, 0x25C1}, {0x25C6, 0x25C8}, {0x25CB, 0x25CB},
+    {0x25CE, 0x25D1}, {0x25E2, 0x25E5}, {0x25EF, 0x25EF}, {0x2605, 0x2606}, {0x2609, 0x2609},
+    {0x260E, 0x260F}, {0x261C, 0x261C}, {0x261E, 0x261E}, {0x2640, 0x2640}, {0x2642, 0x2642},
+    {0x2660, 0x2661}, {0x2663, 0x2665}, {0x2667, 0x266A}, {0x266C, 0x266D}, {0x266F, 0x266F},
+    {0x269E, 0x269F}, {0x26BF, 0x26BF}, {0x26C6, 0x26CD}, {0x26CF, 0x26D3}, {0x26D5, 0x26E1},
+    {0x26E3, 0x26E3}, {0x26E8, 0x26E9}, {0x26EB, 0x26F1}, {0x26F4, 0x26F4}, {0x26F6, 0x26F9},
+    {0x26FB, 0x26FC}, {0x26FE, 0x26FF}, {0x273D, 0x273D}, {0x2776, 0x277F}, {0x2B56, 0x2B59},
+    {0xE000, 0xF8FF},
+};
+
+// The DEC line-drawing letter of each box-drawing character U+2500-U+2573 by its arms: q - x |
+// l ┌ k ┐ m └ j ┘ t ├ u ┤ w ┬ v ┴ n ┼; heavy, double, dashed and rounded drawn as the light
+// ones; the diagonals in ASCII.
+constexpr char kBoxLineSet[] =
+    "qqxxqqxxqqxxllllkkkkmmmmjjjjtttttttt"  // 2500-2523
+    "uuuuuuuuwwwwwwwwvvvvvvvvnnnnnnnnnnnnnnnn"  // 2524-254B
+    "qqxxqxlllkkkmmmjjjtttuuuwwwvvvnnnlkjm/\\X";  // 254C-2573
+static_assert(sizeof(kBoxLineSet) == 0x74 + 1, "one entry per character U+2500-U+2573");
+
+// One-column stand-ins: the half-width forms where Unicode has them, else ASCII.
+constexpr std::pair<char32_t, const char*> kStandIns[] = {
+    {U'←', "￩"}, {U'↑', "￪"}, {U'→', "￫"}, {U'↓', "￬"}, {U'○', "￮"}, {U'◯', "￮"}, {U'■', "￭"},
+    {U'●', "*"}, {U'◎', "@"}, {U'□', "#"}, {U'△', "^"}, {U'▲', "^"}, {U'▽', "v"}, {U'▼', "v"},
+    {U'◇', "<"}, {U'◆', "<"}, {U'★', "*"}, {U'☆', "*"}, {U'※', "*"}, {U'×', "x"}, {U'÷', "/"},
+    {U'±', "+"}, {U'°', "o"}, {U'§', "S"}, {U'¨', "\""}, {U'´', "'"}, {U'¶', "P"}, {U'‐', "-"},
+    {U'―', "-"}, {U'‘', "'"}, {U'’', "'"}, {U'“', "\""}, {U'”', "\""}, {U'†', "+"}, {U'‡', "+"},
+    {U'‥', ":"}, {U'…', ":"}, {U'‰', "%"}, {U'′', "'"}, {U'″', "\""}, {U'℃', "C"}, {U'⇒', ">"},
+    {U'⇔', "="}, {U'≠', "#"}, {U'≒', "="}, {U'≡', "="}, {U'≦', "<"}, {U'≧', ">"}, {U'≪', "<"},
+    {U'≫', ">"}, {U'∞', "8"}, {U'♪', "d"}, {U'♂', "m"}, {U'♀', "f"}, {U'▀', " "}, {U'░', " "},
+};
+
+// Latin letters for the Greek capitals U+0391-U+03A9 (and the small letters 0x20 above).
+constexpr char kGreekLetters[] = "ABGDEZHQIKLMNXOPR?STUFCYW";
+
+bool IsAmbiguousText(std::string_view utf8) {
+  for (char32_t cp : CodePoints(utf8))
+    if (IsAmbiguousWidth(cp)) return true;
+  return false;
+}
+
+// A glyph the terminal draws in two columns where one is meant, replaced by its stand-in.
+void ReplaceAmbiguousGlyph(TermCell& t, TermWidths widths) {
+  std::u32string cps = CodePoints(t.glyph);
+  if (cps.empty() || !IsAmbiguousText(t.glyph)) return;
+  auto [glyph, lineSet] = NarrowStandIn(cps.size() == 1 ? cps[0] : U'\uFFFD', widths);
+  t.glyph = glyph;
+  t.lineSet = lineSet;
+}
+
 // --- Cells ----------------------------------------------------------------------------------
 
 constexpr uint8_t kAttrVisible = 0x01, kAttrBlink = 0x02, kAttrReverse = 0x04,
@@ -180,11 +260,13 @@ bool IsBlank(const TermCell& t) { return t.glyph == " " && !t.reverse && !t.unde
 // Puts the graphics plane behind a cell: a blank cell shows it as two half cells (upper half as
 // the foreground of '▀', lower half as the background), or as a light shade where both halves
 // are the same pattern; any other cell gets the colour that covers most of it as its background.
-void ShowGraphicsBehind(TermCell& t, const Machine& m, int col, int row, const TermColours& colours) {
+// A terminal that draws the half block and the shade in two columns gets whole cells instead.
+void ShowGraphicsBehind(TermCell& t, const Machine& m, int col, int row, const TermColours& colours,
+                        TermWidths widths) {
   const GraphicsPlane& g = m.graphics;
   int x = col * kCellWidth, y = row * kCellHeight;
   auto terminal = [&](int colour) { return colours.Nearest(g.palette[colour]); };
-  if (!IsBlank(t)) {
+  if (!IsBlank(t) || widths.ambiguousWide) {
     t.bg = terminal(DominantColour(g, x, y, kCellWidth, kCellHeight));
     return;
   }
@@ -310,18 +392,45 @@ int TermColours::Nearest(Rgb4 c) const {
   return best;
 }
 
-TermScreen ComposeTermScreen(const Machine& m, const TermColours& colours) {
+TermScreen ComposeTermScreen(const Machine& m, const TermColours& colours, TermWidths widths) {
   TermScreen screen(kTextCols * kTextRows);
   for (int row = 0; row < kTextRows; ++row) {
     TermCell* line = &screen[row * kTextCols];
     ComposeRowGlyphs(m, row, colours, line);
     for (int col = 0; col < kTextCols; ++col) {
-      if (m.graphics.shown && !line[col].glyph.empty()) ShowGraphicsBehind(line[col], m, col, row, colours);
+      if (m.graphics.shown && !line[col].glyph.empty())
+        ShowGraphicsBehind(line[col], m, col, row, colours, widths);
       if (line[col].glyph.empty()) line[col].bg = line[col - 1].bg;
     }
   }
   if (m.graphics.shown) OverlayGraphicsText(m, colours, screen);
+  if (widths.ambiguousWide)
+    for (TermCell& t : screen) ReplaceAmbiguousGlyph(t, widths);
   return screen;
+}
+
+bool IsAmbiguousWidth(char32_t cp) {
+  for (const auto& [first, last] : kAmbiguousRanges)
+    if (cp >= first && cp <= last) return true;
+  return false;
+}
+
+std::pair<std::string, bool> NarrowStandIn(char32_t cp, TermWidths widths) {
+  if (cp >= 0x2500 && cp <= 0x2573) {
+    char letter = kBoxLineSet[cp - 0x2500];
+    bool line = letter >= 'j' && letter <= 'x';
+    if (line && widths.lineSetNarrow) return {std::string(1, letter), true};
+    return {letter == 'q' ? "-" : letter == 'x' ? "|" : line ? "+" : std::string(1, letter), false};
+  }
+  for (const auto& [wide, narrow] : kStandIns)
+    if (cp == wide) return {narrow, false};
+  if (cp >= 0x0391 && cp <= 0x03C9) {
+    int index = static_cast<int>(cp - (cp >= 0x03B1 ? 0x03B1 : 0x0391));
+    char letter = index < 25 ? kGreekLetters[index] : '?';
+    return {std::string(1, cp >= 0x03B1 && letter != '?' ? static_cast<char>(letter + 0x20) : letter), false};
+  }
+  if (cp >= 0x2460 && cp <= 0x2468) return {std::string(1, static_cast<char>('1' + (cp - 0x2460))), false};
+  return {"?", false};
 }
 
 TermScreen FoldFunctionKeyLine(const TermScreen& screen) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/machine.h"
@@ -32,13 +33,32 @@ struct TermCell {
   std::string glyph = " ";  // UTF-8 written here; empty: the right half of the glyph to its left
   int fg = 7, bg = 0;       // terminal colour numbers
   bool reverse = false, blink = false, underline = false;
+  bool lineSet = false;  // the glyph is a letter of the DEC line-drawing set (q a line, l a corner ...)
   bool operator==(const TermCell&) const = default;
 };
 
 // 80 x 25 cells, row 1 first.
 using TermScreen = std::vector<TermCell>;
 
-TermScreen ComposeTermScreen(const Machine& m, const TermColours& colours);
+// How the terminal draws the East Asian ambiguous-width characters (box drawing, arrows, ○ ※,
+// Greek ...): in one column, as most terminals do, or in two (Japanese terminals set so), which
+// the C library's widths, and so the terminal library, do not know. Where they are wide none is
+// sent: frames go in the DEC line-drawing set where the terminal draws that in one column, in
+// ASCII otherwise, the other characters as one-column stand-ins, graphics as whole cells.
+struct TermWidths {
+  bool ambiguousWide = false;
+  bool lineSetNarrow = false;  // the DEC line-drawing set takes one column
+};
+
+TermScreen ComposeTermScreen(const Machine& m, const TermColours& colours, TermWidths widths = {});
+
+// Whether a character is of East Asian width "ambiguous" (Unicode's East Asian Width property A).
+bool IsAmbiguousWidth(char32_t cp);
+
+// What a terminal that draws ambiguous-width characters in two columns gets instead of one
+// drawn in one column: a stand-in that takes one column there, and whether it is a letter of
+// the DEC line-drawing set (only with lineSetNarrow).
+std::pair<std::string, bool> NarrowStandIn(char32_t cp, TermWidths widths);
 
 // Rows of a terminal that has no 25th row; it shows the screen in this many.
 inline constexpr int kShortRows = 24;

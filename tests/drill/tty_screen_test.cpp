@@ -7,8 +7,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
+#include "platform/frontend/tty_cells.h"
 #include "tests/drill/drill_run.h"
 #include "tests/support/program_output.h"
 
@@ -19,10 +21,12 @@ using testing_support::RunProgram;
 
 class TmuxSession {
  public:
-  TmuxSession(const std::string& term, const std::string& dir, int cols = 80, int rows = 25)
+  // The drill program in the directory; `wrapper` runs it inside another terminal program.
+  TmuxSession(const std::string& term, const std::string& dir, int cols = 80, int rows = 25,
+              const std::string& wrapper = "")
       : socket_("pavo-tty-" + std::to_string(getpid()) + "-" + std::to_string(++sessions_)) {
     Tmux({"new-session", "-d", "-x", std::to_string(cols), "-y", std::to_string(rows), "-e",
-          "TERM=" + term, "-c", dir, std::string("exec '") + PAVOCAI_BINARY + "' ."});
+          "TERM=" + term, "-c", dir, "exec " + wrapper + " '" + PAVOCAI_BINARY + "' ."});
   }
   ~TmuxSession() { Tmux({"kill-server"}); }
 
@@ -156,6 +160,46 @@ TEST_F(DrillTty, An80x24TerminalShowsRows1To23AndTheFunctionKeys) {
       EXPECT_EQ(cursorShort, cursorFull);
     }
   }
+}
+
+// The column at which a text starts on a row of the pane (wide characters count two), -1: none.
+int ColumnOf(const std::string& row, const std::string& text) {
+  size_t at = row.find(text);
+  return at == std::string::npos ? -1 : pf::GlyphColumns(row.substr(0, at) + " ") - 1;
+}
+
+// GNU screen with cjkwidth on draws the ambiguous-width characters (frames, arrows) in two
+// columns: the drill program finds that out and keeps the 80-column layout, every text where
+// it stands in tmux.
+TEST_F(DrillTty, ATerminalWithWideAmbiguousCharactersKeepsTheLayout) {
+  if (access("/usr/bin/screen", X_OK) != 0) GTEST_SKIP() << "no GNU screen";
+  ASSERT_TRUE(pf::EnsureUtf8Ctype());
+  const std::string rc = dir / "cjk.screenrc";
+  {
+    // autodetach off: screen ends with the tmux session instead of staying in the background.
+    std::ofstream(rc) << "cjkwidth on\ndefutf8 on\nstartup_message off\nautodetach off\n";
+  }
+  drill_test::TempDir other;
+  fs::copy(PAVO_EXAMPLE_COURSES, other.path());
+  TmuxSession plain("tmux-256color", dir.path()),
+      cjk("tmux-256color", other.path(), 80, 25, "/usr/bin/screen -c '" + rc + "' -S pavo-cjk-" + std::to_string(getpid()));
+  const char* texts[] = {"コース説明", "中学２・３年生", "キーでコース", "F10 キー", "何かキーを押して下さい", "C1", "^Z"};
+  for (TmuxSession* tmux : {&plain, &cjk}) ASSERT_TRUE(tmux->WaitFor("何かキーを押して下さい"));
+  std::vector<std::string> rowsPlain = Rows(plain.Tmux({"capture-pane", "-p"})),
+                           rowsCjk = Rows(cjk.Tmux({"capture-pane", "-p"}));
+  ASSERT_EQ(rowsCjk.size(), rowsPlain.size());
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    int found = 0;
+    for (size_t r = 0; r < rowsPlain.size(); ++r) {
+      int col = ColumnOf(rowsPlain[r], text);
+      EXPECT_EQ(ColumnOf(rowsCjk[r], text), col) << "row " << r + 1;
+      found += col >= 0;
+    }
+    EXPECT_EQ(found, 1);
+  }
+  EXPECT_EQ(rowsCjk[6].find("━"), std::string::npos);  // the frame went another way
+  EXPECT_NE(rowsPlain[6].find("━"), std::string::npos);
 }
 
 TEST_F(DrillTty, AResizedTerminalCentresTheScreenAgain) {

@@ -94,6 +94,80 @@ TEST_P(TermGlyphs, LaidOutByTheMachineWidth) {
 
 INSTANTIATE_TEST_SUITE_P(Codes, TermGlyphs, testing::ValuesIn(kGlyphCases));
 
+// A terminal that draws ambiguous-width characters in two columns: frames in the DEC
+// line-drawing set (or ASCII where that is wide too), symbols as one-column stand-ins, each
+// character in as many columns as the machine gives it.
+TEST_F(TermCells, AmbiguousWidthCharactersHaveStandInsWhereTheyAreWide) {
+  struct Case {
+    const char* what;
+    uint8_t b1, b2;
+    const char* lineSet[2];  // left, right glyph with the line-drawing set ("" one column)
+    const char* ascii[2];    // without it
+  } cases[] = {
+      {"kanji", 0x93, 0xFA, {"日", ""}, {"日", ""}},
+      {"row 11 light horizontal", 0x86, 0x43, {"q", nullptr}, {"-", nullptr}},
+      {"row 11 heavy corner", 0x86, 0x52, {"l", nullptr}, {"+", nullptr}},
+      {"heavy horizontal, two columns", 0x84, 0xAA, {"q", "q"}, {"-", "-"}},
+      {"heavy vertical, two columns", 0x84, 0xAB, {"x", " "}, {"|", " "}},
+      {"heavy corner with a right arm", 0x84, 0xAC, {"l", "q"}, {"+", "-"}},
+      {"up arrow", 0x81, 0xAA, {"￪", " "}, {"￪", " "}},
+      {"white circle", 0x81, 0x9B, {"￮", " "}, {"￮", " "}},
+      {"reference mark", 0x81, 0xA6, {"*", " "}, {"*", " "}},
+      {"circled one", 0x87, 0x40, {"1", " "}, {"1", " "}},
+      {"Greek small alpha", 0x83, 0xBF, {"a", " "}, {"a", " "}},
+  };
+  for (bool lineSet : {true, false}) {
+    const TermWidths wide{true, lineSet};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (lineSet ? ", line-drawing set" : ", ASCII"));
+      m.text.Clear();
+      PutDbcs(0, c.b1, c.b2);
+      TermScreen s = ComposeTermScreen(m, colours, wide);
+      const char* const* want = lineSet ? c.lineSet : c.ascii;
+      EXPECT_EQ(s[0].glyph, want[0]);
+      if (want[1]) {
+        EXPECT_EQ(s[1].glyph, want[1]);
+      }
+      bool isLetter = std::string(want[0]).size() == 1 && want[0][0] >= 'j' && want[0][0] <= 'x';
+      EXPECT_EQ(s[0].lineSet, lineSet && isLetter);
+    }
+  }
+}
+
+// Every code the machine can show, composed for a terminal with wide ambiguous characters:
+// none is sent, and every glyph takes the columns the machine gives its character.
+TEST_F(TermCells, NoAmbiguousCharacterReachesAWideTerminal) {
+  const TermWidths wide{true, true};
+  m.graphics.shown = true;
+  for (int b1 = 0x81; b1 <= 0xFC; ++b1) {
+    if (b1 == 0xA0) b1 = 0xE0;
+    m.text.Clear();
+    int col = 0, row = 0;
+    for (int b2 = 0x40; b2 <= 0xFC; ++b2) {
+      if (b2 == 0x7F) continue;
+      bool narrow = b1 == 0x85 || (b1 == 0x86 && b2 <= 0x9E);
+      if (col + (narrow ? 1 : 2) > kTextCols) {
+        col = 0;
+        ++row;
+      }
+      if (narrow) {
+        m.text.Set(col++, row, Cell{static_cast<uint8_t>(b1), static_cast<uint8_t>(b2), 0xE1, kNarrowDbcs});
+      } else {
+        m.text.Set(col++, row, Cell{static_cast<uint8_t>(b1), static_cast<uint8_t>(b2), 0xE1, kWideLeft});
+        m.text.Set(col++, row, Cell{static_cast<uint8_t>(b1), static_cast<uint8_t>(b2), 0xE1, kWideRight});
+      }
+    }
+    TermScreen s = ComposeTermScreen(m, colours, wide);
+    for (int i = 0; i < kTextCols * kTextRows; ++i) {
+      if (s[i].glyph.empty()) continue;
+      SCOPED_TRACE(testing::Message() << std::hex << "lead 0x" << b1 << ", cell " << std::dec << i);
+      for (char32_t cp : CodePoints(s[i].glyph)) ASSERT_FALSE(IsAmbiguousWidth(cp)) << s[i].glyph;
+      bool coveredRight = i % kTextCols + 1 < kTextCols && s[i + 1].glyph.empty();
+      ASSERT_EQ(GlyphColumns(s[i].glyph), coveredRight ? 2 : 1) << s[i].glyph;
+    }
+  }
+}
+
 TEST_F(TermCells, AttributeByteGivesColourAndFlags) {
   // Red (bit 6) reverse, green (bit 7) blink, blue (bit 5) underline, white plain.
   m.text.Set(0, 0, Cell{'R', 0, 0x41 | 0x04, kSingle});

@@ -43,11 +43,12 @@ PtyChild RunInPty(int cols, int rows, const std::function<int()>& body) {
   return c;
 }
 
-// What the child writes until it has been quiet for a moment (or has ended). A cursor position
-// request is answered as a terminal does, with the cursor standing after two columns of row 1.
-std::string ReadUntilQuiet(int master, int quietMs = 300, const std::string& cursorAnswer = "\x1b[1;3R") {
+// What the child writes until it has been quiet for a moment (or has ended). Cursor position
+// requests are answered as a terminal does, with the answers given in turn (the last one for the
+// rest): by default the cursor stands after two columns of row 1.
+std::string ReadUntilQuiet(int master, int quietMs = 300, std::vector<std::string> answers = {"\x1b[1;3R"}) {
   std::string out;
-  size_t answered = 0;
+  size_t answered = 0, given = 0;
   for (int rounds = 0; rounds < 100; ++rounds) {
     pollfd p{master, POLLIN, 0};
     if (poll(&p, 1, quietMs) <= 0) break;
@@ -55,8 +56,11 @@ std::string ReadUntilQuiet(int master, int quietMs = 300, const std::string& cur
     ssize_t n = read(master, buf, sizeof buf);
     if (n <= 0) break;
     out.append(buf, static_cast<size_t>(n));
-    for (size_t at; (at = out.find("\x1b[6n", answered)) != std::string::npos; answered = at + 4)
-      if (write(master, cursorAnswer.data(), cursorAnswer.size()) < 0) return out;
+    for (size_t at; (at = out.find("\x1b[6n", answered)) != std::string::npos; answered = at + 4) {
+      if (answers.empty()) continue;
+      const std::string& answer = answers[std::min(given++, answers.size() - 1)];
+      if (write(master, answer.data(), answer.size()) < 0) return out;
+    }
   }
   return out;
 }
@@ -220,7 +224,7 @@ TEST(TtyFrontend, Asks80x24For25Rows) {
     ASSERT_GT(c.pid, 0);
     std::string asked;
     for (int i = 0; i < 50 && asked.find("\x1b[6n") == std::string::npos; ++i)
-      asked += ReadUntilQuiet(c.master, 100, "");
+      asked += ReadUntilQuiet(c.master, 100, {});
     EXPECT_NE(asked.find(kAsk), std::string::npos);
     if (grants) Resize(c.master, 80, 25);
     Send(c.master, "\x1b[1;1R");
@@ -234,6 +238,76 @@ TEST(TtyFrontend, Asks80x24For25Rows) {
     EXPECT_EQ(end.find(kGiveBack) != std::string::npos, grants);
     EXPECT_EQ(ExitStatus(c), 0);
   }
+}
+
+// A frame and symbols, then the end on a key.
+int AmbiguousProgram() {
+  std::string error;
+  auto tty = MakeTty(error);
+  if (!tty) {
+    std::printf("%s\n", error.c_str());
+    std::fflush(stdout);
+    return 2;
+  }
+  Machine m;
+  WriteWide(m, 0, 0, Sjis("━━○↑"));
+  WriteAscii(m, 8, 0, "end");
+  tty->Present(m);
+  if (!tty->WaitInput(m, 10000)) return 3;
+  tty->Shutdown(m);
+  return 0;
+}
+
+// How wide the terminal draws ━ and ○ is measured at start (or PAVO_AMBIGUOUS says it); where
+// they are wide, none is sent, and the frame goes in the line-drawing set where that is narrow.
+TEST(TtyFrontend, AmbiguousWidthIsMeasuredAndWideOnesAreNotSent) {
+  const std::string kNarrow = "\x1b[1;3R", kWidePair = "\x1b[1;5R", kOneColumn = "\x1b[1;2R";
+  struct Case {
+    const char* what;
+    const char* setting;  // PAVO_AMBIGUOUS, null: unset
+    std::vector<std::string> answers;
+    bool wide, lineSet;
+  } cases[] = {
+      {"measured narrow", nullptr, {kNarrow}, false, false},
+      {"measured wide, line-drawing set narrow", nullptr, {kWidePair, kOneColumn}, true, true},
+      {"measured wide, line-drawing set wide too", nullptr, {kWidePair, kNarrow}, true, false},
+      {"said wide", "wide", {kOneColumn}, true, true},
+      {"said narrow", "narrow", {kWidePair}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string setting = c.setting ? c.setting : "";
+    PtyChild child = RunInPty(80, 25, [setting] {
+      if (!setting.empty()) setenv("PAVO_AMBIGUOUS", setting.c_str(), 1);
+      return AmbiguousProgram();
+    });
+    ASSERT_GT(child.pid, 0);
+    std::string out = ReadUntilQuiet(child.master, 300, c.answers);
+    size_t probes = 0;
+    for (size_t at = 0; (at = out.find("\x1b[6n", at)) != std::string::npos; ++at) ++probes;
+    EXPECT_EQ(probes, size_t{c.setting ? 0u : 1u} + (c.wide ? 1u : 0u));
+    std::string screen = out.substr(out.rfind("\x1b[6n") == std::string::npos ? 0 : out.rfind("\x1b[6n"));
+    ASSERT_NE(screen.find("end"), std::string::npos);
+    EXPECT_EQ(screen.find("━") == std::string::npos, c.wide);
+    EXPECT_EQ(screen.find("○") == std::string::npos, c.wide);
+    EXPECT_EQ(screen.find("￮") != std::string::npos, c.wide);
+    EXPECT_EQ(screen.find("\x1b(0") != std::string::npos, c.lineSet);  // xterm's line-drawing set
+    EXPECT_EQ(screen.find("--") != std::string::npos, c.wide && !c.lineSet);
+    Send(child.master, "x");
+    ReadUntilQuiet(child.master);
+    EXPECT_EQ(ExitStatus(child), 0);
+  }
+}
+
+TEST(TtyFrontend, RefusesAnUnknownAmbiguousWidthSetting) {
+  PtyChild c = RunInPty(80, 25, [] {
+    setenv("PAVO_AMBIGUOUS", "double", 1);
+    return AmbiguousProgram();
+  });
+  ASSERT_GT(c.pid, 0);
+  EXPECT_NE(ReadUntilQuiet(c.master).find("PAVO_AMBIGUOUS must be wide or narrow, not \"double\""),
+            std::string::npos);
+  EXPECT_EQ(ExitStatus(c), 2);
 }
 
 // A program that hands the terminal to a "child" on the first key and takes it back.
