@@ -88,16 +88,22 @@ void WriteWide(Machine& m, int col, int row, const std::string& sjis) {
   }
 }
 
-// The program in the pseudo-terminal: a screen with Japanese text, then two keys, each shown
-// in hexadecimal on a row of its own, then the end.
-int KeyEchoProgram() {
+// The terminal front end, or null after its refusal was printed for the test to read.
+std::unique_ptr<Frontend> TtyOrMessage() {
   std::string error;
   auto tty = MakeTty(error);
   if (!tty) {
     std::printf("%s\n", error.c_str());
     std::fflush(stdout);
-    return 2;
   }
+  return tty;
+}
+
+// The program in the pseudo-terminal: a screen with Japanese text, then two keys, each shown
+// in hexadecimal on a row of its own, then the end.
+int KeyEchoProgram() {
+  std::unique_ptr<Frontend> tty = TtyOrMessage();
+  if (!tty) return 2;
   Machine m;
   WriteWide(m, 0, 0, Sjis("日本語"));
   WriteAscii(m, 0, 1, "Menu line one");
@@ -242,13 +248,8 @@ TEST(TtyFrontend, Asks80x24For25Rows) {
 
 // A frame and symbols, then the end on a key.
 int AmbiguousProgram() {
-  std::string error;
-  auto tty = MakeTty(error);
-  if (!tty) {
-    std::printf("%s\n", error.c_str());
-    std::fflush(stdout);
-    return 2;
-  }
+  std::unique_ptr<Frontend> tty = TtyOrMessage();
+  if (!tty) return 2;
   Machine m;
   WriteWide(m, 0, 0, Sjis("━━○↑"));
   WriteAscii(m, 8, 0, "end");
@@ -297,17 +298,6 @@ TEST(TtyFrontend, AmbiguousWidthIsMeasuredAndWideOnesAreNotSent) {
     ReadUntilQuiet(child.master);
     EXPECT_EQ(ExitStatus(child), 0);
   }
-}
-
-TEST(TtyFrontend, RefusesAnUnknownAmbiguousWidthSetting) {
-  PtyChild c = RunInPty(80, 25, [] {
-    setenv("PAVO_AMBIGUOUS", "double", 1);
-    return AmbiguousProgram();
-  });
-  ASSERT_GT(c.pid, 0);
-  EXPECT_NE(ReadUntilQuiet(c.master).find("PAVO_AMBIGUOUS must be wide or narrow, not \"double\""),
-            std::string::npos);
-  EXPECT_EQ(ExitStatus(c), 2);
 }
 
 // A program that hands the terminal to a "child" on the first key and takes it back.
@@ -462,15 +452,27 @@ TEST(TtyFrontend, RefusesATerminalSmallerThan80x24) {
   }
 }
 
-TEST(TtyFrontend, RefusesATerminalThatCannotPlaceTheCursor) {
-  PtyChild c = RunInPty(80, 25, [] {
-    setenv("TERM", "dumb", 1);
-    return KeyEchoProgram();
-  });
-  ASSERT_GT(c.pid, 0);
-  std::string out = ReadUntilQuiet(c.master);
-  EXPECT_NE(out.find("\"dumb\" cannot place the cursor"), std::string::npos) << out;
-  EXPECT_EQ(ExitStatus(c), 2);
+// A terminal type that cannot place the cursor, a width setting that means nothing.
+TEST(TtyFrontend, RefusesASettingItCannotWorkWith) {
+  struct Case {
+    const char* variable;
+    const char* value;
+    const char* said;
+  } cases[] = {
+      {"TERM", "dumb", "\"dumb\" cannot place the cursor"},
+      {"PAVO_AMBIGUOUS", "double", "PAVO_AMBIGUOUS must be wide or narrow, not \"double\""},
+  };
+  for (const Case& setting : cases) {
+    SCOPED_TRACE(setting.variable);
+    PtyChild c = RunInPty(80, 25, [setting] {
+      setenv(setting.variable, setting.value, 1);
+      return KeyEchoProgram();
+    });
+    ASSERT_GT(c.pid, 0);
+    std::string out = ReadUntilQuiet(c.master);
+    EXPECT_NE(out.find(setting.said), std::string::npos) << out;
+    EXPECT_EQ(ExitStatus(c), 2);
+  }
 }
 
 TEST(TtyFrontend, RefusesInputThatIsNoTerminal) {
