@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/frontend/tty_cells.h"
@@ -41,13 +42,25 @@ std::vector<TermEvent> DecodedAtOnce(const std::string& bytes) {
   return decoder.Take(true);
 }
 
+// Whether text is a cursor position report: ESC [ digits ; digits R.
+bool IsCursorReport(std::string_view text) {
+  if (text.size() < 6 || text.substr(0, 2) != "\x1b[" || text.back() != 'R') return false;
+  std::string_view numbers = text.substr(2, text.size() - 3);
+  size_t semicolon = numbers.find(';');
+  auto digits = [](std::string_view d) { return !d.empty() && d.find_first_not_of("0123456789") == std::string_view::npos; };
+  return semicolon != std::string_view::npos && digits(numbers.substr(0, semicolon)) &&
+         digits(numbers.substr(semicolon + 1));
+}
+
+// The piece is what was left with one report put back somewhere.
 void CheckCursorReport(const std::string& piece, const std::string& rest) {
-  Check(piece.size() >= rest.size() + 6);  // ESC [ digit ; digit R at least
-  size_t head = 0;
-  while (head < rest.size() && rest[head] == piece[head]) ++head;
+  Check(piece.size() > rest.size());
   const size_t removed = piece.size() - rest.size();
-  Check(piece.compare(head + removed, std::string::npos, rest, head) == 0);
-  Check(piece.compare(head, 2, "\x1b[") == 0 && piece[head + removed - 1] == 'R');
+  bool found = false;
+  for (size_t at = 0; at <= rest.size() && !found; ++at)
+    found = piece.compare(0, at, rest, 0, at) == 0 && piece.compare(at + removed, std::string::npos, rest, at) == 0 &&
+            IsCursorReport(std::string_view(piece).substr(at, removed));
+  Check(found);
 }
 
 enum class Size { kFull, kShort, kTooSmall };
