@@ -35,7 +35,7 @@ void OnResize(int) {
 
 struct TermSize {
   int cols = 0, rows = 0;
-  // 80 x 24 is enough: the function-key line is then folded into row 24 (FoldFunctionKeyLine).
+  // 80 x 24 is enough: the screen is then fitted into 24 rows (FitInto24Rows).
   bool Fits() const { return cols >= kTextCols && rows >= kShortRows; }
   bool HasAllRows() const { return cols >= kTextCols && rows >= kTextRows; }
   int ShownRows() const { return rows >= kTextRows ? kTextRows : kShortRows; }
@@ -111,6 +111,9 @@ void RestoreCursor() {
   SetCursorStyle(kStyleDefault);
 }
 
+// The console cursor's shape as the terminal shows it: 0 hidden, 1 block, 2 normal.
+int CursorShape(const Machine& m) { return m.cursorShape == 1 || m.cursorShape == 2 ? m.cursorShape : 0; }
+
 attr_t CursesAttributes(const TermCell& cell) {
   attr_t a = A_NORMAL;
   if (cell.reverse) a |= A_REVERSE;
@@ -158,6 +161,7 @@ class TtyFrontend : public Frontend {
   TermColours colours_{8};
   TermWidths widths_;
   TermScreen shown_;  // what the terminal shows; empty: unknown, everything is drawn
+  ShortScreen rowsShown_;  // in a terminal of 24 rows: which rows it shows
   TermKeyDecoder decoder_;
   uint64_t lastByteMs_ = 0;
   int cursorShape_ = -1;  // shown on the terminal; -1: unknown
@@ -355,13 +359,12 @@ void TtyFrontend::DrawCell(int index, const TermCell& cell) {
 }
 
 void TtyFrontend::PlaceCursor(const Machine& m) {
-  int shape = m.cursorShape == 1 || m.cursorShape == 2 ? m.cursorShape : 0;
+  int shape = CursorShape(m);
   if (shape != cursorShape_) {
     ShowCursorShape(shape);
     cursorShape_ = shape;
   }
-  // Row 25 is not shown in a terminal of 24 rows: a cursor there stands on row 24.
-  int row = std::min(m.cursorRow, size_.ShownRows() - 1);
+  int row = size_.ShownRows() < kTextRows ? rowsShown_.TerminalRow(m.cursorRow) : m.cursorRow;
   if (shape != 0) wmove(stdscr, size_.OriginRow() + row, size_.OriginCol() + m.cursorCol);
 }
 
@@ -370,7 +373,11 @@ void TtyFrontend::Present(Machine& m) {
   HandleResize();
   if (tooSmall_) return;
   TermScreen next = ComposeTermScreen(m, colours_, widths_);
-  if (size_.ShownRows() < kTextRows) next = FoldFunctionKeyLine(next);
+  rowsShown_ = ShortScreen{};
+  if (size_.ShownRows() < kTextRows) {
+    rowsShown_ = FitInto24Rows(next, CursorShape(m) != 0 ? m.cursorRow : -1);
+    next = std::move(rowsShown_.cells);
+  }
   for (int i : ChangedCells(shown_, next))
     if (!next[i].glyph.empty()) DrawCell(i, next[i]);  // an empty cell is the wide glyph's half
   shown_ = std::move(next);

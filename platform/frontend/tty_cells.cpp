@@ -433,10 +433,11 @@ std::pair<std::string, bool> NarrowStandIn(char32_t cp, TermWidths widths) {
   return {"?", false};
 }
 
-TermScreen FoldFunctionKeyLine(const TermScreen& screen) {
-  TermScreen folded(screen.begin(), screen.begin() + kShortRows * kTextCols);
-  const TermCell* keyLine = &screen[kShortRows * kTextCols];
-  TermCell* lastRow = &folded[(kShortRows - 1) * kTextCols];
+namespace {
+
+// Lays the function-key line over row 24; false when row 24's text hid a label.
+bool FoldFunctionKeyLine(const TermCell* keyLine, TermCell* lastRow) {
+  bool everyLabel = true;
   for (int start = 0; start < kTextCols;) {
     if (IsBlank(keyLine[start])) {
       ++start;
@@ -446,9 +447,37 @@ TermScreen FoldFunctionKeyLine(const TermScreen& screen) {
     bool room = true;
     for (; end < kTextCols && !IsBlank(keyLine[end]); ++end) room = room && IsBlank(lastRow[end]);
     if (room) std::copy(keyLine + start, keyLine + end, lastRow + start);
+    everyLabel = everyLabel && room;
     start = end;
   }
-  return folded;
+  return everyLabel;
+}
+
+// A row of blanks of one background colour (the screen's, or a plane of one colour behind it):
+// nothing shows there.
+bool IsEmptyRow(const TermCell* row) {
+  return std::all_of(row, row + kTextCols, [row](const TermCell& t) { return IsBlank(t) && t.bg == row[0].bg; });
+}
+
+}  // namespace
+
+int ShortScreen::TerminalRow(int row) const {
+  return std::min(row > leftOut ? row - 1 : row, kShortRows - 1);
+}
+
+ShortScreen FitInto24Rows(const TermScreen& screen, int keepRow) {
+  ShortScreen fitted{TermScreen(screen.begin(), screen.begin() + kShortRows * kTextCols), kShortRows};
+  const TermCell* keyLine = &screen[kShortRows * kTextCols];
+  if (IsEmptyRow(keyLine)) return fitted;
+  if (FoldFunctionKeyLine(keyLine, &fitted.cells[(kShortRows - 1) * kTextCols])) return fitted;
+  for (int row = kShortRows - 1; row >= 0; --row) {
+    if (row == keepRow || !IsEmptyRow(&screen[row * kTextCols])) continue;
+    fitted.cells.assign(screen.begin(), screen.begin() + row * kTextCols);
+    fitted.cells.insert(fitted.cells.end(), screen.begin() + (row + 1) * kTextCols, screen.end());
+    fitted.leftOut = row;
+    return fitted;
+  }
+  return fitted;
 }
 
 std::vector<std::string> WrapWords(std::string_view text, int width) {

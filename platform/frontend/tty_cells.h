@@ -63,10 +63,18 @@ std::pair<std::string, bool> NarrowStandIn(char32_t cp, TermWidths widths);
 // Rows of a terminal that has no 25th row; it shows the screen in this many.
 inline constexpr int kShortRows = 24;
 
-// The screen in 24 rows: rows 1 to 23 as they are, and on row 24 the machine's row 24 with the
-// function-key line laid over it, each label (a run of non-blank cells of row 25) where row 24
-// is blank all along it. Text on row 24 always shows; a label stands wherever it leaves room.
-TermScreen FoldFunctionKeyLine(const TermScreen& screen);
+// The screen in 24 rows. Where the function-key line is blank, rows 1 to 24. Otherwise the line
+// is laid over row 24, each label (a run of non-blank cells of row 25) where row 24 is blank all
+// along it; when row 24's text would hide a label, an empty row is left out instead (the lowest
+// one, never keepRow, where the cursor stands), and the rows below it move up one. Without an
+// empty row, row 24's text goes before the labels it covers.
+struct ShortScreen {
+  TermScreen cells;     // 24 x 80
+  int leftOut = 24;     // the row not shown (0-based); 24: the function-key line's own
+  // The terminal row (0-based) that shows a row of the screen.
+  int TerminalRow(int row) const;
+};
+ShortScreen FitInto24Rows(const TermScreen& screen, int keepRow);
 
 // A text broken into lines of at most `width` columns at its spaces (a word longer than the
 // width is cut), for messages that must fit a terminal of any width. ASCII text.

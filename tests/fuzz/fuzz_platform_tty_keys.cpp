@@ -69,7 +69,7 @@ enum class Size { kFull, kShort, kTooSmall };
 void LayOut(const pf::Machine& machine, Size size) {
   if (size == Size::kTooSmall) return;
   pf::TermScreen screen = pf::ComposeTermScreen(machine, pf::TermColours(256));
-  if (size == Size::kShort) screen = pf::FoldFunctionKeyLine(screen);
+  if (size == Size::kShort) screen = pf::FitInto24Rows(screen, machine.cursorRow).cells;
   Check(screen.size() == static_cast<size_t>(pf::kTextCols * (size == Size::kShort ? pf::kShortRows : pf::kTextRows)));
 }
 

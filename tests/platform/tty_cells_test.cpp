@@ -213,32 +213,49 @@ TEST_F(TermCells, FunctionKeyLineIsRow25AsTheMachineHoldsIt) {
   EXPECT_TRUE(label.reverse);
 }
 
-// In 24 rows the function-key line lies over row 24: each label shows where row 24 leaves room
-// all along it, text on row 24 always.
-TEST_F(TermCells, FunctionKeyLineFoldsIntoRow24WhereItIsBlank) {
+// In 24 rows the function-key line lies over row 24 where each label has room there; where
+// row 24's text would hide one, the lowest empty row (not the cursor's) is left out instead.
+TEST_F(TermCells, TwentyFourRowsShowEveryTextAndEveryLabel) {
   const int f1 = Machine::KeyLabelColumn(1) - 1, f2 = Machine::KeyLabelColumn(2) - 1;
   struct Case {
     const char* what;
-    int textCol;  // where "xy" stands on row 24 (0-based), -1: nowhere
-    bool f1Shown, f2Shown;
+    int textCol;      // where "xy" stands on row 24 (0-based), -1: nowhere
+    bool fullRows;    // rows 1 to 23 all hold text
+    int keepRow;      // the cursor's row
+    int leftOut;      // the row not shown
+    bool f1Shown;
+    bool graphics = false;  // the (black) graphics plane shown behind the text
   } cases[] = {
-      {"row 24 blank", -1, true, true},
-      {"text under the end of F1's label", f1 + 4, false, true},
-      {"text in the gap between F1 and F2", f1 + 5, true, false},  // "y" is under F2's first cell
-      {"text left of every label", 0, true, true},
+      {"row 24 blank", -1, false, -1, 24, true},
+      {"text left of every label", 0, false, -1, 24, true},
+      {"text under the end of F1's label", f1 + 4, false, -1, 22, true},
+      {"the same over the graphics plane", f1 + 4, false, -1, 22, true, true},
+      {"text in the gap, under F2's first cell", f1 + 5, false, -1, 22, true},
+      {"the cursor on the lowest empty row", f1 + 4, false, 22, 21, true},
+      {"no empty row", f1 + 4, true, -1, 24, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    m.graphics.shown = c.graphics;
     m.text.Clear();
     m.DrawKeyLine();
+    for (int row = 0; c.fullRows && row < 23; ++row) WriteAscii(0, row, "row " + std::to_string(row + 1));
     if (c.textCol >= 0) WriteAscii(c.textCol, 23, "xy");
     TermScreen full = Compose();
-    TermScreen folded = FoldFunctionKeyLine(full);
-    ASSERT_EQ(folded.size(), size_t{kShortRows * kTextCols});
-    for (int i = 0; i < 23 * kTextCols; ++i) ASSERT_EQ(folded[i], full[i]) << "cell " << i;
-    const TermCell* row24 = &folded[23 * kTextCols];
-    EXPECT_EQ(row24[f1 + 1].glyph == "C" && row24[f1 + 1].reverse, c.f1Shown);
-    EXPECT_EQ(row24[f2 + 1].glyph == "C" && row24[f2 + 1].reverse, c.f2Shown);
+    ShortScreen fitted = FitInto24Rows(full, c.keepRow);
+    ASSERT_EQ(fitted.cells.size(), size_t{kShortRows * kTextCols});
+    EXPECT_EQ(fitted.leftOut, c.leftOut);
+    // Every row but the one left out, in order, the last two perhaps folded into one.
+    for (int row = 0; row < 23; ++row) {
+      if (row == c.leftOut) continue;
+      int shown = fitted.TerminalRow(row);
+      for (int col = 0; col < kTextCols; ++col)
+        ASSERT_EQ(fitted.cells[shown * kTextCols + col], full[row * kTextCols + col]) << "row " << row + 1;
+    }
+    const TermCell* keys = &fitted.cells[fitted.TerminalRow(24) * kTextCols];
+    const TermCell* row24 = &fitted.cells[fitted.TerminalRow(23) * kTextCols];
+    EXPECT_EQ(keys[f1 + 1].glyph == "C" && keys[f1 + 1].reverse, c.f1Shown);
+    EXPECT_TRUE(keys[f2 + 1].glyph == "C" && keys[f2 + 1].reverse);
     if (c.textCol >= 0) {
       EXPECT_EQ(row24[c.textCol].glyph, "x");
       EXPECT_EQ(row24[c.textCol + 1].glyph, "y");
