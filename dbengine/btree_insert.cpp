@@ -17,8 +17,8 @@ struct PendingEntry {
 };
 
 // Opens a gap at the node's current entry and fills it; entry i keeps its old child, which
-// is the left half of a split below.
-void putEntry(DbIndex* index, DbNode* node, const PendingEntry& entry)
+// is the left half of a split below. Returns whether the entry went in last.
+bool putEntry(DbIndex* index, DbNode* node, const PendingEntry& entry)
 {
     int k = Ndx_EntryCount(node);
     int i = node->current < 0 ? 0 : (node->current > k ? k : node->current);
@@ -29,14 +29,27 @@ void putEntry(DbIndex* index, DbNode* node, const PendingEntry& entry)
     Ndx_SetKeyBytes(index, node, i, entry.key);
     Ndx_SetChild(index, node, i + 1, entry.right);
     Ndx_SetEntryCount(node, static_cast<uint16_t>(k + 1));
+    return i == k;
+}
+
+// Whether the path from the root to the node always takes the last child: the node is the
+// rightmost of its level.
+bool onRightEdge(const DbNode* node)
+{
+    for (const DbNode* up = node->upper; up; up = up->upper)
+        if (up->current < Ndx_EntryCount(up)) return false;
+    return true;
 }
 
 // Splits an overfull node: the left part keeps its block number, the right part gets a new
-// block, and the entry that must go up to the parent is left in `entry`.
-void split(DbIndex* index, DbNode* node, PendingEntry& entry)
+// block, and the entry that must go up to the parent is left in `entry`. Keys that arrive in
+// ascending order (an entry put last into the rightmost block) leave the left part full and
+// start the right one with the new key alone, so that an index filled in key order has full
+// blocks, as a rebuild gives; otherwise the node is cut in half.
+void split(DbIndex* index, DbNode* node, PendingEntry& entry, bool ascending)
 {
     int n = Ndx_EntryCount(node);
-    int m = (n + 1) / 2;
+    int m = ascending ? n - 1 : (n + 1) / 2;
     bool interior = entry.recno == 0;
     std::memcpy(entry.key, Ndx_Key(index, node, m - 1), Ndx_KeyLength(index));
     // In an interior block entry m-1's key goes up and its child stays as the left block's
@@ -96,12 +109,12 @@ void Ndx_InsertPrepared(DbIndex* index, const uint8_t* key, uint32_t recno)
     entry.recno = recno;
     for (;;) {
         if (!node && !(node = growRoot(index))) return;
-        putEntry(index, node, entry);
+        bool last = putEntry(index, node, entry);
         if (Ndx_EntryCount(node) <= Ndx_KeysPerBlock(index)) {
             Ndx_WriteNode(index, node);
             return;
         }
-        split(index, node, entry);
+        split(index, node, entry, last && onRightEdge(node));
         node = node->upper;
     }
 }

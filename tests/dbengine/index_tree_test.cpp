@@ -4,7 +4,6 @@
 
 #include "db_test_support.h"
 #include "dbengine/byte_order.h"
-#include "dbengine/index_check.h"
 #include "dbengine/index_file.h"
 
 namespace {
@@ -70,6 +69,12 @@ protected:
         return recnos;
     }
 
+    // Inserts the numbered keys in this order, each under its own number.
+    void InsertInOrder(const std::vector<int>& keys)
+    {
+        for (int key : keys) Ndx_Insert(index_, NumberedKey(key).data(), key);
+    }
+
     DbArea* area_ = nullptr;
     DbIndex* index_ = nullptr;
 };
@@ -111,34 +116,71 @@ TEST_F(IndexTreeTest, EmptyIndexAnswersNothing)
     EXPECT_EQ(Ndx_Root(index_), 1u);
 }
 
-TEST_F(IndexTreeTest, EighthKeySplitsTheLeafFourFourUnderANewRoot)
+// The eighth key overfills the first leaf. Keys that arrive in ascending order leave it full
+// and start the right leaf with the new key alone; any other order cuts it in half.
+struct FirstSplitCase {
+    std::vector<int> order;  // the keys in the order of insertion (record number = key)
+    int leftCount;
+};
+
+class FirstSplitTest : public IndexTreeTest, public ::testing::WithParamInterface<FirstSplitCase> {};
+
+TEST_P(FirstSplitTest, EighthKeySplitsTheLeafUnderANewRoot)
 {
-    for (int i = 1; i <= 7; ++i) Ndx_Insert(index_, NumberedKey(i).data(), i);
+    const FirstSplitCase& c = GetParam();
+    InsertInOrder(std::vector<int>(c.order.begin(), c.order.end() - 1));
     EXPECT_EQ(CountOf(1), 7);
     EXPECT_EQ(Ndx_Root(index_), 1u);
-    Ndx_Insert(index_, NumberedKey(8).data(), 8);
+    InsertInOrder({c.order.back()});
 
     EXPECT_EQ(Ndx_Root(index_), 3u);
     EXPECT_EQ(Ndx_NextFree(index_), 4u);
     DbNode left = Block(1), right = Block(2), root = Block(3);
-    ASSERT_EQ(Ndx_EntryCount(&left), 4);
-    ASSERT_EQ(Ndx_EntryCount(&right), 4);
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(Ndx_RecNo(index_, &left, i), uint32_t(i + 1));
-        EXPECT_EQ(Ndx_RecNo(index_, &right, i), uint32_t(i + 5));
-        EXPECT_EQ(Ndx_Child(index_, &left, i), 0u);
+    ASSERT_EQ(Ndx_EntryCount(&left), c.leftCount);
+    ASSERT_EQ(Ndx_EntryCount(&right), 8 - c.leftCount);
+    for (int i = 0; i < 8; ++i) {
+        const DbNode& leaf = i < c.leftCount ? left : right;
+        int at = i < c.leftCount ? i : i - c.leftCount;
+        EXPECT_EQ(Ndx_RecNo(index_, &leaf, at), uint32_t(i + 1));
+        EXPECT_EQ(Ndx_Child(index_, &leaf, at), 0u);
     }
-    EXPECT_EQ(Ndx_Child(index_, &left, 4), 0u);
-    EXPECT_EQ(Ndx_Child(index_, &right, 4), 0u);
+    EXPECT_EQ(Ndx_Child(index_, &left, c.leftCount), 0u);
+    EXPECT_EQ(Ndx_Child(index_, &right, 8 - c.leftCount), 0u);
     ASSERT_EQ(Ndx_EntryCount(&root), 1);
     EXPECT_EQ(Ndx_Child(index_, &root, 0), 1u);
     EXPECT_EQ(Ndx_RecNo(index_, &root, 0), 0u);
-    EXPECT_EQ(KeyIn(root, 0), NumberedKey(4));  // the largest key of the left leaf
+    EXPECT_EQ(KeyIn(root, 0), NumberedKey(c.leftCount));  // the largest key of the left leaf
     EXPECT_EQ(Ndx_Child(index_, &root, 1), 2u);
     EXPECT_EQ(Walk(), (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(WalkBack(), Walk());
     Db_Flush(area_);
     EXPECT_EQ(FileSize(path("g.ndx")), 4u * 512);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, FirstSplitTest,
+                         ::testing::Values(FirstSplitCase{{1, 2, 3, 4, 5, 6, 7, 8}, 7},
+                                           FirstSplitCase{{2, 3, 4, 5, 6, 7, 8, 1}, 4},
+                                           FirstSplitCase{{1, 2, 3, 4, 5, 6, 8, 7}, 4},
+                                           FirstSplitCase{{8, 7, 6, 5, 4, 3, 2, 1}, 4}));
+
+// Keys inserted in key order fill the blocks, over several interior levels: every leaf but
+// the last holds 7 keys (129 leaves for 900), every interior block but the last of its level 7
+// children (an interior block keeps one key for the one that goes up): 19, 3 and the root, 152
+// blocks in 4 levels. Halved blocks would take about 225 leaves.
+TEST_F(IndexTreeTest, KeysInAscendingOrderFillTheBlocks)
+{
+    for (int n = 0; n < 900; ++n) Ndx_Insert(index_, NumberedKey(n).data(), n + 1);
+    EXPECT_EQ(Ndx_NextFree(index_), 153u) << "every block taken is in the tree";
+    int depth = 1;
+    for (DbNode node = Block(Ndx_Root(index_)); Ndx_Child(index_, &node, 0) != 0; ++depth)
+        node = Block(Ndx_Child(index_, &node, 0));
+    EXPECT_EQ(depth, 4);
+    std::vector<uint32_t> expected;
+    for (int n = 0; n < 900; ++n) expected.push_back(n + 1);
+    EXPECT_EQ(Walk(), expected);
+    EXPECT_EQ(WalkBack(), expected);
+    for (int n = 0; n < 900; n += 37)
+        EXPECT_EQ(Ndx_Find(index_, NumberedKey(n).data(), kGradeKeyLength), uint32_t(n + 1)) << n;
 }
 
 TEST_F(IndexTreeTest, ManyInsertsInAnyOrderKeepASoundTree)
@@ -233,7 +275,7 @@ TEST_F(IndexTreeTest, PrefixSearchesFindTheFirstOfTheKeysSharingThePrefix)
 
 TEST_F(IndexTreeTest, DeletingALeafsLastEntryRepairsTheSeparator)
 {
-    for (int i = 1; i <= 8; ++i) Ndx_Insert(index_, NumberedKey(i).data(), i);
+    InsertInOrder({2, 3, 4, 5, 6, 7, 8, 1});  // leaves [1-4] [5-8]
     uint64_t sizeBefore = FileSize(path("g.ndx"));
     ASSERT_EQ(Ndx_Find(index_, NumberedKey(4).data(), kGradeKeyLength), 4u);
     Ndx_DeleteCurrent(index_);
@@ -267,7 +309,8 @@ TEST_F(IndexTreeTest, DeletingTheLastEntryUnderATrailingPathRepairsAHigherSepara
 
 TEST_F(IndexTreeTest, EmptiedLeavesDropOutOfTheirParent)
 {
-    for (int i = 1; i <= 12; ++i) Ndx_Insert(index_, NumberedKey(i).data(), i);
+    // Each split made by a key that is not the largest, so that it halves the leaf.
+    InsertInOrder({2, 3, 4, 5, 6, 7, 8, 1, 10, 11, 12, 9});
     DbNode root = Block(Ndx_Root(index_));
     ASSERT_EQ(Ndx_EntryCount(&root), 2);  // leaves [1-4] [5-8] [9-12]
     struct Case { const char* what; std::vector<int> removed; std::vector<uint32_t> left; int rootKeys; };
