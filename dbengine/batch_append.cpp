@@ -9,6 +9,21 @@
 
 namespace {
 
+// Past the bound the changed blocks of an index go to the file, inside the write (so that a
+// failure puts them back as well), and all its blocks are let go. Checked every
+// kCacheCheckInterval records.
+constexpr size_t kCacheCheckInterval = 1024;
+
+void boundIndexCaches(DbArea* area, size_t cachedBlocks)
+{
+    for (int i = 1; i <= area->indexCount; ++i) {
+        DbIndex* index = Db_Index(area, i);
+        if (index->blocks.held() <= cachedBlocks) continue;
+        if (!Ndx_WriteChanges(index)) return Db_WriteFailed(area->table->write);
+        Ndx_ForgetBlocks(index);
+    }
+}
+
 // Puts back every file of the area as the running write found it; the reason was reported.
 void undoWrite(DbArea* area)
 {
@@ -19,7 +34,7 @@ void undoWrite(DbArea* area)
 
 }  // namespace
 
-size_t Db_AppendBatch(DbArea* area, const DbRecordSource& next)
+size_t Db_AppendBatch(DbArea* area, const DbRecordSource& next, size_t cachedBlocks)
 {
     Db_ClearError();
     DbLock batch(area, DbLockMode::Exclusive);
@@ -31,7 +46,10 @@ size_t Db_AppendBatch(DbArea* area, const DbRecordSource& next)
     uint32_t before = Db_RecCount(area);
     std::vector<uint8_t> data(Dbf_RecordLength(area->table) - 1u);
     DbSourceStep step = DbSourceStep::End;
-    while (Db_LastError() == 0 && (step = next(data.data())) == DbSourceStep::Record) Db_Append(area, data.data());
+    for (size_t n = 1; Db_LastError() == 0 && (step = next(data.data())) == DbSourceStep::Record; ++n) {
+        Db_Append(area, data.data());
+        if (n % kCacheCheckInterval == 0) boundIndexCaches(area, cachedBlocks);
+    }
     if (Db_LastError() != 0 || step == DbSourceStep::Failed) undoWrite(area);
     area->order = static_cast<int16_t>(order);
     Db_Commit(area);

@@ -3,8 +3,9 @@
 // files then hold every record of it, or, when any record fails (a full disk, an index found
 // damaged, a key already in a unique index), none of it.
 // Between the start and the end of the batch appended records reach the file through the
-// stream's gathered writes and changed index blocks wait in the index's cache (at most one
-// index file's worth), so memory does not grow with the number of records.
+// stream's gathered writes, and changed index blocks wait in the index's cache up to a bound,
+// past which they go to the file inside the write; so memory does not grow with the number of
+// records (the write's copies of index blocks it overwrote are kept: at most the old index).
 #pragma once
 
 #include <cstddef>
@@ -23,7 +24,9 @@ using DbRecordSource = std::function<DbSourceStep(uint8_t* data)>;
 // Appends the record images (record length - 1 bytes each) in order, ending any write the
 // area has running first. Clears the last error first. Returns how many records went into
 // the table: all of them, or 0 when any failed (every file is then put back as it was).
-size_t Db_AppendBatch(DbArea* area, const DbRecordSource& next);
+// The blocks of one index a batch keeps in memory (8 MiB).
+constexpr size_t kDbBatchCachedBlocks = 16384;
+size_t Db_AppendBatch(DbArea* area, const DbRecordSource& next, size_t cachedBlocks = kDbBatchCachedBlocks);
 size_t Db_AppendBatch(DbArea* area, const std::vector<std::vector<uint8_t>>& records);
 
 // The key an index of the area files a record image under, as an append would; false when the

@@ -30,6 +30,7 @@ public:
     // Keeps a changed block that is not in the file yet.
     void change(uint32_t block, const uint8_t* image);
     bool hasChanges() const { return !changed_.empty(); }
+    size_t held() const { return blocks_.size(); }
     // Writes every changed block; they count as written when all of it went well.
     bool writeChanges(const BeforeWrite& before, const BlockWriter& write);
     // Forgets everything, changes included (after the file was replaced or restored).

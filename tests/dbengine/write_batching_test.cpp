@@ -96,6 +96,45 @@ TEST_F(WriteBatchingTest, ABatchStoppedByAnErrorLeavesThePairAsItWas)
     EXPECT_EQ(FreshCheck(140, 140), std::vector<std::string>{});
 }
 
+// A batch larger than the index blocks it may keep in memory writes blocks to the file on its
+// way; undone, the blocks written are put back too; finished, the pair is whole.
+TEST_F(WriteBatchingTest, ABatchPastItsMemoryBoundIsUndoneOrFinishedWhole)
+{
+    DbArea* area = CreateGradeDatabase(path("g.dbf"), path("g.ndx"));
+    std::vector<std::vector<uint8_t>> earlier;
+    for (int i = 0; i < 500; ++i) earlier.push_back(Record(i * 7));
+    ASSERT_EQ(Db_AppendBatch(area, earlier), 500u);
+    const std::vector<uint8_t> table = ReadFileBytes(path("g.dbf")), index = ReadFileBytes(path("g.ndx"));
+    constexpr size_t kFewBlocks = 16;
+    for (bool fails : {true, false}) {
+        int given = 0;
+        uint64_t sizeOnTheWay = 0;
+        size_t appended = Db_AppendBatch(area, [&](uint8_t* data) {
+            if (given == 6000) {
+                sizeOnTheWay = FileSize(path("g.ndx"));
+                return fails ? DbSourceStep::Failed : DbSourceStep::End;
+            }
+            std::memcpy(data, Record(given++ * 13 + 1).data(), kGradeDataLength);
+            return DbSourceStep::Record;
+        }, kFewBlocks);
+        if (fails) {
+            EXPECT_EQ(appended, 0u);
+            EXPECT_GT(sizeOnTheWay, index.size() + 100 * 512) << "blocks went to the file on the way";
+            Db_Close(area);
+            EXPECT_EQ(ReadFileBytes(path("g.dbf")), table);
+            std::vector<uint8_t> after = ReadFileBytes(path("g.ndx"));
+            EXPECT_TRUE(std::equal(index.begin(), index.end(), after.begin())) << "every block put back";
+            area = Db_Use(path("g.dbf"));
+            ASSERT_NE(area, nullptr);
+            ASSERT_EQ(Db_SetIndex(area, path("g.ndx")), 1);
+        } else {
+            EXPECT_EQ(appended, 6000u);
+        }
+    }
+    EXPECT_EQ(FreshCheck(6500, 6500), std::vector<std::string>{});
+    EXPECT_EQ(errors_.codes(), std::vector<int>{});
+}
+
 TEST_F(WriteBatchingTest, AppendedRecordsAreReadBackBeforeTheyReachTheFile)
 {
     DbArea* area = CreateGradeDatabase(path("g.dbf"), path("g.ndx"));
