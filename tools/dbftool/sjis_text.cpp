@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -23,16 +24,19 @@ public:
     std::optional<std::string> convert(const std::string& text, bool replace)
     {
         if (!valid()) return std::nullopt;
+        // ASCII reads the same in both: most fields of a grade table (numbers, dates, times).
+        if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            return text;
         iconv(handle_, nullptr, nullptr, nullptr, nullptr);
-        std::string input = text, result;
-        char* in = input.data();
-        size_t inLeft = input.size();
-        std::vector<char> buffer(4 * input.size() + 16);
+        std::string result;
+        char* in = const_cast<char*>(text.data());  // iconv reads the input, never writes it
+        size_t inLeft = text.size();
+        buffer_.resize(std::max(buffer_.size(), 4 * text.size() + 16));
         while (inLeft > 0) {
-            char* out = buffer.data();
-            size_t outLeft = buffer.size();
+            char* out = buffer_.data();
+            size_t outLeft = buffer_.size();
             size_t done = iconv(handle_, &in, &inLeft, &out, &outLeft);
-            result.append(buffer.data(), out);
+            result.append(buffer_.data(), out);
             if (done != static_cast<size_t>(-1)) break;
             if (errno == E2BIG) continue;
             if (!replace) return std::nullopt;
@@ -46,6 +50,7 @@ public:
 
 private:
     iconv_t handle_;
+    std::vector<char> buffer_;  // kept from call to call
 };
 
 }  // namespace
