@@ -312,6 +312,30 @@ void removeRecords(DbArea* area, std::vector<uint32_t> records)
 
 namespace {
 
+// The records a removal would take, shown; under the caller's shared lock.
+int listRemoval(DbArea* area, const ToolArgs& args, std::string& summary)
+{
+    std::vector<uint32_t> chosen;
+    if (!chooseRecords(area, args, chosen)) return 1;
+    for (uint32_t r : chosen) Tool_PrintRecord(Db_Table(area), r, false);
+    summary = "would remove " + std::to_string(chosen.size()) + " records, " +
+              std::to_string(Db_RecCount(area) - chosen.size()) + " left";
+    return 0;
+}
+
+// Chooses and removes under one exclusive lock, so that no other program moves a record in
+// between.
+int removeChosen(DbArea* area, const ToolArgs& args, std::string& summary)
+{
+    DbLock removal(area, DbLockMode::Exclusive);
+    if (!removal.held()) return 1;
+    std::vector<uint32_t> chosen;
+    if (!chooseRecords(area, args, chosen)) return 1;
+    removeRecords(area, chosen);
+    summary = "removed " + std::to_string(chosen.size()) + " records, " + std::to_string(Db_RecCount(area)) + " left";
+    return 0;
+}
+
 // The index beside a table under the table's own name (SEITODB.NDX beside SEITODB.DBF, the
 // grade table's), in any case of letters; "" when there is none.
 std::string companionIndex(const std::string& table)
@@ -361,19 +385,17 @@ int Cmd_Remove(const ToolArgs& args)
                          "       dbftool remove TABLE --student NAME [--index INDEX]... [--dry-run]");
     std::optional<std::vector<std::string>> indexes = indexesToKeep(args, byStudent);
     if (!indexes) return 1;
-    DbArea* area = Tool_OpenArea(args.positional[0], *indexes);
+    // A dry run changes nothing, so it reads as dump does (and works on read-only files).
+    bool dryRun = args.has("--dry-run");
+    DbArea* area = Tool_OpenArea(args.positional[0], *indexes, dryRun ? ToolAccess::Read : ToolAccess::Write);
     if (!area) return 1;
-    std::vector<uint32_t> chosen;
-    if (!chooseRecords(area, args, chosen)) return Tool_Finish(area, 1);
-    uint32_t left = Db_RecCount(area) - static_cast<uint32_t>(chosen.size());
-    if (args.has("--dry-run")) {
-        for (uint32_t r : chosen) Tool_PrintRecord(Db_Table(area), r, false);
-        return Tool_Finish(area, 0, "would remove " + std::to_string(chosen.size()) + " records, " +
-                                        std::to_string(left) + " left");
-    }
-    removeRecords(area, chosen);
-    return Tool_Finish(area, 0, "removed " + std::to_string(chosen.size()) + " records, " +
-                                    std::to_string(Db_RecCount(area)) + " left");
+    std::string summary;
+    int status = 1;
+    if (dryRun)
+        Tool_Reading(area, [&] { status = listRemoval(area, args, summary); });
+    else
+        status = removeChosen(area, args, summary);
+    return Tool_Finish(area, status, summary);
 }
 
 int Cmd_Pack(const ToolArgs& args)
