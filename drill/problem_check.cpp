@@ -27,7 +27,7 @@ void Cai_CheckProblem(CourseEntry& course, const Cai_Refusal& refuse) {
   }
   bool current = HasCurrentVersion(file);
   std::fclose(file);
-  if (!current) refuse(pf::Sjis("バージョン4.00以降の問題ではありません\n"), ErrorMode::kWithoutLine);
+  if (!current) refuse(pf::Sjis(std::string(kOldVersionMessage) + "\n"), ErrorMode::kWithoutLine);
   course.present = true;
 }
 

@@ -7,6 +7,9 @@
 
 namespace cai {
 
+// The refusal of a problem file of another version (UTF-8).
+inline constexpr const char* kOldVersionMessage = "バージョン4.00以降の問題ではありません";
+
 // One course: sets its present flag (and its title when the file is missing); an old version
 // is refused.
 void Cai_CheckProblem(CourseEntry& course, const Cai_Refusal& refuse = Cai_Error);

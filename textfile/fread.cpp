@@ -37,7 +37,7 @@ int Fread::ReadLine(std::FILE* stream, char* destination, bool descramble, int& 
   ++lineCounter;
   int i = 0;
   for (;; ++i) {
-    if (i > kMaxLineBytes) FatalHandler()(pf::Sjis("１行の文字数が１０００文字を越しています\n"));
+    if (i > kMaxLineBytes) FatalHandler()(pf::Sjis(std::string(kLineTooLongMessage) + "\n"));
     int c = std::fgetc(stream);
     if (c == EOF) return -1;
     uint8_t b = static_cast<uint8_t>(c);

@@ -18,6 +18,8 @@ class Fread {
   static constexpr int kMaxLineBytes = 1000;
   static constexpr int kMaxTokens = 10;
   static constexpr int kTokenBytes = 256;  // 255 bytes and a terminator
+  // What a line of more than kMaxLineBytes ends the program with (UTF-8).
+  static constexpr const char* kLineTooLongMessage = "１行の文字数が１０００文字を越しています";
 
   Fread();
 

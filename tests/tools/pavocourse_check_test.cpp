@@ -181,6 +181,10 @@ const std::vector<FaultCase>& Cases() {
       {"fewer questions than choices", 2, "4.00\n" + ThreeLine("犬", "dog") + ThreeLine("猫", "cat"),
        {{0, true, "fewer than the 5 choices"}}},
       {"as many questions as choices", 2, "4.00\n" + kFiveChoices, {}},
+      // --- an empty course: the lesson returns at once, build and check say so alike ---
+      {"an empty course", 1, "4.00\n", {{0, true, "the course has no question"}}},
+      {"an empty multiple-choice course with its identification line", 2, "4.00\nNO=EMPTY\n",
+       {{0, true, "the course has no question"}}},
   };
   return cases;
 }
@@ -285,12 +289,18 @@ TEST(BuildWithConfiguration, ChoicesAndMusicComeFromIt) {
   WriteBytes(dir / "tune.txt", "4.00\n" + Typed("Q\n%m CX\n"));
   WriteBytes(dir / "quiet.cfg", pf::Sjis("選択＝2\r\n音楽＝しない\r\n"));
   WriteBytes(dir / "bad.cfg", pf::Sjis("選択＝7\r\n"));
+  WriteBytes(dir / "tunes.txt", "4.00\n" + Typed("Q\n%m CX\n%m C D\n"));
   ToolRun run = RunPavocourse(dir.path(), "build two.txt --type 2 --config quiet.cfg");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   run = RunPavocourse(dir.path(), "build tune.txt --config quiet.cfg");
   EXPECT_EQ(run.status, 0);
   ExpectReported(ReportedAbout(run.err, "tune.txt"), {{3, true, "'X'は処理できません (music is off"}}, run.err);
+  // A melody refused with music off as well gets the one message of its stop.
+  run = RunPavocourse(dir.path(), "build tunes.txt --config quiet.cfg");
+  EXPECT_EQ(run.status, 1);
+  ExpectReported(ReportedAbout(run.err, "tunes.txt"),
+                 {{3, true, "'X'は処理できません (music is off"}, {4, false, "パラメーターの数が違います"}}, run.err);
   run = RunPavocourse(dir.path(), "build two.txt --type 2 --config bad.cfg -o BAD");
   EXPECT_EQ(run.status, 1);
   ExpectReported(ReportedAbout(run.err, "bad.cfg"), {{1, false, "指定できるのは１～５です"}}, run.err);
@@ -313,7 +323,12 @@ TEST(LectureFaults, BuildPagesAsTheViewerDoes) {
     std::string text;
     std::vector<Expected> issues;
   } cases[] = {
-      {"49 pages less a line", Repeated(49 * 22 - 1, "text"), {}},
+      {"49 pages less a line", Repeated(49 * 22 - 1, "text"),
+       {{48 * 22 + 2, true, "the last page, from here to the end, is not full: the viewer returns to the menu as soon as "
+                            "the file ends, so no student sees it; add 1 blank line to fill it"}}},
+      {"48 full pages", Repeated(48 * 22, "text"), {}},
+      {"a last page of a wrapped line and 10 more", Repeated(22, "text") + std::string(100, 'w') + "\n" + Repeated(10, "t"),
+       {{24, true, "add 10 blank lines"}}},
       {"49 full pages", Repeated(49 * 22, "text"), {{49 * 22 + 1, false, "５０ページを越えました"}}},
       {"a wrapped line on every page", [] {
          std::string pages;
@@ -321,7 +336,7 @@ TEST(LectureFaults, BuildPagesAsTheViewerDoes) {
          return pages;
        }(),
        {{49 * 21 + 1, false, "５０ページを越えました"}}},
-      {"unknown markup", "/@W white /@V\n", {{2, true, "\"/@V\" is no markup code"}}},
+      {"unknown markup", "/@W white /@V\n" + Repeated(21, ""), {{2, true, "\"/@V\" is no markup code"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

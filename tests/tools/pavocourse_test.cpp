@@ -204,8 +204,7 @@ TEST(BuildCourse, RefusesMalformedSourcesNamingEveryLine) {
     std::vector<Issue> issues;
   } cases[] = {
       {"version line", "4.0\nQ\n@\na\n#\n", cai::TypedAnswer,
-       {{1, "the first line must be the version line \"4.00\""}}},
-      {"no question", "4.00\nNO=EMPTY\n", cai::TypedAnswer, {{2, "the course has no question"}}},
+       {{1, "バージョン4.00以降の問題ではありません (the first line must be the version line \"4.00\")"}}},
       {"missing letter of spaces", "4.00\nQ\n@\na\n^\n^\n^\n^\n^\n^\n^\n^\n^\n^\n#\nQ2\n@\nok\n#\n好き\n@\n \n#\n",
        cai::MissingLetter, {{22, "欠けている文字の問題の英語が空白だけです"}}},
       {"alternatives", "4.00\nQ\n@\na\n^\n^\n^\n^\n^\n^\n^\n^\n^\n^\n#\nQ2\n?\nhint\n", cai::TypedAnswer,

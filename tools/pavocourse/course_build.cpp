@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "drill/problem_check.h"
 #include "platform/sjis.h"
 #include "textfile/scramble.h"
 
@@ -11,9 +12,12 @@ namespace {
 
 constexpr const char* kVersionLine = "4.00";
 
-void CheckVersionLine(const SourceText& source, std::vector<Issue>& issues) {
-  if (source.lines.empty() || source.lines[0] != kVersionLine)
-    issues.push_back({1, "the first line must be the version line \"4.00\""});
+// A course's version line is checked by the drill program at start-up (with its message); a
+// lecture's is skipped unread, and the tool asks for it all the same.
+void CheckVersionLine(const SourceText& source, bool course, std::vector<Issue>& issues) {
+  if (!source.lines.empty() && source.lines[0] == kVersionLine) return;
+  const std::string rule = std::string("the first line must be the version line \"") + kVersionLine + "\"";
+  issues.push_back({1, course ? std::string(cai::kOldVersionMessage) + " (" + rule + ")" : rule});
 }
 
 std::string IndexBytes(const std::vector<int32_t>& entries) {
@@ -53,7 +57,7 @@ BuiltCourse BuildCourse(const SourceText& source, cai::QuestionType type,
                         const CourseSettings& settings) {
   BuiltCourse built;
   built.issues = source.issues;
-  CheckVersionLine(source, built.issues);
+  CheckVersionLine(source, true, built.issues);
   if (!built.issues.empty()) return built;
 
   built.problemFile = cai::Scramble(JoinWithCrLf(source.lines));
@@ -62,8 +66,6 @@ BuiltCourse BuildCourse(const SourceText& source, cai::QuestionType type,
     scan = CheckProblemFile(stream, nullptr, type, settings);
     return scan.issues;
   });
-  if (scan.entries.empty() && !HasErrors(built.issues, false))
-    built.issues.push_back({static_cast<int>(source.lines.size()), "the course has no question"});
   SortByLine(built.issues);
   built.indexFile = IndexBytes(scan.entries);
   built.questions = static_cast<int>(scan.entries.size());
@@ -73,7 +75,7 @@ BuiltCourse BuildCourse(const SourceText& source, cai::QuestionType type,
 BuiltLecture BuildLecture(const SourceText& source) {
   BuiltLecture built;
   built.issues = source.issues;
-  CheckVersionLine(source, built.issues);
+  CheckVersionLine(source, false, built.issues);
   if (!built.issues.empty()) return built;
   built.lectureFile = cai::Scramble(JoinWithCrLf(source.lines));
   CheckInMemory(built.lectureFile, built.issues, CheckLectureFile);

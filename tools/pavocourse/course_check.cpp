@@ -127,11 +127,13 @@ void CheckThreeLineRecord(cai::QuestionType type, const Question& question,
 }
 
 // With music off the melodies are not played; one that would stop the program is still worth
-// a word, since the configuration may turn music on.
-void CheckSilentMelodies(const Question& question, std::vector<Issue>& issues) {
+// a word, since the configuration may turn music on. A line that stops the program with music
+// off as well has had its message.
+void CheckSilentMelodies(const Question& question, const std::vector<int>& stoppedLines, std::vector<Issue>& issues) {
   cai::Fread reader;
   for (const NumberedLine& line : question.text) {
     if (cai::KindOfLine(line.text) != LineKind::Music) continue;
+    if (std::find(stoppedLines.begin(), stoppedLines.end(), line.number) != stoppedLines.end()) continue;
     reader.SetLine(line.text);
     const media::MusicResult played = media::Mml_Command(reader, true);
     if (!played.ok)
@@ -205,18 +207,18 @@ void PresentText(int number, cai::QuestionType type, const Question& question, c
   cai::Fread commandReader;
   const cai::QuestionTextSettings textSettings{settings.music, settings.pictureDirectory};
   bool pictureToClear = false;
-  bool stopped = false;
+  std::vector<int> stoppedLines;
   std::vector<NumberedLine> rest = question.text;
   while (auto stop = cai::PresentQuestionText(rest, markup, commandReader, textSettings, pictureToClear)) {
     issues.push_back(Stop(*stop));
-    stopped = true;
+    stoppedLines.push_back(stop->lineNumber);
     if (cai::KindOfLine(stop->lineText) == LineKind::Text) break;
     auto after = std::find_if(rest.begin(), rest.end(),
                               [&](const NumberedLine& l) { return l.number == stop->lineNumber; });
     rest.erase(rest.begin(), after + 1);
   }
-  if (!stopped) PresentTextAnswerArea(type, question, settings, markup, rows, issues);
-  if (!settings.music) CheckSilentMelodies(question, issues);
+  if (stoppedLines.empty()) PresentTextAnswerArea(type, question, settings, markup, rows, issues);
+  if (!settings.music) CheckSilentMelodies(question, stoppedLines, issues);
 }
 
 // A three-line question as the lesson presents it; a multiple choice with the longest options
@@ -413,6 +415,9 @@ QuestionScan CheckProblemFile(std::FILE* problem, std::FILE* index, cai::Questio
   for (const auto& error : errors) scan.issues.push_back(Stop(error));
   PresentThreeLineQuestions(type, threeLine, settings, screen, scan.issues);
   if (index) CheckIndexFits(reading, type, scan);
+  if (scan.entries.empty() && errors.empty())
+    scan.issues.push_back(Warning(0, "the course has no question: its lesson shows the difficulty menu and returns "
+                                     "to the main menu"));
   if (type == cai::MultipleChoice && !scan.entries.empty() &&
       static_cast<int>(scan.entries.size()) < settings.choices)
     scan.issues.push_back(Warning(0, "the course has " + std::to_string(scan.entries.size()) +
@@ -424,6 +429,21 @@ QuestionScan CheckProblemFile(std::FILE* problem, std::FILE* index, cai::Questio
   return scan;
 }
 
+namespace {
+
+// The viewer waits for a key only at the end of a full page and returns to the menu as soon as
+// the file ends: a last page that is not full is never seen. The page is filled on the screen
+// with blank lines, as the viewer would print them, to tell how many it lacks.
+Issue UnfinishedLastPage(int firstLine, cai::MarkupRenderer& renderer) {
+  int blankLines = 1;
+  while (!cai::PrintLectureLine(renderer, "")) ++blankLines;
+  return Warning(firstLine, "the last page, from here to the end, is not full: the viewer returns to the menu as "
+                            "soon as the file ends, so no student sees it; add " + std::to_string(blankLines) +
+                                " blank line" + (blankLines == 1 ? "" : "s") + " to fill it");
+}
+
+}  // namespace
+
 std::vector<Issue> CheckLectureFile(std::FILE* lecture) {
   std::vector<Issue> issues;
   FileReading reading;
@@ -431,22 +451,27 @@ std::vector<Issue> CheckLectureFile(std::FILE* lecture) {
   LessonScreen screen;
   screen.Clear();
   cai::MarkupRenderer renderer(15);
-  ReadsWithoutOverlongLine(reading.lineNumber, issues, [&] {
+  int pageStart = 0;  // the first line of the page being filled, 0 before it has one
+  const bool read = ReadsWithoutOverlongLine(reading.lineNumber, issues, [&] {
     reading.file.ReadLine();  // the version line, skipped unread
     for (int page = 1; reading.file.ReadLine();) {
       const NumberedLine line{reading.lineNumber, reading.line};
+      if (pageStart == 0) pageStart = line.number;
       CheckMarkup(line, issues);
       if (!cai::PrintLectureLine(renderer, line.text)) continue;
       if (page == cai::LectureViewer::kLastPage) {
         issues.push_back({line.number, std::string(cai::LectureViewer::kPastLastPageMessage) +
                                            " (when the student turns this full page " +
                                            std::to_string(page) + ")"});
+        pageStart = 0;
         return;
       }
       ++page;
+      pageStart = 0;
       screen.Clear();
     }
   });
+  if (read && pageStart > 0) issues.push_back(UnfinishedLastPage(pageStart, renderer));
   return issues;
 }
 

@@ -38,8 +38,9 @@ bool ConvertLine(std::string_view line, bool utf8, int number, std::string& sjis
     return false;
   }
   if (sjis.size() > static_cast<size_t>(cai::Fread::kMaxLineBytes)) {
-    issues.push_back({number, "the line is " + std::to_string(sjis.size()) +
-                                  " bytes long in Shift-JIS; at most 1000 are allowed"});
+    issues.push_back({number, std::string(cai::Fread::kLineTooLongMessage) + " (the line is " +
+                                  std::to_string(sjis.size()) + " bytes long in Shift-JIS; at most " +
+                                  std::to_string(cai::Fread::kMaxLineBytes) + " are allowed)"});
     return false;
   }
   return true;
