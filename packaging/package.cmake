@@ -2,12 +2,21 @@
 # examples, the web page and the pavoweb service with its settings in /etc/pavo, for /usr.
 # Its dependencies are the run-time libraries the programs link (found by dpkg-shlibdeps) and
 # the font; nothing of the build or the tests.
+#
+# The service, its user and its settings are installed only into /usr (the package, or
+# cmake --install --prefix /usr), where the settings belong in /etc: an installation elsewhere
+# (/usr/local, a folder) gets no service and writes nothing outside its prefix.
 set(PAVO_INSTALLED_BINDIR "/usr/${CMAKE_INSTALL_BINDIR}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/pavoweb.service ${CMAKE_BINARY_DIR}/packaging/pavoweb.service
                @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/packaging/pavoweb.service DESTINATION lib/systemd/system)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/pavoweb.env DESTINATION /etc/pavo)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/pavo.sysusers DESTINATION lib/sysusers.d RENAME pavo.conf)
+install(CODE "
+  if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+    file(INSTALL \"${CMAKE_BINARY_DIR}/packaging/pavoweb.service\"
+         DESTINATION \"/usr/lib/systemd/system\")
+    file(INSTALL \"${CMAKE_CURRENT_LIST_DIR}/pavo.sysusers\" DESTINATION \"/usr/lib/sysusers.d\"
+         RENAME pavo.conf)
+    file(INSTALL \"${CMAKE_CURRENT_LIST_DIR}/pavoweb.env\" DESTINATION \"/etc/pavo\")
+  endif()")
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 file(WRITE ${CMAKE_BINARY_DIR}/packaging/conffiles "/etc/pavo/pavoweb.env\n")

@@ -9,6 +9,7 @@
 #   tests/install/package-test.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
+source "$(dirname "$0")/example-lesson.sh"
 skip() { echo "SKIP: $*"; exit 77; }
 [ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
 command -v dpkg >/dev/null && command -v cpack >/dev/null || skip "no dpkg or cpack"
@@ -55,15 +56,9 @@ for program in pavocai klusel pavocourse dbftool pavoreport pictool pavoweb; do
 done
 [ -f /usr/share/pavo/examples/courses/SEITODB.DBF ] && fail "the package holds trial grades"
 
-# A lesson of the first example course: a student registered, every question answered wrongly
-# twice (the answer is then shown), the result closed; then the report of the course directory.
+# A lesson of the first example course, then the report of the course directory.
 cp -r /usr/share/pavo/examples/courses "$work/courses"
-questions=$(( $(stat -c %s "$work/courses/GRAMMAR.PT2") / 4 ))
-{
-  printf 'RET\nRET\n"Aoi"\nRET\nRET\nRET\n'
-  for _ in $(seq "$questions"); do printf '"zz"\nRET\nRET\n"zz"\nRET\nRET\nRET\n'; done
-  printf 'RET\ndump menu\n'
-} >"$work/lesson.keys"
+example_lesson_keys Aoi "$work/courses" >"$work/lesson.keys"
 (cd "$work/courses" && PAVO_DISPLAY=headless PAVO_DUMP_DIR="$work/dumps" /usr/bin/pavocai \
    <"$work/lesson.keys" >/dev/null 2>&1) || true
 [ -f "$work/dumps/menu.txt" ] || fail "the installed drill program did not come back to its menu"
@@ -78,6 +73,12 @@ cp -r /usr/share/pavo/examples "$work/examples"
 grep -q "コース説明" "$work/selector-dumps/started.txt" 2>/dev/null ||
   fail "the installed selector example did not start the drill program"
 
+# The service: its program installed, its settings a configuration file of the package.
+unit=/usr/lib/systemd/system/pavoweb.service
+grep -q '^ExecStart=/usr/bin/pavoweb ' "$unit" 2>/dev/null || fail "no pavoweb service starting /usr/bin/pavoweb"
+grep -q '^EnvironmentFile=/etc/pavo/pavoweb.env$' "$unit" 2>/dev/null || fail "the service reads no /etc/pavo/pavoweb.env"
+dpkg-query -W -f='${Conffiles}' pavo | grep -q '/etc/pavo/pavoweb.env' ||
+  fail "/etc/pavo/pavoweb.env is not a configuration file of the package"
 if command -v systemd-analyze >/dev/null; then
   systemd-analyze verify /usr/lib/systemd/system/pavoweb.service >"$work/unit.log" 2>&1 ||
     fail "the pavoweb unit: $(cat "$work/unit.log")"
