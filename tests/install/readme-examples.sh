@@ -130,8 +130,8 @@ readme_list() {
     sed 's/^[^`]*`[^`]*`[^`]*`//; s/`\.$//; s/`//g' | tr -s ' ' '\n' | grep -v '^$' | sort
 }
 diff <(readme_list '- `./run.sh` installs') <("$source_dir/scripts/deps.sh" --list | sort) ||
-  fail "the README's run.sh package list is not what scripts/deps.sh installs"
+  fail "the README's run.sh package list is not what scripts/deps.sh installs (give a package added there in the README too)"
 diff <(readme_list '- `./test.sh` adds') \
      <(comm -13 <("$source_dir/scripts/deps.sh" --list | sort) <("$source_dir/scripts/deps.sh" --list --tests | sort)) ||
-  fail "the README's test.sh package list is not what scripts/deps.sh --tests adds"
+  fail "the README's test.sh package list is not what scripts/deps.sh --tests adds (give a package added there in the README too)"
 exit $failed
