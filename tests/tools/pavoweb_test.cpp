@@ -2,9 +2,13 @@
 // table the page draws with.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "platform/font.h"
 #include "tools/pavoweb/access.h"
 #include "tools/pavoweb/connection_count.h"
+#include "tools/pavoweb/favicon.h"
+#include "tools/pavoweb/language.h"
 #include "tools/pavoweb/font_table.h"
 #include "tools/pavoweb/options.h"
 
@@ -231,6 +235,55 @@ TEST(PavowebAccess, TargetsAndQueries) {
   EXPECT_EQ(TargetPath("/"), "/");
   EXPECT_EQ(QueryValue("/a?b=1&c=2", "c"), "2");
   EXPECT_EQ(QueryValue("/a?b=1&c=2", "d"), "");
+}
+
+TEST(PavowebLanguage, JapaneseUnlessTheBrowserAsksForEnglishFirst) {
+  struct Case {
+    const char* header;
+    Language language;
+  } cases[] = {
+      {"", Language::kJapanese},
+      {"ja", Language::kJapanese},
+      {"ja-JP,ja;q=0.9,en-US;q=0.8,en;q=0.7", Language::kJapanese},
+      {"en-US,en;q=0.9", Language::kEnglish},
+      {"en-GB,en;q=0.9,ja;q=0.8", Language::kEnglish},
+      {"ja;q=0.5, en;q=0.6", Language::kEnglish},
+      {"en, ja", Language::kEnglish},       // the same weight: the first named
+      {"ja, en", Language::kJapanese},
+      {"fr-FR,fr;q=0.9", Language::kJapanese},
+      {"fr, en;q=0.5", Language::kEnglish},
+      {"EN-us", Language::kEnglish},
+      {"eng", Language::kJapanese},         // no English tag
+      {"en;q=0", Language::kJapanese},      // "not English"
+      {"en;q=abc", Language::kJapanese},
+      {"en;q=1.5", Language::kJapanese},
+      {"*", Language::kJapanese},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PageLanguage(c.header), c.language) << c.header;
+}
+
+// An ICO of one 32 x 32 image with 32 bits a pixel, its sizes and offsets consistent, showing
+// the glyph in two colours.
+TEST(PavowebFavicon, AnIconFileOfOneImage) {
+  std::string ico = BuildFavicon();
+  auto u16 = [&](size_t at) { return static_cast<uint8_t>(ico[at]) | static_cast<uint8_t>(ico[at + 1]) << 8; };
+  auto u32 = [&](size_t at) { return static_cast<uint32_t>(u16(at) | u16(at + 2) << 16); };
+  ASSERT_EQ(ico.size(), 22u + 40 + 32 * 32 * 4 + 32 * 4);
+  EXPECT_EQ(u16(0), 0);
+  EXPECT_EQ(u16(2), 1);
+  EXPECT_EQ(u16(4), 1);
+  EXPECT_EQ(static_cast<uint8_t>(ico[6]), 32);
+  EXPECT_EQ(static_cast<uint8_t>(ico[7]), 32);
+  EXPECT_EQ(u16(12), 32);
+  EXPECT_EQ(u32(14), ico.size() - 22);
+  EXPECT_EQ(u32(18), 22u);
+  EXPECT_EQ(u32(22), 40u);
+  EXPECT_EQ(u32(26), 32u);
+  EXPECT_EQ(u32(30), 64u);
+  EXPECT_EQ(u16(36), 32);
+  std::set<std::string> colours;
+  for (size_t p = 62; p < 62 + 32 * 32 * 4; p += 4) colours.insert(ico.substr(p, 4));
+  EXPECT_EQ(colours.size(), 2u);
 }
 
 // Every glyph of the table is the platform font's, at the index the page computes.

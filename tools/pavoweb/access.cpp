@@ -80,13 +80,13 @@ std::string Lowered(std::string_view text) {
   return out;
 }
 
+}  // namespace
+
 std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   return text;
 }
-
-}  // namespace
 
 std::string HostName(std::string_view header) {
   std::string_view name, port;

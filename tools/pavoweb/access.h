@@ -13,6 +13,9 @@ namespace pavoweb {
 // Equal strings, in a time that depends only on their lengths.
 bool SameSecret(std::string_view a, std::string_view b);
 
+// The text without the spaces and tabs around it, as they stand around header values.
+std::string_view Trimmed(std::string_view text);
+
 // The value of a query parameter of a request target ("/path?a=1&b=2"); empty when absent.
 std::string QueryValue(std::string_view target, std::string_view name);
 // The path of a request target, without the query.

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/program_info.h"
+#include "tools/pavoweb/favicon.h"
 #include "tools/pavoweb/font_table.h"
 #include "tools/pavoweb/server.h"
 
@@ -63,6 +64,7 @@ bool LoadPageFiles(std::map<std::string, std::string>& files) {
     }
   }
   files["/font.bin"] = pavoweb::BuildFontTable();
+  files["/favicon.ico"] = pavoweb::BuildFavicon();
   return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include "tools/pavoweb/access.h"
 #include "tools/pavoweb/connection_count.h"
+#include "tools/pavoweb/language.h"
 #include "tools/pavoweb/transport.h"
 
 namespace pavoweb {
@@ -36,12 +37,14 @@ const std::map<std::string, Page>& ServedTypes() {
       {"/pavoweb.js", {"text/javascript; charset=utf-8"}},
       {"/pavoweb.css", {"text/css; charset=utf-8"}},
       {"/font.bin", {"application/octet-stream"}},
+      {"/favicon.ico", {"image/x-icon"}},
   };
   return types;
 }
 
-std::string MessagePage(const std::string& title, const std::string& text) {
-  return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+std::string MessagePage(Language language, const std::string& title, const std::string& text) {
+  return std::string("<!DOCTYPE html>\n<html lang=\"") + (language == Language::kEnglish ? "en" : "ja") +
+         "\"><head><meta charset=\"utf-8\">"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
          "<title>" + title + "</title></head>"
          "<body style=\"background:#000;color:#fff;font-family:sans-serif;padding:2em\">"
@@ -118,7 +121,7 @@ class Server final : public SessionHost, public std::enable_shared_from_this<Ser
   http::response<http::string_body> Reply(const Request& request, http::status status,
                                           const std::string& contentType, std::string body);
   http::response<http::string_body> ErrorPage(const Request& request, http::status status,
-                                              const std::string& title, const std::string& text);
+                                              const Words& title, const Words& text);
   // Why the request is not served (an error page), if it is not: its host, its token.
   std::optional<http::response<http::string_body>> WrongHost(const Request& request, const Client& client);
   std::optional<http::response<http::string_body>> Refused(const Request& request, const Client& client);
@@ -413,8 +416,10 @@ http::response<http::string_body> Server::Reply(const Request& request, http::st
 }
 
 http::response<http::string_body> Server::ErrorPage(const Request& request, http::status status,
-                                                    const std::string& title, const std::string& text) {
-  return Reply(request, status, "text/html; charset=utf-8", MessagePage(title, text));
+                                                    const Words& title, const Words& text) {
+  Language language = PageLanguage(request[http::field::accept_language]);
+  return Reply(request, status, "text/html; charset=utf-8",
+               MessagePage(language, title.In(language), text.In(language)));
 }
 
 // The names the server answers to on a connection: the address it was reached at, this machine's
@@ -423,24 +428,26 @@ std::optional<http::response<http::string_body>> Server::WrongHost(const Request
   std::vector<std::string> names = {client.local, "localhost", "127.0.0.1", "::1"};
   names.insert(names.end(), config_.options.hosts.begin(), config_.options.hosts.end());
   if (HostAccepted(request[http::field::host], names)) return std::nullopt;
-  return ErrorPage(request, http::status::misdirected_request, "Wrong address",
-                   "This server does not go by the name in the address. Please open the address "
-                   "exactly as your teacher gave it.");
+  return ErrorPage(request, http::status::misdirected_request, {"アドレスが違います", "Wrong address"},
+                   {"このサーバーは、アドレスにある名前では開けません。先生から渡されたアドレスをそのまま開いてください。",
+                    "This server does not go by the name in the address. Please open the address "
+                    "exactly as your teacher gave it."});
 }
 
 std::optional<http::response<http::string_body>> Server::Refused(const Request& request, const Client& client) {
   if (auto wrongHost = WrongHost(request, client)) return wrongHost;
   if (!TokenAccepted(config_.options.token, request.target(), request[http::field::cookie]))
-    return ErrorPage(request, http::status::forbidden, "Forbidden",
-                     "Please open the address exactly as your teacher gave it, with its token.");
+    return ErrorPage(request, http::status::forbidden, {"開けません", "Forbidden"},
+                     {"先生から渡されたアドレスを、token= の部分も含めてそのまま開いてください。",
+                      "Please open the address exactly as your teacher gave it, with its token."});
   return std::nullopt;
 }
 
 // The token is not asked: it would come in the clear, and the answer tells nothing.
 http::response<http::string_body> Server::ToHttps(const Request& request, const Client& client) {
   if (auto wrongHost = WrongHost(request, client)) return std::move(*wrongHost);
-  auto response = ErrorPage(request, http::status::permanent_redirect, "HTTPS",
-                            "This server is reached through https://.");
+  auto response = ErrorPage(request, http::status::permanent_redirect, {"HTTPS", "HTTPS"},
+                            {"このサーバーは https:// で開きます。", "This server is reached through https://."});
   response.set(http::field::location, "https://" + std::string(request[http::field::host]) +
                                           std::string(request.target()));
   response.keep_alive(false);
@@ -449,18 +456,22 @@ http::response<http::string_body> Server::ToHttps(const Request& request, const 
 
 http::response<http::string_body> Server::Respond(const Request& request, const Client& client) {
   if (request.method() != http::verb::get && request.method() != http::verb::head)
-    return ErrorPage(request, http::status::method_not_allowed, "Not allowed", "Only pages are served here.");
+    return ErrorPage(request, http::status::method_not_allowed, {"できません", "Not allowed"},
+                     {"ここで開けるのはページだけです。", "Only pages are served here."});
   if (auto refusal = Refused(request, client)) return std::move(*refusal);
   std::string path(TargetPath(request.target()));
   if (path == "/") path = "/index.html";
   auto type = ServedTypes().find(path);
   auto file = config_.files.find(path);
   if (type == ServedTypes().end() || file == config_.files.end())
-    return ErrorPage(request, http::status::not_found, "Not found", "There is no such page here.");
+    return ErrorPage(request, http::status::not_found, {"見つかりません", "Not found"},
+                     {"ここにそのページはありません。", "There is no such page here."});
   if (path == "/index.html" && Full())
-    return ErrorPage(request, http::status::service_unavailable, "All places are taken",
-                     "Every place of the drill is in use (" + std::to_string(config_.options.maxSessions) +
-                         " at once). Please try again in a few minutes.");
+    return ErrorPage(request, http::status::service_unavailable, {"席がすべて使われています", "All places are taken"},
+                     {"ドリルの席がすべて使われています（同時に " + std::to_string(config_.options.maxSessions) +
+                          " 人まで）。しばらくしてから、もう一度開いてください。",
+                      "Every place of the drill is in use (" + std::to_string(config_.options.maxSessions) +
+                          " at once). Please try again in a few minutes."});
   auto response = Reply(request, http::status::ok, type->second.contentType, file->second);
   if (!config_.options.token.empty())
     response.set(http::field::set_cookie, std::string(kTokenCookie) + "=" + config_.options.token +
@@ -488,8 +499,9 @@ void Server::Upgrade(Transport transport, Request request, const Client& client)
   }
   if (!OriginAccepted(request[http::field::origin], request[http::field::host]) ||
       TargetPath(request.target()) != "/ws" || stopping_) {
-    RefuseUpgrade(std::move(transport), ErrorPage(request, http::status::forbidden, "Forbidden",
-                                                  "This connection is not allowed."));
+    RefuseUpgrade(std::move(transport), ErrorPage(request, http::status::forbidden, {"開けません", "Forbidden"},
+                                                  {"この接続は受け付けられません。",
+                                                   "This connection is not allowed."}));
     return;
   }
   std::optional<Refusal> refusal;

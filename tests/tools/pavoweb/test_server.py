@@ -60,7 +60,8 @@ class PagesAndPaths(ServerTest):
     def test_the_page_its_files_and_nothing_else(self):
         cases = [("/", 200, "text/html"), ("/index.html", 200, "text/html"),
                  ("/pavoweb.js", 200, "text/javascript"), ("/pavoweb.css", 200, "text/css"),
-                 ("/font.bin", 200, "application/octet-stream"), ("/../../etc/passwd", 404, ""),
+                 ("/font.bin", 200, "application/octet-stream"), ("/favicon.ico", 200, "image/x-icon"),
+                 ("/../../etc/passwd", 404, ""),
                  ("/courses/PAVO.TIT", 404, ""), ("/SEITODB.DBF", 404, ""), ("/ws", 404, "")]
         for target, status, kind in cases:
             got, headers, body = h.http_get(self.server.port, target)
@@ -92,7 +93,10 @@ class Token(ServerTest):
                        "/?token="):
             status, _, body = h.http_get(self.server.port, target)
             self.assertEqual(status, 403, target)
-            self.assertIn(b"token", body)
+            self.assertIn("token= の部分も含めて".encode(), body)
+            status, _, body = h.http_get(self.server.port, target, {"Accept-Language": "en-US,en;q=0.9"})
+            self.assertEqual(status, 403, target)
+            self.assertIn(b"with its token", body)
         status, _, _ = h.http_get(self.server.port, "/font.bin", {"Cookie": "pavoweb_token=wrong"})
         self.assertEqual(status, 403)
         self.assertEqual(self.connect("/ws").status, 403)
@@ -131,7 +135,12 @@ class Places(ServerTest):
         self.assertIn("Every place is in use", reason)
         status, _, body = h.http_get(self.server.port, "/")
         self.assertEqual(status, 503)
+        self.assertIn("席がすべて使われています".encode(), body)
+        self.assertIn(b'lang="ja"', body)
+        status, _, body = h.http_get(self.server.port, "/", {"Accept-Language": "en"})
+        self.assertEqual(status, 503)
         self.assertIn(b"All places are taken", body)
+        self.assertIn(b'lang="en"', body)
         self.assertEqual(len(self.server.children()), 2)
         first.close()
         deadline = time.time() + 15

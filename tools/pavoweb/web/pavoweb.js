@@ -19,6 +19,41 @@
   const VISIBLE = 0x01, BLINK = 0x02, REVERSE = 0x04, UNDERLINE = 0x08, VERTICAL_LINE = 0x10;
   const MAX_TEXT_BYTES = 256;
 
+  // The page's own words: Japanese, or English when the browser puts English before Japanese.
+  const WORDS = {
+    ja: {
+      screen: "ドリルの画面", input: "答えの入力", keys: "キー",
+      ended: "ドリルが終わりました。", stopping: "サーバーが止まりました。",
+      full: "席がすべて使われています。しばらくしてからもう一度どうぞ。",
+      refused: "サーバーが受け付けないメッセージをページが送りました。",
+      failed: "ドリルのプログラムが動きませんでした。", lost: "ドリルとの接続が切れました。",
+      again: "ページを読み込み直すと、もう一度始められます。",
+      noFont: "画面の文字を読み込めませんでした（{0}）。ページを読み込み直してください。",
+    },
+    en: {
+      screen: "drill screen", input: "answer input", keys: "keys",
+      ended: "The drill program has ended.", stopping: "The server is stopping.",
+      full: "Every place is in use. Please try again in a few minutes.",
+      refused: "The page sent a message the server does not take.",
+      failed: "The drill program failed.", lost: "The connection to the drill was lost.",
+      again: "Reload the page to start again.",
+      noFont: "The screen font could not be loaded ({0}). Reload the page.",
+    },
+  };
+  function pageLanguage() {
+    const asked = navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language || ""];
+    for (const tag of asked) {
+      const primary = String(tag).toLowerCase().split("-")[0];
+      if (primary === "ja" || primary === "en") return primary;
+    }
+    return "ja";
+  }
+  const LANGUAGE = pageLanguage();
+  const words = WORDS[LANGUAGE];
+  // Why the server closed the drill's connection, by its close code.
+  const CLOSE_WORDS = { 1000: "ended", 1001: "stopping", 1013: "full", 1002: "refused", 1007: "refused",
+                        1008: "refused", 1009: "refused", 1011: "failed" };
+
   const canvas = document.getElementById("screen");
   const typing = document.getElementById("typing");
   const notice = document.getElementById("notice");
@@ -44,6 +79,11 @@
 
   // Counters the tests and measurements read.
   const stats = { waits: 0, draws: 0, bytes: 0, lastDrawMs: 0, closed: null, keysSent: 0 };
+
+  document.documentElement.lang = LANGUAGE;
+  canvas.setAttribute("aria-label", words.screen);
+  typing.setAttribute("aria-label", words.input);
+  document.getElementById("keys").setAttribute("aria-label", words.keys);
 
   // --- The font ----------------------------------------------------------------------------
   // Layout in tools/pavoweb/font_table.h: "PAVOFNT1", then 33 bytes a glyph (width, 16
@@ -173,7 +213,9 @@
     setTimeout(draw, 0);
   }
 
-  // The largest whole scale of 640 x 400 device pixels that fits; below 1 the browser scales.
+  // The canvas holds the screen at the largest whole scale that fits (in device pixels). It is
+  // shown at that scale, crisp, when that is 2 or more; below, where a whole scale would leave
+  // much of a phone's width empty, it is stretched to the whole room there is.
   function fitToWindow() {
     const dpr = window.devicePixelRatio || 1;
     const box = canvas.parentElement.getBoundingClientRect();
@@ -181,9 +223,9 @@
     scale = Math.max(1, Math.floor(fit));
     canvas.width = WIDTH * scale;
     canvas.height = HEIGHT * scale;
-    const cssScale = fit >= 1 ? scale / dpr : fit / dpr;
-    canvas.style.width = WIDTH * cssScale + "px";
-    canvas.style.height = HEIGHT * cssScale + "px";
+    const shown = (fit >= 2 ? scale : fit) / dpr;
+    canvas.style.width = WIDTH * shown + "px";
+    canvas.style.height = HEIGHT * shown + "px";
     placeTyping();
     draw();
   }
@@ -288,14 +330,35 @@
     const LEAD_S = 0.05, MAX_AHEAD_S = 0.3;
     let audio = null, oscillator = null, offset = null;
 
+    // A browser that refuses sound (no Web Audio, a context that throws or cannot resume)
+    // leaves the drill silent, never without its keys.
+    let refused = false;
     function unlock() {
-      if (audio) {
-        if (audio.state === "suspended") audio.resume();
-        return;
+      if (refused) return;
+      try {
+        if (audio) {
+          if (audio.state === "suspended") Promise.resolve(audio.resume()).catch(() => {});
+          return;
+        }
+        const Context = window.AudioContext || window.webkitAudioContext;
+        if (Context) audio = new Context();
+      } catch (err) {
+        refused = true;
+        audio = null;
       }
-      const Context = window.AudioContext || window.webkitAudioContext;
-      if (!Context) return;
-      audio = new Context();
+    }
+
+    function guarded(play) {
+      return (...args) => {
+        if (!audio) return;
+        try {
+          play(...args);
+        } catch (err) {
+          refused = true;
+          audio = null;
+          oscillator = null;
+        }
+      };
     }
 
     function at(timeMs) {
@@ -329,8 +392,7 @@
 
     return {
       unlock,
-      tone(timeMs, frequency) {
-        if (!audio) return;
+      tone: guarded((timeMs, frequency) => {
         const when = at(timeMs);
         if (frequency === 0) {
           stop(when);
@@ -339,12 +401,11 @@
         } else {
           oscillator = start(frequency, when, 0);
         }
-      },
-      bell(timeMs) {
-        if (!audio) return;
+      }),
+      bell: guarded((timeMs) => {
         const when = at(timeMs);
         start(BELL_HZ, when, when + BELL_MS / 1000);
-      },
+      }),
     };
   })();
 
@@ -369,7 +430,7 @@
     const encoder = new TextEncoder();
     let piece = "";
     for (const ch of text) {
-      if (ch < " " || ch === "\x7f") continue;
+      if (ch < " " || (ch >= "\x7f" && ch <= "\x9f")) continue;  // controls are keys, not text
       if (encoder.encode(piece + ch).length > MAX_TEXT_BYTES) {
         send(T.TEXT, encoder.encode(piece));
         piece = "";
@@ -443,8 +504,7 @@
     socket.onmessage = (e) => { if (e.data instanceof ArrayBuffer) takeStream(e.data); };
     socket.onclose = (e) => {
       stats.closed = { code: e.code, reason: e.reason };
-      const why = e.reason || "The connection to the drill was lost.";
-      showNotice(why + " Reload the page to start again.");
+      showNotice(words[CLOSE_WORDS[e.code] || "lost"] + " " + words.again);
     };
   }
 
@@ -454,7 +514,7 @@
       if (!response.ok) throw new Error(String(response.status));
       font = new Uint8Array(await response.arrayBuffer());
     } catch (err) {
-      showNotice("The screen font could not be loaded (" + err.message + "). Reload the page.");
+      showNotice(words.noFont.replace("{0}", err.message));
       return;
     }
     window.addEventListener("resize", fitToWindow);
@@ -470,6 +530,7 @@
     afterDraw: null,
     cursor: () => ({ ...cursor }),
     scale: () => scale,
+    language: LANGUAGE,
     holdBlink(visible) { heldBlink = visible === null ? null : !!visible; draw(); },
     draw,
   };
