@@ -200,6 +200,45 @@ TEST_F(CheckedCourseDirectory, TextFilesSavedAsUtf8AreReadAndOnesBeyondShiftJisN
   EXPECT_EQ(lines.back(), "courses: 2 problems the drill program would stop on, 1 warning");
 }
 
+// The drill program reads its configuration from the directory it starts in; one kept in the
+// course directory instead is named, unless it is the one read (or the same text).
+TEST_F(CheckedCourseDirectory, AConfigurationTheDrillProgramDoesNotReadIsNamed) {
+  const std::string config = ReadBytes((dir() / "PAVOCAI1.CFG").string());
+  const std::string other = config + pf::Sjis("選択＝3\r\n");
+  const std::string notRead = "warning: the drill program started in the current directory does not read this configuration: ";
+  struct Case {
+    const char* name;
+    std::string here, inCourses, inCoursesName, arguments, expected;  // "" here: no configuration here
+  } cases[] = {
+      {"only in the course directory", "", config, "pavocai1.cfg", "courses",
+       "courses/pavocai1.cfg: " + notRead + "it finds no PAVOCAI1.CFG there and uses its defaults"},
+      {"another one here", other, config, "PAVOCAI1.CFG", "courses",
+       "courses/PAVOCAI1.CFG: " + notRead + "it reads PAVOCAI1.CFG instead"},
+      {"the same text here", config, config, "PAVOCAI1.CFG", "courses", ""},
+      {"the one of -c2", config, config, "PAVOCAI2.CFG", "-c2 courses",
+       "courses/PAVOCAI2.CFG: " + notRead + "it finds no PAVOCAI2.CFG there and uses its defaults"},
+      {"another file than -c2 reads", "", config, "PAVOCAI1.CFG", "-c2 courses", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir() / "PAVOCAI1.CFG");
+    if (!c.here.empty()) WriteBytes((dir() / "PAVOCAI1.CFG").string(), c.here);
+    WriteBytes((courses() / c.inCoursesName).string(), c.inCourses);
+    const ToolRun run = RunPavocourse(dir().string(), "check " + c.arguments);
+    EXPECT_EQ(run.status, 0) << run.out;
+    const std::vector<std::string> lines = Lines(run.out);
+    EXPECT_EQ(lines.size(), c.expected.empty() ? 1u : 2u) << run.out;
+    if (!c.expected.empty()) {
+      EXPECT_EQ(lines.front().rfind(c.expected, 0), 0u) << lines.front();
+    }
+    fs::remove(courses() / c.inCoursesName);
+  }
+  // Started in the course directory, the drill program reads the file there.
+  WriteBytes((courses() / "PAVOCAI1.CFG").string(), other);
+  EXPECT_EQ(Lines(RunPavocourse(courses().string(), "check .").out),
+            std::vector<std::string>{".: 0 problems the drill program would stop on, 0 warnings"});
+}
+
 TEST_F(CheckedCourseDirectory, PicturesAreFoundFromWhereTheDrillProgramStarts) {
   std::string grammar = ReadBytes((kExampleSources / "grammar.txt").string()) + "Q\n%g 0 0 pict\\cat.pck\n@\na\n#\n";
   Force("GRAMMAR", grammar, cai::TypedAnswer);

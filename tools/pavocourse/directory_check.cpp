@@ -1,5 +1,6 @@
 #include "tools/pavocourse/directory_check.h"
 
+#include <filesystem>
 #include <string_view>
 
 #include "dbengine/index_check.h"
@@ -21,6 +22,7 @@
 namespace course_tool {
 namespace {
 
+namespace fs = std::filesystem;
 using cai::ErrorMode;
 
 // A drill program's message (Shift-JIS) as one UTF-8 line.
@@ -69,6 +71,7 @@ class DirectoryCheck {
       Add("", {0, Utf8Message(*error)});
       return found_;
     }
+    NoteConfigurationNotRead(s.configFileName);
     if (options_.configFile) s.configFileName = *options_.configFile;
     ReadTextFile(s.configFileName, [this] { cai::Cai_ReadConfig(Refusal()); });
     ReadTextFile(cai::Cai_DataPath("PAVO.TIT"), [this] { cai::Cai_ReadTitles(Refusal()); });
@@ -97,6 +100,22 @@ class DirectoryCheck {
       const int line = mode == ErrorMode::kWithLine ? cai::State().currentLineNumber : 0;
       Add(Shown(textFile_), {line, Utf8Message(message)});
     };
+  }
+
+  // The drill program reads its configuration from the current directory only; one in the course
+  // directory, where teachers tend to keep it, changes nothing unless the program starts there
+  // (or the current directory holds the same).
+  void NoteConfigurationNotRead(const std::string& name) {
+    const std::string inCourses = dos::FindExisting(cai::Cai_DataPath(name));
+    if (inCourses.empty()) return;
+    const std::string read = dos::FindExisting(name);
+    std::error_code error;
+    if (!read.empty() && (fs::equivalent(inCourses, read, error) || cai::ReadFileBytes(inCourses) == cai::ReadFileBytes(read)))
+      return;
+    Add(inCourses, Warning(0, "the drill program started in the current directory does not read this configuration: " +
+                                  (read.empty() ? "it finds no " + name + " there and uses its defaults"
+                                                : "it reads " + read + " instead") +
+                                  "; start it in the course directory, or move the file to where it starts"));
   }
 
   // A file saved in UTF-8 with a character that Shift-JIS lacks is read as Shift-JIS: every

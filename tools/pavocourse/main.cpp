@@ -48,7 +48,8 @@ constexpr const char* kHelp = R"(Usage:
       current directory would read it, without changing anything: its configuration
       (PAVOCAI1.CFG or PAVOCAIN.CFG of the current directory, or FILE), title file, grade
       table and index, course data, every course question by question and the lecture page
-      by page, with their pictures (from the current directory, or DIR) and melodies. Every
+      by page, with their pictures (from the current directory, or DIR) and melodies; a
+      configuration in DIR that the drill program would not read is a warning. Every
       problem is listed as FILE:LINE: message; the last line counts them. The exit status is
       1 when the drill program would stop on any.
   pavocourse unpack FILE
