@@ -82,8 +82,8 @@ const char* reasonOf(int systemError)
     case ENOENT: return "there is no such file";
     case EIO: return "the disk reported an input/output error";
     case EMLINK:
-        return "it has other names (a hard or symbolic link); a new copy under this name would "
-               "part it from them, so it was left as it is";
+        return "it has other names (hard links); a new copy under this name would part it from "
+               "them, so it was left as it is";
     default: return nullptr;
     }
 }

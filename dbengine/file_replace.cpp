@@ -31,6 +31,16 @@ void syncDirectory(const std::string& path)
     close(fd);
 }
 
+// The file a symbolic link names (the link itself when it names nothing): a new copy takes
+// that file's place, beside it, and the link keeps naming it.
+std::string followLink(const std::string& path)
+{
+    std::error_code error;
+    if (!std::filesystem::is_symlink(path, error)) return path;
+    std::filesystem::path target = std::filesystem::canonical(path, error);
+    return error ? path : target.string();
+}
+
 std::set<std::string>& tracked()
 {
     static std::set<std::string> files;
@@ -54,9 +64,10 @@ void Db_DiscardAll()
     tracked().clear();
 }
 
-void Db_RemoveLeftovers(const std::string& target)
+void Db_RemoveLeftovers(const std::string& linkOrTarget)
 {
     namespace fs = std::filesystem;
+    const std::string target = followLink(linkOrTarget);
     fs::path path(target);
     fs::path directory = path.has_parent_path() ? path.parent_path() : fs::path(".");
     std::string prefix = "." + path.filename().string() + ".";
@@ -73,9 +84,10 @@ void Db_RemoveLeftovers(const std::string& target)
     }
 }
 
-std::string Db_BesideName(const std::string& target)
+std::string Db_BesideName(const std::string& linkOrTarget)
 {
     static unsigned serial = 0;
+    const std::string target = followLink(linkOrTarget);
     size_t slash = target.find_last_of('/');
     std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -90,16 +102,16 @@ namespace {
 bool hasOtherNames(const std::string& path)
 {
     struct stat info {};
-    if (lstat(path.c_str(), &info) != 0) return false;
-    return S_ISLNK(info.st_mode) || info.st_nlink > 1;
+    return stat(path.c_str(), &info) == 0 && info.st_nlink > 1;
 }
 
 }  // namespace
 
-bool Db_InstallFile(std::FILE* stream, const std::string& from, const std::string& to)
+bool Db_InstallFile(std::FILE* stream, const std::string& from, const std::string& linkOrTarget)
 {
+    const std::string to = followLink(linkOrTarget);
     if (hasOtherNames(to)) {
-        Db_NoteFileFailure(EMLINK, to);
+        Db_NoteFileFailure(EMLINK, linkOrTarget);
         return false;
     }
     if (!Io_Commit(stream)) return false;

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-// "dir/.NAME.<process>.<n>.tmp" beside target: private to this program and this call. The
+// "dir/.NAME.<process>.<n>.tmp" beside target (the file a symbolic link names): private to this program and this call. The
 // name is kept track of (below) until the file is installed or discarded.
 std::string Db_BesideName(const std::string& target);
 
@@ -24,11 +24,13 @@ void Db_RemoveLeftovers(const std::string& target);
 
 // Puts the stream's data on disk and renames the file at `from` over `to`. False (the file
 // at `from` left in place) when either fails.
-// A `to` with other names (a hard link count above one, or a symbolic link) is never
-// replaced: the rename would leave the other names on the old file, so that two programs
-// would each keep a part of one table. Rewriting such a file in place instead would give up
-// the guarantee that a crash leaves the old file or the new one whole, so the replacement is
-// refused (false, EMLINK noted for the error message) and the old file stays as it is.
+// A `to` that is a symbolic link is followed: the file it names is replaced (the beside name
+// and the leftovers are taken beside that file too), and the link stays. A file with other
+// names (a hard link count above one) is never replaced: the rename would leave the other
+// names on the old file, so that two programs would each keep a part of one table. Rewriting
+// such a file in place instead would give up the guarantee that a crash leaves the old file
+// or the new one whole, so the replacement is refused (false, EMLINK noted for the error
+// message) and the file stays as it is.
 bool Db_InstallFile(std::FILE* stream, const std::string& from, const std::string& to);
 
 enum class DbInstallResult { Installed, TargetExists, Failed };

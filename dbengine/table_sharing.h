@@ -60,9 +60,9 @@
 //
 // Files that appear whole: a new table, a packed table and a built index are written under a
 // hidden name beside the real one, put on disk and renamed over the real name, so no 0-byte or
-// half-written table or index ever stands under a real name. A file that has other names (a
-// hard or symbolic link) is not replaced: the operation fails and the file stays as it was
-// (file_replace.h).
+// half-written table or index ever stands under a real name. Through a symbolic link the file
+// it names is replaced; a file that has other names (hard links) is not replaced: the operation
+// fails and the file stays as it was (file_replace.h).
 #pragma once
 
 #include <functional>

@@ -410,7 +410,10 @@ TEST_F(DbfToolTest, ReadingCommandsWorkOnFilesThatCannotBeWritten)
     EXPECT_NE(append.find(table + ": permission denied"), std::string::npos) << append;
 }
 
-TEST_F(DbfToolTest, AFileWithOtherNamesIsNeverReplacedByANewCopy)
+// A new copy (pack, reindex) never parts a file from its other names: a hard-linked file is
+// left as it is with a message; through a symbolic link the file it names is replaced, and the
+// link stays.
+TEST_F(DbfToolTest, AFileWithOtherNamesIsNeverPartedFromThem)
 {
     struct Case {
         const char* command;  // %T the table, %I the index
@@ -429,11 +432,9 @@ TEST_F(DbfToolTest, AFileWithOtherNamesIsNeverReplacedByANewCopy)
         std::string table = CopyFixture("del200.dbf"), index = CopyFixture("del200.ndx");
         std::string linkedFile = c.linked == std::string("dbf") ? table : index;
         std::string otherName = path(std::string("other.") + c.linked);
-        std::string original = path(std::string("original.") + c.linked);
         if (c.symbolic) {
-            std::filesystem::rename(linkedFile, original);
-            std::filesystem::create_symlink(original, linkedFile);
-            otherName = original;
+            std::filesystem::rename(linkedFile, otherName);
+            std::filesystem::create_symlink(otherName, linkedFile);
         } else {
             std::filesystem::create_hard_link(linkedFile, otherName);
         }
@@ -441,20 +442,26 @@ TEST_F(DbfToolTest, AFileWithOtherNamesIsNeverReplacedByANewCopy)
         std::string command = c.command;
         command.replace(command.find("%T"), 2, table);
         command.replace(command.find("%I"), 2, index);
-        std::string output;
-        EXPECT_EQ(Tool(command, &output), 1) << command << (c.symbolic ? " (symbolic)" : "");
-        EXPECT_NE(output.find(linkedFile + ": it has other names"), std::string::npos) << output;
-        // A write that began stamps the date of the last update (bytes 1-3); nothing else changes.
-        EXPECT_TRUE(std::equal(tableBytes.begin() + 4, tableBytes.end(), ReadFileBytes(table).begin() + 4)) << command;
-        EXPECT_EQ(FileSize(table), tableBytes.size()) << command;
-        EXPECT_EQ(ReadFileBytes(index), indexBytes) << command;
-        EXPECT_EQ(ReadFileBytes(otherName), ReadFileBytes(linkedFile)) << "both names keep one file";
+        std::string what = command + (c.symbolic ? " (symbolic link)" : " (hard link)"), output;
+        EXPECT_EQ(Tool(command, &output), c.symbolic ? 0 : 1) << what << "\n" << output;
+        EXPECT_EQ(ReadFileBytes(otherName), ReadFileBytes(linkedFile)) << what << ": both names keep one file";
+        EXPECT_TRUE(Consistent(table, index)) << what;
         if (c.symbolic) {
-            std::filesystem::remove(linkedFile);
-            std::filesystem::rename(original, linkedFile);
+            EXPECT_TRUE(std::filesystem::is_symlink(linkedFile)) << what;
+            EXPECT_EQ(output.find("other names"), std::string::npos) << output;
+            bool tableLinked = c.linked == std::string("dbf");
+            ASSERT_EQ(Tool("dump " + (tableLinked ? otherName : table + " --index " + otherName), &output), 0);
+            EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), tableLinked ? 160 : 200)
+                << what << ": what the command made is seen through the file the link names";
+            continue;
         }
+        EXPECT_NE(output.find(linkedFile + ": it has other names (hard links)"), std::string::npos) << output;
+        // A write that began stamps the date of the last update (bytes 1-3); nothing else changes.
+        std::vector<uint8_t> after = ReadFileBytes(table);
+        EXPECT_EQ(after.size(), tableBytes.size()) << what;
+        EXPECT_TRUE(std::equal(tableBytes.begin() + 4, tableBytes.end(), after.begin() + 4)) << what;
+        EXPECT_EQ(ReadFileBytes(index), indexBytes) << what;
     }
-    EXPECT_TRUE(Consistent(path("del200.dbf"), path("del200.ndx")));
 }
 
 // Runs dbftool on copies of grade500 on a disk of `kilobytes` that a filler file has filled,
