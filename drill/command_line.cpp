@@ -1,8 +1,11 @@
 #include "drill/command_line.h"
 
 #include <cctype>
+#include <cstdlib>
+#include <string_view>
 
 #include "drill/program_state.h"
+#include "lesson/grade_record.h"
 #include "platform/sjis.h"
 
 namespace cai {
@@ -49,6 +52,18 @@ std::optional<std::string> Cai_ParseCommandLine(const std::vector<std::string>& 
   if (args.size() > kMaxArguments) return pf::Sjis("オプション・パラメーターの数が多すぎます\n");
   for (const std::string& arg : args)
     if (auto error = ApplyArgument(arg, state)) return error;
+  return std::nullopt;
+}
+
+std::optional<std::string> Cai_ReadStudentEnvironment(ProgramState& state) {
+  const char* deleting = std::getenv("PAVO_ROSTER_DELETE");
+  state.roster.deleting = !(deleting && std::string_view(deleting) == "no");
+  const char* student = std::getenv("PAVO_STUDENT");
+  if (!student || !*student) return std::nullopt;
+  std::string sjis;
+  if (!pf::Utf8ToSjis(student, sjis) || sjis.size() > kStudentNameBytes)
+    return pf::Sjis("PAVO_STUDENT の氏名が使えません\n");
+  state.roster.fixedName = pf::SjisFit(sjis, kStudentNameBytes);
   return std::nullopt;
 }
 

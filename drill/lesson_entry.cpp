@@ -128,7 +128,7 @@ void Cai_ChooseStudent() {
   ProgramState& s = State();
   if (!s.grades) return;
   LessonContext context = ContextFor(s);
-  s.studentName = StudentRoster(context).Choose();
+  s.studentName = StudentRoster(context, s.roster).Choose();
 }
 
 void Cai_LoadCourseMarks() {

@@ -10,6 +10,7 @@
 #include "drill/cai_config.h"
 #include "drill/course_table.h"
 #include "drill/menu_window_set.h"
+#include "lesson/student_roster.h"
 #include "textfile/fread.h"
 #include "uilib/crt.h"
 #include "uilib/function_keys.h"
@@ -38,6 +39,9 @@ struct ProgramState {
   // student chosen in the roster (30 bytes, padded with spaces).
   DbArea* grades = nullptr;
   std::string studentName;
+  // Set by the web server's environment (Cai_ReadStudentEnvironment): the student is fixed, and
+  // deleting in the roster may be forbidden.
+  RosterLimits roster;
 
   // The last line read from any text file, its number and length (kept by the line reader).
   std::array<char, Fread::kMaxLineBytes + 1> currentLine{};

@@ -50,6 +50,7 @@ void StartTextScreen() {
 void ParseCommandLine(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (auto error = Cai_ParseCommandLine(args, State())) Cai_Error(*error, ErrorMode::kWithoutLine);
+  if (auto error = Cai_ReadStudentEnvironment(State())) Cai_Error(*error, ErrorMode::kWithoutLine);
 }
 
 // A problem directory that is not there would only show up later as a configuration without

@@ -87,6 +87,10 @@ void StudentRoster::Message(const char* utf8Text) {
 }
 
 bool StudentRoster::Delete() {
+  if (!limits_.deleting) {
+    Message(" 削除は先生に頼んで下さい");
+    return false;
+  }
   std::string name;
   if (!EditName("削除する氏名を入力して下さい", name)) return false;
   if (Grade_RemoveStudent(context_.grades, name) == 0) {
@@ -97,6 +101,7 @@ bool StudentRoster::Delete() {
 }
 
 std::string StudentRoster::Choose() {
+  if (!limits_.fixedName.empty()) return limits_.fixedName;
   std::vector<std::string> students = RosterStudentLines(context_.grades);
   FillWindow(students);
   for (;;) {

@@ -4,8 +4,13 @@
 // record over all courses. A student registers by typing a name (30 columns), picks their line,
 // or deletes a name with all its records. There is no roster file: a student is known as long as
 // the grade table holds one of their records.
+//
+// A drill program started for a signed-in student (the web server's) runs the roster with her
+// name fixed: the roster is skipped and that name is the student. Web sessions may also forbid
+// deleting: "削除する" then only says that the teacher deletes.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lesson/lesson_context.h"
@@ -20,9 +25,15 @@ inline constexpr int kMaxStudents = 50;
 // The student lines of the roster (Shift-JIS, 50 bytes each), in the grade table's order.
 std::vector<std::string> RosterStudentLines(DbArea* grades);
 
+struct RosterLimits {
+  std::string fixedName;  // 30 bytes when set: the roster is skipped
+  bool deleting = true;
+};
+
 class StudentRoster {
  public:
-  explicit StudentRoster(LessonContext& context) : context_(context) {}
+  explicit StudentRoster(LessonContext& context, RosterLimits limits = {})
+      : context_(context), limits_(std::move(limits)) {}
 
   // Runs the roster until a student is chosen or registered; returns the 30-byte name.
   std::string Choose();
@@ -36,6 +47,7 @@ class StudentRoster {
   bool Delete();
 
   LessonContext& context_;
+  RosterLimits limits_;
 };
 
 }  // namespace cai

@@ -219,6 +219,51 @@ TEST_F(GradeRun, RosterListsEachStudentOnceWithTheNewestRecordAndDeletesAllOfThe
   EXPECT_EQ(records[0].Name(), Padded("Ken"));
 }
 
+// The web server's environment: a fixed student skips the roster and her lesson is recorded
+// under her name alone; a web session's "削除する" deletes nobody.
+class WebStudentRun : public GradeRun {
+ protected:
+  void TearDown() override {
+    unsetenv("PAVO_STUDENT");
+    unsetenv("PAVO_ROSTER_DELETE");
+  }
+};
+
+TEST_F(WebStudentRun, FixedStudentSkipsTheRosterAndSeesOnlyHerMarks) {
+  AddRecord(Padded("Aiko"), "01", "2026.04.03", "09:00:00", "xxx");
+  AddRecord(Padded("Ken"), "01", "2026.03.01", "12:00:00", "ooo");
+  setenv("PAVO_STUDENT", "Ken", 1);
+  auto r = Run("2026-05-06 07:08:09", kCloseDescription + "dump menu\nRET\n" + kRight1 + kRight2 +
+                                          kRight3 + "RET\ndump after\n");
+  auto menu = r.Dump("menu");
+  EXPECT_EQ(FindRow(menu, "生徒名簿一覧"), -1) << Joined(menu);
+  EXPECT_GE(FindRow(menu, "  1｜(◎) テスト：三つの単語"), 0) << "Ken's mark, not Aiko's: " << Joined(menu);
+  auto records = Records();
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].Name(), Padded("Aiko"));
+  EXPECT_EQ(records[1].Name(), Padded("Ken"));
+  EXPECT_EQ(records[2].Name(), Padded("Ken"));
+  EXPECT_EQ(records[2].Results().substr(0, 3), "ooo");
+}
+
+TEST_F(WebStudentRun, NameWithoutShiftJisFormOrTooLongEndsTheProgramBeforeAnyRoster) {
+  for (const char* name : {"\xF0\x9F\x98\x80", "a name that is longer than thirty bytes"}) {
+    setenv("PAVO_STUDENT", name, 1);
+    auto r = Run("2026-05-06 07:08:09", kCloseDescription + "dump roster\n");
+    EXPECT_NE(r.exitStatus, 0) << name;
+    EXPECT_TRUE(r.Dump("roster").empty()) << name;
+  }
+}
+
+TEST_F(WebStudentRun, DeletingInAWebSessionIsRefusedAndKeepsEveryRecord) {
+  AddRecord(Padded("Aiko"), "01", "2026.04.03", "09:00:00", "o");
+  setenv("PAVO_ROSTER_DELETE", "no", 1);
+  auto r = Run("2026-05-06 07:08:09", kCloseDescription + "DOWN\nRET\ndump refused\nRET\ndump roster\n");
+  EXPECT_GE(FindRow(r.Dump("refused"), "削除は先生に頼んで下さい"), 0) << Joined(r.Dump("refused"));
+  EXPECT_GE(FindRow(r.Dump("roster"), "1 名登録されています"), 0);
+  ASSERT_EQ(Records().size(), 1u);
+}
+
 TEST_F(GradeRun, F8ShowsTheChartsWithTheKeyLineHiddenAndReturnsToTheMenu) {
   AddRecord(Padded("Taro"), "01", "2026.05.01", "10:00:00", "oox");
   auto r = Run("2026-05-06 07:08:09", kCloseDescription + "DOWN\nDOWN\nRET\nF8\ndump latest\nRET\n"
