@@ -53,6 +53,16 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::string>& overrid
   return env;
 }
 
+void SetEnvironmentEntry(std::vector<std::string>& environment, const std::string& entry) {
+  const std::string prefix = entry.substr(0, entry.find('=') + 1);
+  for (std::string& e : environment)
+    if (e.starts_with(prefix)) {
+      e = entry;
+      return;
+    }
+  environment.push_back(entry);
+}
+
 bool StartChild(const ChildSpec& launch, Child& child, std::string& error) {
   int toChild[2], fromChild[2];
   if (pipe2(toChild, O_CLOEXEC) != 0) {

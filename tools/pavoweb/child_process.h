@@ -29,6 +29,9 @@ bool StartChild(const ChildSpec& launch, Child& child, std::string& error);
 // The environment of this process with each "NAME=value" of overrides put in place of NAME.
 std::vector<std::string> EnvironmentWith(const std::vector<std::string>& overrides);
 
+// Puts "NAME=value" in place of NAME's entry of the environment, or adds it.
+void SetEnvironmentEntry(std::vector<std::string>& environment, const std::string& entry);
+
 // SIGKILL to the child's whole process group.
 void KillChildGroup(pid_t pid);
 

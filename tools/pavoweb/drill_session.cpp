@@ -65,7 +65,9 @@ void DrillSession::OnAccepted(beast::error_code ec, std::optional<Refusal> refus
     return;
   }
   std::string error;
-  if (!StartChild(host_.Settings().program, child_, error)) {
+  ChildSpec program = host_.Settings().program;
+  if (!student_.empty()) SetEnvironmentEntry(program.environment, "PAVO_STUDENT=" + student_);
+  if (!StartChild(program, child_, error)) {
     std::fprintf(stderr, "pavoweb: cannot start %s: %s\n", host_.Settings().program.program.c_str(),
                  error.c_str());
     CloseWebSocket(websocket::close_code::internal_error, "The drill program could not be started.");
@@ -188,6 +190,11 @@ void DrillSession::HangUpProgram() {
                  static_cast<int>(self->child_.pid));
     KillChildGroup(self->child_.pid);
   });
+}
+
+void DrillSession::SetStudent(std::string student, std::string address) {
+  student_ = std::move(student);
+  address_ = std::move(address);
 }
 
 void DrillSession::Stop() {

@@ -53,6 +53,12 @@ class DrillSession : public std::enable_shared_from_this<DrillSession> {
   void ChildEnded(int status);
   // The server is stopping: the browser is told, the program hung up.
   void Stop();
+  // Before Start: the signed-in student (UTF-8) the program is started for, fixed in its roster
+  // (empty: the roster chooses), and the browser's address, as the teacher's console shows them.
+  void SetStudent(std::string student, std::string address);
+  const std::string& Student() const { return student_; }
+  const std::string& Address() const { return address_; }
+  std::chrono::system_clock::time_point Since() const { return since_; }
 
  private:
   void OnAccepted(beast::error_code ec, std::optional<Refusal> refusal);
@@ -94,6 +100,8 @@ class DrillSession : public std::enable_shared_from_this<DrillSession> {
   double tokens_ = 0;
   std::chrono::steady_clock::time_point tokensAt_;
   long droppedKeys_ = 0;
+  std::string student_, address_;
+  std::chrono::system_clock::time_point since_ = std::chrono::system_clock::now();
 };
 
 }  // namespace pavoweb

@@ -11,7 +11,9 @@
 #include "platform/program_info.h"
 #include "tools/pavoweb/favicon.h"
 #include "tools/pavoweb/font_table.h"
+#include "tools/pavoweb/secret.h"
 #include "tools/pavoweb/server.h"
+#include "tools/pavoweb/teacher_password.h"
 
 namespace {
 
@@ -68,10 +70,24 @@ bool LoadPageFiles(std::map<std::string, std::string>& files) {
   return true;
 }
 
+// Where the class list and the teacher's password are; false when a class list that was asked
+// for is missing.
+bool FindClassFiles(const std::string& dir, const std::string& accountsFile, pavoweb::ClassSettings& settings) {
+  settings.courseDir = dir;
+  settings.teacherPasswordPath = dir + "/" + pavoweb::kTeacherPasswordFile;
+  settings.classListPath = accountsFile.empty() ? dir + "/" + pavoweb::kClassListFile : accountsFile;
+  struct stat st {};
+  if (accountsFile.empty() || stat(accountsFile.c_str(), &st) == 0) return true;
+  std::fprintf(stderr, "pavoweb: the class list %s is missing\n", accountsFile.c_str());
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   pf::AnswerInfoOption(argc, argv, {"pavoweb", pavoweb::kUsage});
+  if (argc >= 2 && std::string(argv[1]) == "passwd")
+    return pavoweb::RunPasswordCommand(std::vector<std::string>(argv + 2, argv + argc));
   pavoweb::ServerConfig config;
   bool help = false;
   std::string error;
@@ -101,7 +117,13 @@ int main(int argc, char** argv) {
   program.workingDir = resolved;
   if (!config.options.configNumber.empty()) program.args.push_back("-c" + config.options.configNumber);
   program.args.push_back(resolved);
-  program.environment = pavoweb::EnvironmentWith({"PAVO_DISPLAY=stream"});
+  // No web session deletes in the roster; a student is fixed only for a signed-in browser.
+  program.environment = pavoweb::EnvironmentWith({"PAVO_DISPLAY=stream", "PAVO_ROSTER_DELETE=no", "PAVO_STUDENT="});
   if (!LoadPageFiles(config.files)) return 1;
+  if (!FindClassFiles(resolved, config.options.accountsFile, config.accounts)) return 1;
+  if (!pavoweb::StartSecrets()) {
+    std::fprintf(stderr, "pavoweb: the system gives no random numbers\n");
+    return 1;
+  }
   return pavoweb::RunServer(config);
 }

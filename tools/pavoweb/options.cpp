@@ -12,7 +12,9 @@ namespace pavoweb {
 
 const char* const kUsage =
     "usage: pavoweb [--listen ADDR:PORT] [--host NAME]... [--token TOKEN] [--max-sessions N]\n"
-    "               [--tls-cert FILE --tls-key FILE] [--trusted-proxy ADDR] [-cN] DIR\n"
+    "               [--tls-cert FILE --tls-key FILE] [--trusted-proxy ADDR] [--accounts FILE]\n"
+    "               [-cN] DIR\n"
+    "       pavoweb passwd DIR   sets the teacher's password (read from the terminal or stdin)\n"
     "Serves the drill program on the courses in DIR to web browsers: every browser that opens\n"
     "the page gets a drill program of its own.\n"
     "  --listen ADDR:PORT  where to listen (default 127.0.0.1:8098, this machine only;\n"
@@ -26,6 +28,9 @@ const char* const kUsage =
     "  --tls-key FILE      --tls-key (PEM); plain HTTP on the port is then sent to https://\n"
     "  --trusted-proxy ADDR  the reverse proxy at ADDR tells the client's address and\n"
     "                      scheme (X-Forwarded-For, X-Forwarded-Proto); nobody else does\n"
+    "  --accounts FILE     the class list (CSV: 氏名, パスコード); students sign in with\n"
+    "                      their name and passcode (default DIR/STUDENTS.CSV when it exists;\n"
+    "                      without one any student can act as any other)\n"
     "  -cN                 each drill program reads PAVOCAIN.CFG\n";
 
 namespace {
@@ -82,13 +87,15 @@ bool TakeValue(const std::string& option, const std::string& v, Options& o, std:
     o.tlsCert = v;
   } else if (option == "--tls-key") {
     o.tlsKey = v;
+  } else if (option == "--accounts") {
+    o.accountsFile = v;
   }
   return error.empty();
 }
 
 bool TakesValue(const std::string& a) {
   for (const char* option : {"--listen", "--token", "--max-sessions", "--host", "--trusted-proxy",
-                             "--tls-cert", "--tls-key"})
+                             "--tls-cert", "--tls-key", "--accounts"})
     if (a == option) return true;
   return false;
 }

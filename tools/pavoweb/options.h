@@ -1,6 +1,6 @@
 // The command line of the web server:
 //   pavoweb [--listen ADDR:PORT] [--host NAME]... [--token TOKEN] [--max-sessions N]
-//           [--tls-cert FILE --tls-key FILE] [--trusted-proxy ADDR] [-cN] DIR
+//           [--tls-cert FILE --tls-key FILE] [--trusted-proxy ADDR] [--accounts FILE] [-cN] DIR
 #pragma once
 #include <string>
 #include <vector>
@@ -17,6 +17,7 @@ struct Options {
   std::string tlsCert, tlsKey;        // PEM files; both empty: plain HTTP
   std::string trustedProxy;           // the reverse proxy's address, normalised; empty: none
   std::string courseDir;
+  std::string accountsFile;           // the class list; empty: STUDENTS.CSV in the course directory
 };
 
 // Fills options from argv; on a mistake returns false with a message in error. --help sets

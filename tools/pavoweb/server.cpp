@@ -11,6 +11,8 @@
 #include "tools/pavoweb/connection_count.h"
 #include "tools/pavoweb/language.h"
 #include "tools/pavoweb/transport.h"
+#include "tools/pavoweb/web_accounts.h"
+#include "tools/pavoweb/web_forms.h"
 
 namespace pavoweb {
 namespace {
@@ -20,7 +22,7 @@ namespace {
 // the connections at once from one address and in all (WebSockets not among them: they have
 // their places of their own, --max-sessions).
 constexpr size_t kMaxHeaderBytes = 8192;
-constexpr size_t kMaxBodyBytes = 1024;
+constexpr size_t kMaxBodyBytes = 64 << 10;  // a class list uploaded to the teacher's console
 constexpr auto kRequestDeadline = std::chrono::seconds(5);
 constexpr int kMaxConnectionsPerAddress = 64;
 constexpr int kMaxConnections = 1024;
@@ -86,7 +88,9 @@ class Server final : public SessionHost, public std::enable_shared_from_this<Ser
   Server(net::io_context& io, const ServerConfig& config)
       : io_(io), config_(config), acceptor_(io), childSignal_(io, SIGCHLD),
         stopSignals_(io, SIGTERM, SIGINT, SIGHUP), stopTimer_(io),
-        acceptPause_(io) {}
+        acceptPause_(io), accounts_(io, config.accounts) {
+    accounts_.SetWorking([this] { return Working(); });
+  }
 
   bool LoadTls(std::string& error);
   bool Listen(std::string& error);
@@ -100,7 +104,9 @@ class Server final : public SessionHost, public std::enable_shared_from_this<Ser
     if (stopping_ && sessions_.empty()) Finish();
   }
 
-  // The answer to a request that is no WebSocket upgrade.
+  // The answer to a request that is no WebSocket upgrade: the sign-in and console pages from
+  // the accounts (perhaps later), every other one at once (Respond).
+  void Serve(const Request& request, const Client& client, const pavoweb::Reply& reply);
   http::response<http::string_body> Respond(const Request& request, const Client& client);
   // The answer to a request that comes as plain HTTP to a TLS port: the https address.
   http::response<http::string_body> ToHttps(const Request& request, const Client& client);
@@ -117,6 +123,7 @@ class Server final : public SessionHost, public std::enable_shared_from_this<Ser
   void ReapChildren();
   void WatchStopSignals();
   void Finish();
+  std::vector<WorkingSession> Working() const;
   bool Full() const { return static_cast<int>(sessions_.size()) >= config_.options.maxSessions; }
   http::response<http::string_body> Reply(const Request& request, http::status status,
                                           const std::string& contentType, std::string body);
@@ -138,6 +145,7 @@ class Server final : public SessionHost, public std::enable_shared_from_this<Ser
   ConnectionCount connections_{kMaxConnectionsPerAddress, kMaxConnections};
   std::chrono::steady_clock::time_point lastFullWarning_{};
   bool stopping_ = false;
+  WebAccounts accounts_;
 };
 
 // --- HTTP connections ------------------------------------------------------------------------
@@ -232,7 +240,10 @@ void HttpSession::OnRead(beast::error_code ec) {
     server_.Upgrade(std::move(stream_), std::move(request), client);
     return;
   }
-  Write(toHttps ? server_.ToHttps(request, client) : server_.Respond(request, client));
+  if (toHttps) return Write(server_.ToHttps(request, client));
+  server_.Serve(request, client, [self = shared_from_this()](http::response<http::string_body> r) {
+    self->Write(std::move(r));
+  });
 }
 
 void HttpSession::Write(http::response<http::string_body> response) {
@@ -394,6 +405,12 @@ void Server::WatchStopSignals() {
   });
 }
 
+std::vector<WorkingSession> Server::Working() const {
+  std::vector<WorkingSession> working;
+  for (const DrillSession* s : sessions_) working.push_back({s->Student(), s->Address(), s->Since()});
+  return working;
+}
+
 void Server::Finish() {
   for (auto& [pid, session] : children_) KillChildGroup(pid);
   io_.stop();
@@ -401,18 +418,7 @@ void Server::Finish() {
 
 http::response<http::string_body> Server::Reply(const Request& request, http::status status,
                                                 const std::string& contentType, std::string body) {
-  http::response<http::string_body> r{status, request.version()};
-  r.set(http::field::server, "pavoweb");
-  r.set(http::field::content_type, contentType);
-  r.set(http::field::cache_control, "no-store");
-  r.set("X-Content-Type-Options", "nosniff");
-  r.set("Referrer-Policy", "no-referrer");
-  r.set("Content-Security-Policy", "default-src 'self'; connect-src 'self'; frame-ancestors 'none'");
-  r.keep_alive(request.keep_alive());
-  r.body() = std::move(body);
-  r.prepare_payload();
-  if (request.method() == http::verb::head) r.body().clear();
-  return r;
+  return Answer(request, status, contentType, std::move(body));
 }
 
 http::response<http::string_body> Server::ErrorPage(const Request& request, http::status status,
@@ -454,6 +460,12 @@ http::response<http::string_body> Server::ToHttps(const Request& request, const 
   return response;
 }
 
+void Server::Serve(const Request& request, const Client& client, const pavoweb::Reply& reply) {
+  if (!accounts_.Owns(TargetPath(request.target()))) return reply(Respond(request, client));
+  if (auto refusal = Refused(request, client)) return reply(std::move(*refusal));
+  accounts_.Respond(request, client, reply);
+}
+
 http::response<http::string_body> Server::Respond(const Request& request, const Client& client) {
   if (request.method() != http::verb::get && request.method() != http::verb::head)
     return ErrorPage(request, http::status::method_not_allowed, {"できません", "Not allowed"},
@@ -472,7 +484,9 @@ http::response<http::string_body> Server::Respond(const Request& request, const 
                           " 人まで）。しばらくしてから、もう一度開いてください。",
                       "Every place of the drill is in use (" + std::to_string(config_.options.maxSessions) +
                           " at once). Please try again in a few minutes."});
-  auto response = Reply(request, http::status::ok, type->second.contentType, file->second);
+  const bool mustSignIn = path == "/index.html" && !accounts_.Student(request);
+  auto response = mustSignIn ? RedirectAnswer(request, accounts_.SignInPath())
+                             : Reply(request, http::status::ok, type->second.contentType, file->second);
   if (!config_.options.token.empty())
     response.set(http::field::set_cookie, std::string(kTokenCookie) + "=" + config_.options.token +
                                               "; Path=/; HttpOnly; SameSite=Strict" +
@@ -497,7 +511,8 @@ void Server::Upgrade(Transport transport, Request request, const Client& client)
     RefuseUpgrade(std::move(transport), std::move(*refusal));
     return;
   }
-  if (!OriginAccepted(request[http::field::origin], request[http::field::host]) ||
+  std::optional<std::string> student = accounts_.Student(request);
+  if (!student || !OriginAccepted(request[http::field::origin], request[http::field::host]) ||
       TargetPath(request.target()) != "/ws" || stopping_) {
     RefuseUpgrade(std::move(transport), ErrorPage(request, http::status::forbidden, {"開けません", "Forbidden"},
                                                   {"この接続は受け付けられません。",
@@ -509,6 +524,7 @@ void Server::Upgrade(Transport transport, Request request, const Client& client)
     refusal = Refusal{websocket::close_code::try_again_later,
                       "Every place is in use. Please try again in a few minutes."};
   auto session = std::make_shared<DrillSession>(std::move(transport), shared_from_this());
+  session->SetStudent(*student, client.address);
   if (!refusal) sessions_.insert(session.get());
   session->Start(std::move(request), refusal);
 }
@@ -534,7 +550,13 @@ int RunServer(const ServerConfig& config) {
   std::signal(SIGPIPE, SIG_IGN);
   RaiseFileLimit();
   net::io_context io;
-  auto server = std::make_shared<Server>(io, config);
+  std::shared_ptr<Server> server;
+  try {
+    server = std::make_shared<Server>(io, config);
+  } catch (const std::runtime_error& e) {
+    std::fprintf(stderr, "pavoweb: %s\n", e.what());
+    return 1;
+  }
   std::string error;
   if (!server->LoadTls(error) || !server->Listen(error)) {
     std::fprintf(stderr, "pavoweb: %s\n", error.c_str());

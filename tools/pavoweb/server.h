@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "tools/pavoweb/class_state.h"
 #include "tools/pavoweb/drill_session.h"
 #include "tools/pavoweb/options.h"
 
@@ -14,11 +15,12 @@ struct ServerConfig {
   Options options;
   SessionSettings session;
   std::map<std::string, std::string> files;  // "/index.html" ... : their contents
+  ClassSettings accounts;  // the class list and the teacher's console of the course directory
 };
 
 // Serves until SIGTERM, SIGINT or SIGHUP; then every browser is told, every drill program hung
 // up (and killed after the grace period). Prints "listening on http://ADDR:PORT/" once ready.
-// Returns the exit status.
+// Returns the exit status (1 when it cannot listen or the class list is not usable).
 int RunServer(const ServerConfig& config);
 
 // The limits every request is read under: the size of its head and of its body.

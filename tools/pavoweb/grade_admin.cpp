@@ -1,0 +1,177 @@
+#include "tools/pavoweb/grade_admin.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "dbengine/error_codes.h"
+#include "dbengine/table_sharing.h"
+#include "dbengine/work_area.h"
+#include "lesson/grade_table.h"
+#include "lesson/trailing_spaces.h"
+#include "platform/dos.h"
+#include "platform/sjis.h"
+#include "tools/pavoweb/class_list.h"
+#include "tools/pavoweb/tar_archive.h"
+
+namespace pavoweb {
+namespace {
+
+constexpr double kLockWaitSeconds = 5;
+
+std::string GradeFile(const std::string& dir, const char* name) {
+  const std::string path = dos::JoinPath(dir, name);
+  const std::string existing = dos::FindExisting(path);
+  return existing.empty() ? path : existing;
+}
+
+// The grade table open for one operation: errors of the engine become GradeTableError, a lock
+// is waited for a few seconds at most. Empty (area() none) when the table does not exist.
+class OpenTable {
+ public:
+  OpenTable(const std::string& dir, bool readOnly) {
+    Db_SetLockWait(kLockWaitSeconds);
+    Db_ClearError();
+    const std::string table = GradeFile(dir, "SEITODB.DBF");
+    if (!dos::Exists(table)) return;
+    errorsBefore_ = Db_ErrorCount();
+    area_ = readOnly ? Db_Open(table, DbOpenMode::ReadOnly)
+                     : cai::Grade_OpenTable(table, GradeFile(dir, "SEITODB.NDX"));
+    Check("opened");
+    if (!cai::Grade_HasLayout(area_)) {
+      Db_Close(area_);
+      area_ = nullptr;
+      throw GradeTableError("the grade table SEITODB.DBF is not one of the drill program's");
+    }
+  }
+  ~OpenTable() {
+    if (area_) Db_Close(area_);
+  }
+  OpenTable(const OpenTable&) = delete;
+  OpenTable& operator=(const OpenTable&) = delete;
+
+  DbArea* area() const { return area_; }
+  // Throws when the engine reported an error since the table was opened.
+  void Check(const char* what) {
+    if (Db_ErrorCount() == errorsBefore_ && (area_ || !what)) return;
+    const int code = Db_LastError();
+    if (area_) Db_Close(area_);
+    area_ = nullptr;
+    throw GradeTableError(std::string("the grade table could not be ") + what + " (" + Db_ErrorName(code) +
+                          (code == DBE_LOCKED ? ": a drill program is writing; try again" : "") + ")");
+  }
+
+ private:
+  DbArea* area_ = nullptr;
+  unsigned errorsBefore_ = 0;
+};
+
+// The student's records in index order (the caller holds a lock), matched as the grade table
+// matches names: with their padding trimmed.
+std::vector<cai::GradeRecord> RecordsNamed(DbArea* area, const std::string& name) {
+  const std::string wanted = cai::WithoutPadding(GradeTableName(name));
+  std::vector<cai::GradeRecord> records;
+  cai::Grade_ForEach(area, [&](const cai::GradeRecord& r) {
+    if (cai::WithoutPadding(r.Name()) == wanted) records.push_back(r);
+  });
+  return records;
+}
+
+std::string Utf8Name(const std::string& sjisName) { return pf::SjisToUtf8(cai::WithoutPadding(sjisName)); }
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw GradeTableError("the file " + path + " cannot be read");
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::time_t Modified(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_mtime : 0;
+}
+
+}  // namespace
+
+std::vector<cai::GradeRecord> StudentRecords(const std::string& dir, const std::string& name) {
+  OpenTable table(dir, false);
+  if (!table.area()) return {};
+  std::vector<cai::GradeRecord> records;
+  {
+    DbLock shared(table.area(), DbLockMode::Shared);
+    if (shared.held()) records = RecordsNamed(table.area(), name);
+  }
+  table.Check("read");
+  return records;
+}
+
+std::vector<std::string> GradeTableStudents(const std::string& dir) {
+  OpenTable table(dir, true);
+  if (!table.area()) return {};
+  std::vector<std::string> names;
+  {
+    DbLock shared(table.area(), DbLockMode::Shared);
+    if (shared.held())
+      cai::Grade_ForEach(table.area(), [&](const cai::GradeRecord& r) {
+        if (names.empty() || names.back() != Utf8Name(r.Name())) names.push_back(Utf8Name(r.Name()));
+      });
+  }
+  table.Check("read");
+  return names;
+}
+
+int RemoveStudentRecords(const std::string& dir, const std::string& name) {
+  OpenTable table(dir, false);
+  if (!table.area()) return 0;
+  int removed = 0;
+  {
+    DbLock exclusive(table.area(), DbLockMode::Exclusive);
+    if (exclusive.held()) removed = cai::Grade_RemoveStudent(table.area(), GradeTableName(name));
+  }
+  table.Check("changed");
+  return removed;
+}
+
+int RenameStudentRecords(const std::string& dir, const std::string& from, const std::string& to) {
+  OpenTable table(dir, false);
+  if (!table.area()) return 0;
+  std::vector<cai::GradeRecord> records;
+  {
+    DbLock exclusive(table.area(), DbLockMode::Exclusive);
+    if (exclusive.held()) {
+      if (!RecordsNamed(table.area(), to).empty())
+        throw GradeTableError("the grade table already holds records of \"" + to + "\"");
+      records = RecordsNamed(table.area(), from);
+      for (cai::GradeRecord record : records) {
+        record.SetName(GradeTableName(to));
+        cai::Grade_Append(table.area(), record);
+      }
+      Db_Commit(table.area());  // the copies on disk before the originals go
+      cai::Grade_RemoveStudent(table.area(), GradeTableName(from));
+    }
+  }
+  table.Check("changed");
+  return static_cast<int>(records.size());
+}
+
+std::string GradeTableArchive(const std::string& dir) {
+  OpenTable table(dir, true);
+  if (!table.area()) throw GradeTableError("there is no grade table yet (no lesson has been recorded)");
+  TarArchive archive;
+  bool held = false;
+  {
+    DbLock shared(table.area(), DbLockMode::Shared);
+    held = shared.held();
+    for (const char* name : {"SEITODB.DBF", "SEITODB.NDX"}) {
+      const std::string path = GradeFile(dir, name);
+      if (held && dos::Exists(path)) archive.Add(name, FileBytes(path), Modified(path));
+    }
+  }
+  table.Check("locked");
+  if (!held) throw GradeTableError("the grade table could not be locked for reading");
+  return archive.Finish();
+}
+
+}  // namespace pavoweb
