@@ -1,14 +1,14 @@
 #include "tools/pavoweb/sign_in_throttle.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace pavoweb {
 namespace {
 
 constexpr int kFreeFailures = 2;
 constexpr auto kLongestWait = std::chrono::minutes(5);
-constexpr size_t kForgetFrom = 4096;  // entries before old ones are looked for
-constexpr size_t kMostEntries = 16384;  // beyond, the oldest goes even when it is recent
+constexpr size_t kMostEntries = 16384;  // names or addresses counted at most
 
 }  // namespace
 
@@ -45,13 +45,19 @@ void SignInThrottle::Succeeded(const std::string& name, const std::string& addre
   byAddress_.erase(address);
 }
 
+// Runs when the table is full: the counts past the longest wait go, and while more than half
+// remain (a crowd of addresses), the older half, so the next sweep is far off.
 void SignInThrottle::Forget(std::map<std::string, Failures>& table, Clock::time_point now) {
-  if (table.size() < kForgetFrom) return;
-  std::erase_if(table, [&](const auto& entry) { return now - entry.second.last > kLongestWait; });
   if (table.size() < kMostEntries) return;
-  table.erase(std::min_element(table.begin(), table.end(), [](const auto& a, const auto& b) {
-    return a.second.last < b.second.last;
-  }));
+  std::erase_if(table, [&](const auto& entry) { return now - entry.second.last > kLongestWait; });
+  if (table.size() < kMostEntries / 2) return;
+  std::vector<Clock::time_point> times;
+  for (const auto& entry : table) times.push_back(entry.second.last);
+  auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
+  std::nth_element(times.begin(), middle, times.end());
+  const Clock::time_point cut = *middle;
+  std::erase_if(table, [&](const auto& entry) { return entry.second.last < cut; });
+  if (table.size() >= kMostEntries / 2) table.clear();  // all of one moment
 }
 
 }  // namespace pavoweb
