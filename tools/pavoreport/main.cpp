@@ -3,7 +3,6 @@
 // standard error otherwise; then no output file is left behind.
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,19 +17,11 @@
 #include "tools/pavoreport/report_error.h"
 #include "tools/pavoreport/report_options.h"
 #include "tools/pavoreport/report_run.h"
+#include "tools/pavoreport/report_text.h"
 
 namespace {
 
 using namespace report;
-
-std::string LocalTimeNow() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-  return text;
-}
 
 namespace fs = std::filesystem;
 

@@ -1,5 +1,7 @@
 #include "tools/pavoreport/report_text.h"
 
+#include <ctime>
+
 #include "platform/sjis.h"
 
 namespace report {
@@ -63,6 +65,15 @@ int SecondsOfTime(std::string_view gradeTime) {
   int hour = Digits(gradeTime, 0, 2), minute = Digits(gradeTime, 3, 2), second = Digits(gradeTime, 6, 2);
   if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) return -1;
   return hour * 3600 + minute * 60 + second;
+}
+
+std::string LocalTimeNow() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  return text;
 }
 
 }  // namespace report

@@ -20,4 +20,7 @@ int DateNumberOfIso(std::string_view text);
 // "07:08:09" as seconds after midnight; -1 when it is no valid time.
 int SecondsOfTime(std::string_view gradeTime);
 
+// The local time now as the report shows when it was made: "2026-05-07 10:30".
+std::string LocalTimeNow();
+
 }  // namespace report

@@ -2,12 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 #include "tools/pavoreport/csv_report.h"
 #include "tools/pavoreport/html_report.h"
 #include "tools/pavoreport/report_error.h"
 #include "tools/pavoreport/report_run.h"
+#include "tools/pavoreport/report_text.h"
 #include "tools/pavoweb/grade_admin.h"
 
 namespace pavoweb {
@@ -20,15 +20,6 @@ report::ReportOptions OptionsOf(const ClassSettings& settings) {
   return options;
 }
 
-std::string LocalTimeNow() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-  return text;
-}
-
 }  // namespace
 
 std::string ClassReportPage(const ClassSettings& settings) {
@@ -38,7 +29,7 @@ std::string ClassReportPage(const ClassSettings& settings) {
     size_t size = 0;
     std::FILE* page = open_memstream(&buffer, &size);
     if (!page) throw GradeTableError("no memory for the report");
-    report::HtmlReport(classReport, LocalTimeNow()).WritePage(page);
+    report::HtmlReport(classReport, report::LocalTimeNow()).WritePage(page);
     std::fclose(page);
     std::string html(buffer, size);
     std::free(buffer);

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "dbengine/file_replace.h"
 #include "lesson/grade_record.h"
@@ -176,6 +178,15 @@ std::string GradeTableName(std::string_view name) {
 }
 
 bool SameStudent(std::string_view a, std::string_view b) { return GradeTableName(a) == GradeTableName(b); }
+
+bool ReadFileContents(const std::string& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  bytes = s.str();
+  return true;
+}
 
 bool ReplaceFileContents(const std::string& path, const std::string& bytes, std::string& error) {
   const std::string beside = Db_BesideName(path);

@@ -57,6 +57,8 @@ std::string GradeTableName(std::string_view name);
 // Whether two names are one student in the grade table.
 bool SameStudent(std::string_view a, std::string_view b);
 
+// The whole file; false when it cannot be read.
+bool ReadFileContents(const std::string& path, std::string& bytes);
 // The bytes written beside the path (readable by its owner only) and renamed over it; false
 // with the reason in error.
 bool ReplaceFileContents(const std::string& path, const std::string& bytes, std::string& error);

@@ -2,9 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "dbengine/error_codes.h"
 #include "dbengine/table_sharing.h"
 #include "dbengine/work_area.h"
@@ -81,11 +78,9 @@ std::vector<cai::GradeRecord> RecordsNamed(DbArea* area, const std::string& name
 std::string Utf8Name(const std::string& sjisName) { return pf::SjisToUtf8(cai::WithoutPadding(sjisName)); }
 
 std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw GradeTableError("the file " + path + " cannot be read");
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  std::string bytes;
+  if (!ReadFileContents(path, bytes)) throw GradeTableError("the file " + path + " cannot be read");
+  return bytes;
 }
 
 std::time_t Modified(const std::string& path) {

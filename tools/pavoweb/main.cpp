@@ -5,10 +5,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "platform/program_info.h"
+#include "tools/pavoweb/class_list.h"
 #include "tools/pavoweb/favicon.h"
 #include "tools/pavoweb/font_table.h"
 #include "tools/pavoweb/secret.h"
@@ -48,19 +47,10 @@ std::string FindPageDirectory() {
   return PAVOWEB_SOURCE_PAGE_DIR;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  out = s.str();
-  return true;
-}
-
 bool LoadPageFiles(std::map<std::string, std::string>& files) {
   std::string dir = FindPageDirectory();
   for (const char* name : {"index.html", "pavoweb.js", "pavoweb.css"}) {
-    if (!ReadWholeFile(dir + "/" + name, files[std::string("/") + name])) {
+    if (!pavoweb::ReadFileContents(dir + "/" + name, files[std::string("/") + name])) {
       std::fprintf(stderr, "pavoweb: the page file %s/%s is missing\n", dir.c_str(), name);
       return false;
     }

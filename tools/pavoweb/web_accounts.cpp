@@ -2,8 +2,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "tools/pavoweb/access.h"
@@ -24,18 +22,9 @@ constexpr const char* kStyle =
     "table{border-collapse:collapse}td,th{border:1px solid #999;padding:.2em .5em;text-align:left}"
     "form.inline{display:inline}section{margin:1.5em 0}";
 
-bool ReadWhole(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  bytes = s.str();
-  return true;
-}
-
 std::vector<ClassStudent> LoadClassList(const std::string& path) {
   std::string bytes;
-  if (!ReadWhole(path, bytes)) return {};
+  if (!ReadFileContents(path, bytes)) return {};
   ClassListRead list = ReadClassList(bytes);
   if (!list.problems.empty())
     throw std::runtime_error("the class list is not used:\n" + ProblemLines(path, list.problems));
@@ -49,7 +38,7 @@ std::vector<ClassStudent> LoadClassList(const std::string& path) {
 
 std::string ReadTeacherPassword(const std::string& path) {
   std::string bytes;
-  if (!ReadWhole(path, bytes)) return "";
+  if (!ReadFileContents(path, bytes)) return "";
   while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r')) bytes.pop_back();
   return LooksHashed(bytes) ? bytes : "";
 }
