@@ -331,37 +331,45 @@ class Console(AccountsTest):
 
 class InTheBrowser(AccountsTest):
     def test_a_student_signs_in_and_finishes_a_lesson_and_the_teacher_sees_it(self):
+        from selenium.webdriver.common.by import By
+        from selenium.webdriver.support import expected_conditions as ec
+        from selenium.webdriver.support.ui import WebDriverWait
+
+        def wait(driver, condition):
+            return WebDriverWait(driver, 60).until(condition)
+
+        def submit(driver, fields):
+            for name, value in fields.items():
+                driver.find_element(By.NAME, name).send_keys(value)
+            old = driver.find_element(By.TAG_NAME, "html")
+            driver.find_element(By.CSS_SELECTOR, "button[type=submit]").click()
+            wait(driver, ec.staleness_of(old))
+
         driver = h.chromium(390, 844)
         teacher_driver = None
         try:
-            from selenium.webdriver.common.by import By
             driver.get(self.server.url)
             self.assertTrue(driver.current_url.endswith("/signin"), driver.current_url)
             self.assertEqual(driver.find_element(By.TAG_NAME, "html").get_attribute("lang"), "ja")
-            driver.find_element(By.NAME, "name").send_keys("Aiko")
-            driver.find_element(By.NAME, "passcode").send_keys("wrong-pass")
-            driver.find_element(By.CSS_SELECTOR, "button[type=submit]").click()
+            submit(driver, {"name": "Aiko", "passcode": "wrong-pass"})
             self.assertIn("氏名かパスコードが違います", driver.find_element(By.CLASS_NAME, "message").text)
-            driver.find_element(By.NAME, "name").send_keys("Aiko")
-            driver.find_element(By.NAME, "passcode").send_keys("sakura123")
-            driver.find_element(By.CSS_SELECTOR, "button[type=submit]").click()
+            submit(driver, {"name": "Aiko", "passcode": "sakura123"})
+            wait(driver, ec.url_to_be(self.server.url))
+            self.assertEqual(driver.execute_script("return document.cookie"), "", "the cookies are HttpOnly")
             page = h.Page(driver, self.server.url)
-            self.assertFalse(any(c["name"] == "pavoweb_student" for c in driver.execute_script(
-                "return document.cookie.split('; ').map(c => ({name: c.split('=')[0]}))")), "HttpOnly")
             for step in LESSON:
                 page.step(step)
 
             teacher_driver = h.chromium()
             teacher_driver.get(self.server.url + "teacher")
-            teacher_driver.find_element(By.NAME, "password").send_keys(TEACHER_PASSWORD)
-            teacher_driver.find_element(By.CSS_SELECTOR, "button[type=submit]").click()
+            submit(teacher_driver, {"password": TEACHER_PASSWORD})
             self.assertIn("Aiko", teacher_driver.find_element(By.ID, "working").text)
             teacher_driver.find_element(By.LINK_TEXT, "クラスの成績表").click()
-            self.assertIn("Aiko", teacher_driver.find_element(By.ID, "class-table").text)
+            self.assertIn("Aiko", wait(teacher_driver, ec.presence_of_element_located((By.ID, "class-table"))).text)
             teacher_driver.back()
-            teacher_driver.find_element(By.CSS_SELECTOR, "a[href='/teacher/remove?name=Pre']").click()
-            teacher_driver.find_element(By.CSS_SELECTOR, "button[name=confirm]").click()
-            self.assertIn("Pre さんを削除しました", teacher_driver.page_source)
+            wait(teacher_driver, ec.element_to_be_clickable((By.CSS_SELECTOR, "a[href='/teacher/remove?name=Pre']"))).click()
+            wait(teacher_driver, ec.element_to_be_clickable((By.CSS_SELECTOR, "button[name=confirm]"))).click()
+            wait(teacher_driver, ec.text_to_be_present_in_element((By.TAG_NAME, "body"), "Pre さんを削除しました"))
         finally:
             h.close_browser(driver)
             if teacher_driver:
