@@ -102,13 +102,7 @@ class AccountsTest(h.WithGradedCourses):
         self.sockets = []
 
     def tearDown(self):
-        for c in self.sockets:
-            c.close()
-        try:
-            self.assertTrue(self.server.wait_no_children(), "drill programs left behind")
-        finally:
-            self.server.stop()
-            shutil.rmtree(self.dir, ignore_errors=True)
+        h.end_server_test(self, self.server, self.dir, self.sockets)
 
     def client(self):
         return Client(self.server.port)

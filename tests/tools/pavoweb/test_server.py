@@ -28,13 +28,7 @@ class ServerTest(h.WithGradedCourses):
         self.clients = []
 
     def tearDown(self):
-        for c in self.clients:
-            c.close()
-        try:
-            self.assertTrue(self.server.wait_no_children(), "drill programs left behind")
-        finally:
-            self.server.stop()
-            shutil.rmtree(self.dir, ignore_errors=True)
+        h.end_server_test(self, self.server, self.dir, self.clients)
 
     def connect(self, *args, **kwargs):
         c = h.WsClient(self.server.port, *args, **kwargs)

@@ -155,6 +155,18 @@ class WithGradedCourses(unittest.TestCase):
         shutil.rmtree(cls.courses, ignore_errors=True)
 
 
+def end_server_test(test, server, course_dir, clients):
+    """A test's end: its connections closed, no drill program left behind, the server stopped
+    and its course directory removed (also when the check fails)."""
+    for c in clients:
+        c.close()
+    try:
+        test.assertTrue(server.wait_no_children(), "drill programs left behind")
+    finally:
+        server.stop()
+        shutil.rmtree(course_dir, ignore_errors=True)
+
+
 def copy_course_dir(source):
     d = tempfile.mkdtemp(prefix="pavoweb-courses-")
     shutil.rmtree(d)
