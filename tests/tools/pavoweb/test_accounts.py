@@ -9,7 +9,6 @@ import http.client
 import io
 import os
 import re
-import shutil
 import subprocess
 import tarfile
 import time

@@ -7,7 +7,6 @@ wrote stays in the grade table.
 
 import os
 import re
-import shutil
 import signal
 import struct
 import time
