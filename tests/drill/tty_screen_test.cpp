@@ -162,6 +162,35 @@ TEST_F(DrillTty, An80x24TerminalShowsRows1To23AndTheFunctionKeys) {
   }
 }
 
+// The lecture's page number on row 24 stands where the function-key line's first label would
+// go: in 80 x 24 the empty row 23 is left out instead, and every row with text shows.
+TEST_F(DrillTty, An80x24TerminalShowsTheLecturePageNumberAndItsGuide) {
+  drill_test::TempDir other;
+  fs::copy(PAVO_EXAMPLE_COURSES, other.path());
+  TmuxSession full("tmux-256color", dir.path(), 80, 25), short_("tmux-256color", other.path(), 80, 24);
+  for (TmuxSession* tmux : {&full, &short_}) {
+    ASSERT_TRUE(tmux->WaitFor("何かキーを押して下さい"));
+    tmux->Keys({"Enter"});
+    ASSERT_TRUE(tmux->WaitFor("新しく登録する"));
+    tmux->Keys({"Enter"});
+    ASSERT_TRUE(tmux->WaitFor("氏名を入力して下さい"));
+    tmux->Keys({"Ken", "Enter"});
+    ASSERT_TRUE(tmux->WaitFor("コース一覧"));
+    tmux->Keys({"Up", "Up", "Enter"});  // from the end line up to the lecture
+    ASSERT_TRUE(tmux->WaitFor("1 page"));
+    tmux->Keys({"NPage"});
+    ASSERT_TRUE(tmux->WaitFor("2 page"));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::vector<std::string> rowsFull = Rows(full.Tmux({"capture-pane", "-p"})),
+                           rowsShort = Rows(short_.Tmux({"capture-pane", "-p"}));
+  ASSERT_EQ(rowsFull.size(), 25u);
+  ASSERT_EQ(rowsFull[22], "");
+  rowsFull.erase(rowsFull.begin() + 22);
+  EXPECT_EQ(rowsShort, rowsFull);
+  EXPECT_NE(rowsShort[23].find("ROLL"), std::string::npos);
+}
+
 // The column at which a text starts on a row of the pane (wide characters count two), -1: none.
 int ColumnOf(const std::string& row, const std::string& text) {
   size_t at = row.find(text);
