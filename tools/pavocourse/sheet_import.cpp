@@ -108,6 +108,7 @@ std::optional<std::string> Utf16ToUtf8(std::string_view bytes, bool littleEndian
 
 SheetCourse Refused(std::string message) {
   SheetCourse course;
+  course.rowOfLine.push_back(0);  // line numbers start at 1, also of a source with no line
   course.issues.push_back({0, std::move(message)});
   return course;
 }
