@@ -40,13 +40,20 @@ std::string AttrMap(const Machine& m) {
   return map;
 }
 
+std::string CursorLine(const Machine& m) {
+  return std::to_string(m.cursorCol) + " " + std::to_string(m.cursorRow) + " " +
+         std::to_string(m.cursorShape) + "\n";
+}
+
 bool WriteDump(const Machine& m, const std::string& base) {
   std::ofstream txt(base + ".txt", std::ios::binary), attr(base + ".attr", std::ios::binary);
+  std::ofstream cursor(base + ".cursor", std::ios::binary);
   txt << ScreenText(m);
   attr << AttrMap(m);
+  cursor << CursorLine(m);
   RgbImage image;
   ComposeScreen(m, image);
-  return txt.good() && attr.good() && WritePng(base + ".png", image);
+  return txt.good() && attr.good() && cursor.good() && WritePng(base + ".png", image);
 }
 
 }  // namespace pf

@@ -12,6 +12,11 @@ std::string ScreenText(const Machine& m);
 // 25 lines of 80 attribute bytes as two hex digits each.
 std::string AttrMap(const Machine& m);
 
-// Writes base.txt, base.attr and base.png; false when a file cannot be written.
+// The console cursor as one line: column and row (0-based) and shape (0 hidden, 1 block, 2
+// normal), e.g. "12 3 2\n". The picture of a dump shows no cursor (it blinks); this tells
+// where a front end draws it.
+std::string CursorLine(const Machine& m);
+
+// Writes base.txt, base.attr, base.cursor and base.png; false when a file cannot be written.
 bool WriteDump(const Machine& m, const std::string& base);
 }  // namespace pf

@@ -110,7 +110,9 @@ class BrowserSession(unittest.TestCase):
                     continue
                 name = step[5:]
                 _, _, expected = h.read_rgb_png(os.path.join(dumps, name + ".png"))
-                expected = h.with_cursor(expected, page.cursor())
+                cursor = h.dump_cursor(dumps, name)
+                self.assertEqual(page.cursor(), cursor, "the cursor of screen " + name)
+                expected = h.with_cursor(expected, cursor)
                 got = page.canvas_rgb()
                 if got != expected:
                     shown = os.path.join(dumps, name + "-browser.png")

@@ -391,9 +391,16 @@ except ImportError:
     pass
 
 
+def dump_cursor(dump_dir, name):
+    """The cursor of a headless dump (NAME.cursor): {"col", "row", "shape"}."""
+    with open(os.path.join(dump_dir, name + ".cursor")) as f:
+        col, row, shape = (int(v) for v in f.read().split())
+    return {"col": col, "row": row, "shape": shape}
+
+
 def with_cursor(rgb, cursor):
-    """The headless dump (which has no cursor) as the page shows it in the visible phase: the
-    cursor's cell inverted while the cursor is on."""
+    """The headless dump's picture (which has no cursor) as the page shows it in the visible
+    phase: the cursor's cell inverted while the cursor is on."""
     if cursor["shape"] == 0:
         return rgb
     out = bytearray(rgb)
