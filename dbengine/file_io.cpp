@@ -49,15 +49,19 @@ bool writeAt(std::FILE* stream, uint64_t offset, const void* buffer, size_t leng
     return true;
 }
 
-// Hands the stream's buffer and its gathered writes to the system.
+// Hands the stream's buffer and its gathered writes to the system. Gathered writes that fail
+// stay gathered: dropped, they would leave a hole that a later write past them (the end
+// marker) turns into records of zeros; kept, they are tried again at the next hand-over, and a
+// disk that is still full fails the commit of the write, which then puts the files back.
 bool handOver(std::FILE* stream)
 {
     if (std::fflush(stream) != 0) return failed(stream);
     auto found = gatheredWrites().find(stream);
     if (found == gatheredWrites().end()) return true;
-    bool written = writeAt(stream, found->second.offset, found->second.bytes.data(), found->second.bytes.size());
+    if (!writeAt(stream, found->second.offset, found->second.bytes.data(), found->second.bytes.size()))
+        return false;
     gatheredWrites().erase(found);
-    return written;
+    return true;
 }
 
 }  // namespace
@@ -120,6 +124,7 @@ bool Io_Close(std::FILE* stream)
 {
     if (!stream) return true;
     bool written = handOver(stream);
+    gatheredWrites().erase(stream);  // a later stream may get the same address
     return std::fclose(stream) == 0 && written;
 }
 
