@@ -44,6 +44,11 @@ bool keyMatchesTable(const DbTable* table, const DbIndex* index)
 int addIndex(DbArea* area, DbIndex* index)
 {
     area->indexes[area->indexCount++] = index;
+    // An index that joins a running write (one built under the caller's lock) is put back as
+    // it is now, should the write fail; without its own starting point it would be cut to
+    // nothing.
+    index->write = area->table->write;
+    Db_RebaseIndex(index);
     if (area->order == 0) {
         area->order = area->indexCount;
         Db_GoTop(area);
