@@ -125,6 +125,17 @@ std::vector<uint8_t> CurrentData(DbArea* area)
     return data;
 }
 
+std::vector<std::string> EveryRecord(DbArea* area, size_t most)
+{
+    DbLock shared(area, DbLockMode::Shared);
+    std::vector<std::string> records;
+    for (Db_GoTop(area); !Db_Eof(area) && records.size() < most; Db_Skip(area, 1)) {
+        std::vector<uint8_t> data = CurrentData(area);
+        records.push_back((Db_Deleted(area) == 1 ? "*" : " ") + std::string(data.begin(), data.end()));
+    }
+    return records;
+}
+
 int RunCommand(const std::string& command, std::string* output)
 {
     FILE* pipe = popen(command.c_str(), "r");

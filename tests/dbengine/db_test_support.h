@@ -61,5 +61,8 @@ void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 uint64_t FileSize(const std::string& path);
 // The current record's data (record length - 1 bytes) through Db_Get.
 std::vector<uint8_t> CurrentData(DbArea* area);
+// Every record's deletion mark and data from the top in the controlling order (record order
+// without one), under a shared lock; at most `most`, so that a damaged index cannot loop.
+std::vector<std::string> EveryRecord(DbArea* area, size_t most = 100000);
 // Runs a shell command, returning its exit status and its standard output.
 int RunCommand(const std::string& command, std::string* output = nullptr);

@@ -228,17 +228,6 @@ struct ReaderViews {
     std::string markerReader;           // python3-dbfread: the records up to the end marker
 };
 
-std::vector<std::string> EveryRecordData(DbArea* area)
-{
-    DbLock shared(area, DbLockMode::Shared);
-    std::vector<std::string> records;
-    for (Db_GoTop(area); !Db_Eof(area) && records.size() < 100; Db_Skip(area, 1)) {
-        std::vector<uint8_t> data = CurrentData(area);
-        records.emplace_back(data.begin(), data.end());
-    }
-    return records;
-}
-
 class InterruptedWriteTest : public TableSharingTest {
 protected:
     ReaderViews ReadEveryWay()
@@ -247,9 +236,9 @@ protected:
         DbArea* area = Db_Open(path("g.dbf"), DbOpenMode::ReadOnly);
         EXPECT_NE(area, nullptr);
         if (!area) return views;
-        views.byRecord = EveryRecordData(area);
+        views.byRecord = EveryRecord(area);
         EXPECT_EQ(Db_SetIndex(area, path("g.ndx")), 1);
-        views.byIndex = EveryRecordData(area);
+        views.byIndex = EveryRecord(area);
         Db_Close(area);
         const std::string tool = std::string(DBFTOOL_PATH) + " ";
         const std::string pair = path("g.dbf") + " " + path("g.ndx");
@@ -290,9 +279,9 @@ TEST_F(InterruptedWriteTest, EveryReaderSeesWhatTheNextWriterLeaves)
         DbArea* next = Db_Use(path("g.dbf"));  // the next program that writes
         ASSERT_NE(next, nullptr);
         ASSERT_EQ(Db_SetIndex(next, path("g.ndx")), 1);
-        std::vector<std::string> byIndex = EveryRecordData(next);
+        std::vector<std::string> byIndex = EveryRecord(next);
         Db_SetOrder(next, 0);
-        std::vector<std::string> byRecord = EveryRecordData(next);
+        std::vector<std::string> byRecord = EveryRecord(next);
         Db_Close(next);
         ReaderViews after = ReadEveryWay();
 
