@@ -4,14 +4,13 @@
 // (faults/fault_shim.cpp), which makes its N-th write, fsync, rename, ftruncate or open fail
 // with ENOSPC or EIO, or kills it there, for N = 1, 2, ... until the operation gets through
 // without meeting the fault. After each: the readers (a read-only area, dbftool dump) show
-// what the next start leaves; the next start works; it leaves the records as they were before
-// the operation or as the whole operation leaves them, the index consistent with them.
-// Prints the table of operations x failure points.
+// what the next start leaves; the next start works; every record that the operation keeps is
+// there, nothing else but the operation's own records, and the index is consistent with them.
+// Each operation prints its row of the table of failure points met and recovered.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <map>
 
 #include "db_test_support.h"
 #include "dbengine/index_check.h"
