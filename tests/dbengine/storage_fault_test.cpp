@@ -205,7 +205,7 @@ TEST_P(StorageFaultTest, EveryFailedOrKilledStorageCallLeavesThePairWhole)
     ASSERT_EQ(RunCommand("(" + operation.command + ") >/dev/null 2>&1"), 0) << operation.name;
     const std::vector<std::string> after = NextStart(std::string(operation.name) + ", after");
     std::string row;
-    int partial = 0;
+    int partial = 0, met = 0;
     for (const char* call : kCalls) {
         for (const char* action : kActions) {
             int points = 0, recovered = 0;
@@ -227,11 +227,13 @@ TEST_P(StorageFaultTest, EveryFailedOrKilledStorageCallLeavesThePairWhole)
                 partial += left != before && left != after ? 1 : 0;
                 ASSERT_LT(n, 500) << what << ": the operation never got through";
             }
+            met += points;
             char cell[32];
             std::snprintf(cell, sizeof cell, " %3d/%-3d", recovered, points);
             row += cell;
         }
     }
+    EXPECT_GT(met, 0) << "no fault was met: the fault library was not loaded";
     std::printf("failure points recovered / met, by call (write fsync rename truncate open), each\n"
                 "ENOSPC EIO kill; then how many left a part of the operation done:\n%-36s%s  %d\n",
                 operation.name, row.c_str(), partial);
