@@ -325,6 +325,7 @@ TEST_F(DbfToolTest, AnAppendGoesInWholeOrNotAtAllAndNamesTheRowThatStopsIt)
         {GradeRow("A", 1) + "\"B\nC\",01,2026.01.05,09:15:00,09:40:00,o\n",
          "row 2 (line 2) value \"B\nC\" of field name holds a line break"},
         {GradeRow("A", 1) + GradeRow("B", 2) + "C,01\n", "row 3 (line 3) has 2 values for 6 fields"},
+        {GradeRow("A", 1) + "\n" + GradeRow("B", 2), "row 2 (line 2) has 1 value for 6 fields"},
         {"\"A\n\nB\",01,2026.01.05,09:15:00,09:40:00,o\n" + GradeRow("Ω Ж", 2),
          "row 1 (line 1) value \"A\n\nB\" of field name"},
         {GradeRow("A", 1) + GradeRow("B", 2) + GradeRow("한국", 3),

@@ -74,8 +74,8 @@ bool buildRecord(const DbTable* table, const CsvRow& row, bool zeroEnd, std::vec
                  std::string& error)
 {
     if (row.size() != table->fields.size()) {
-        error = "has " + std::to_string(row.size()) + " values for " + std::to_string(table->fields.size()) +
-                " fields";
+        error = "has " + std::to_string(row.size()) + (row.size() == 1 ? " value" : " values") + " for " +
+                std::to_string(table->fields.size()) + " fields";
         return false;
     }
     data.assign(Dbf_RecordLength(table) - 1u, ' ');
