@@ -38,7 +38,7 @@ Timing EngineSide::append(const std::vector<BenchRecord>& records)
     Stopwatch clock;
     DbArea* area = Db_Create(dir_ + "/SEITODB.DBF", kGradeFields, 6);
     Db_MakeIndex(area, dir_ + "/SEITODB.NDX", "name+id+date+stime", false);
-    Db_AppendBatch(area, images);  // flush points as dbftool append has them
+    Db_AppendBatch(area, images);  // one write, as dbftool append makes it
     Timing t{0, Db_RecCount(area)};
     Db_Close(area);
     t.seconds = clock.seconds();

@@ -1,6 +1,6 @@
 // The same work through SQLite: a table with the grade columns, an index on the same key,
 // prepared statements; the appends go in one transaction (the engine appends them as one batch,
-// reaching a flush point every kDbRecordsPerFlush records).
+// which is one write).
 #include <sqlite3.h>
 
 #include <cstdio>
