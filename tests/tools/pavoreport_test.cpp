@@ -707,6 +707,10 @@ TEST_F(BadInput, RefusalsNameTheirCauseAndWriteNothing) {
   PrepareClassDirectory(dir_ / "fresh", "新しいクラス");
   PrepareClassDirectory(dir_ / "broken", "壊れた表");
   drill_test::WriteBytes(dir_ / "broken/SEITODB.DBF", std::string("\x03\x7e\x05\x06garbage", 11));
+  PrepareClassDirectory(dir_ / "foreign", "他の表");
+  const DbFieldSpec foreignFields[] = {{"namae", 'C', 31, 0}, {"id", 'C', 3, 0},    {"date", 'C', 11, 0},
+                                       {"stime", 'C', 9, 0},  {"etime", 'C', 9, 0}, {"kekka", 'C', 101, 0}};
+  Db_Close(Db_Create(dir_ / "foreign/SEITODB.DBF", foreignFields, 6));
   PrepareClassDirectory(dir_ / "badtitles", "壊れた題");
   drill_test::WriteSjisLines(dir_ / "badtitles/PAVO.TIT", {"タイトル＝英文法,1,GRAMMAR,記録するかも"});
   struct Case {
@@ -719,6 +723,7 @@ TEST_F(BadInput, RefusalsNameTheirCauseAndWriteNothing) {
       {{dir_ / "fresh"}, "no grade table SEITODB.DBF"},
       {{dir_ / "broken"}, "the grade table cannot be opened (engine error 11 DBE_READ)"},
       {{dir_ / "badtitles"}, "指定できるのは、「記録する」「記録しない」だけです"},
+      {{dir_ / "foreign"}, "成績ファイルの形式が違う（name フィールドがない） (not a grade table: its name field is missing)"},
       {{Dir(), "--from", "2026-02-30"}, "--from 2026-02-30: not a date"},
       {{Dir(), "--from", "2026-05-02", "--to", "2026-05-01"}, "--from is after --to"},
       {{Dir(), Dir()}, "directory given twice"},

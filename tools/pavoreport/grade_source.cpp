@@ -5,7 +5,9 @@
 
 #include "dbengine/table_sharing.h"
 #include "dbengine/work_area.h"
+#include "lesson/grade_layout.h"
 #include "lesson/grade_table.h"
+#include "platform/sjis.h"
 #include "platform/dos.h"
 #include "tools/pavoreport/report_error.h"
 
@@ -66,8 +68,11 @@ GradeTableContents ReadGradeTable(const std::string& dir) {
   DbArea* area = closer.area;
   if (!area) throw ReportError(tablePath + ": the grade table cannot be opened (" +
                                EngineError(errors.First()) + ")");
-  if (!cai::Grade_HasLayout(area))
-    throw ReportError(tablePath + ": not a grade table (its records are not those of SEITODB.DBF)");
+  cai::GradeLayoutProblem problem;
+  if (!cai::GradeLayout::Of(Db_Table(area), &problem))
+    throw ReportError(tablePath + ": " + pf::SjisToUtf8(cai::GradeLayoutMessage(problem)) +
+                      " (not a grade table: its " + problem.field + " field is " +
+                      (problem.missing ? "missing" : "of another type") + ")");
 
   GradeTableContents contents;
   {
