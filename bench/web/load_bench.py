@@ -122,10 +122,13 @@ def one_run(courses, students, think_s):
     records = len(h.grade_records(folder)) - before
     shutil.rmtree(folder, ignore_errors=True)
     first = [t for s in group for t in s.first if t is not None]
+    steps = max(len(s.first) for s in group)
+    by_step = [[s.first[i] for s in group if i < len(s.first) and s.first[i] is not None]
+               for i in range(steps)]
     whole = [t for s in group for t in s.whole]
     return {"records": records, "first": first, "whole": whole, "took": took,
             "slow": [(s.number,) + x for s in group for x in s.slow],
-            "errors": [(s.number, s.error) for s in group if s.error],
+            "errors": [(s.number, s.error) for s in group if s.error], "by_step": by_step,
             "server_kib": server_rss, "programs_kib": pss}
 
 
@@ -152,6 +155,8 @@ def main():
                       percentile(r["first"], 99) * 1e3, statistics.median(r["whole"]) * 1e3,
                       percentile(r["whole"], 99) * 1e3, max(r["whole"]) * 1e3, r["took"],
                       r["server_kib"], r["programs_kib"], r["programs_kib"] / students))
+            print("  key to first answer, p99 by step: " + " ".join(
+                "%.0f" % (percentile(times, 99) * 1e3) for times in r["by_step"] if times))
             for number, i, step, seconds in r["slow"]:
                 print("  slow: student %d, step %d (%s): %.2f s" % (number, i, step, seconds))
             for number, error in r["errors"]:
