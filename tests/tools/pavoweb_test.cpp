@@ -58,7 +58,7 @@ TEST(PavowebOptions, NamesProxyAndTls) {
                            o, help, error))
       << error;
   EXPECT_EQ(o.hosts, (std::vector<std::string>{"drill.school.example", "drill"}));
-  EXPECT_EQ(o.trustedProxy, "::ffff:127.0.0.1");
+  EXPECT_EQ(o.trustedProxy, "127.0.0.1");  // as the server sees an IPv4 client on IPv6
   EXPECT_EQ(o.tlsCert, "c.pem");
   EXPECT_EQ(o.tlsKey, "k.pem");
 }
@@ -187,6 +187,7 @@ TEST(PavowebAccess, TheAddressAndSchemeTheProxyForwards) {
       {"10.0.0.1, 192.168.1.23", "192.168.1.23"},  // the proxy's own entry is the last
       {"10.0.0.1,192.168.1.23 ", "192.168.1.23"},
       {"2001:db8::7", "2001:db8::7"},
+      {"::ffff:192.168.1.23", "192.168.1.23"},
       {"", ""},
       {"unknown", ""},
       {"192.168.1.23, evil", ""},

@@ -82,6 +82,12 @@ std::string Lowered(std::string_view text) {
 
 }  // namespace
 
+std::string AddressText(const boost::asio::ip::address& address) {
+  if (address.is_v6() && address.to_v6().is_v4_mapped())
+    return boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, address.to_v6()).to_string();
+  return address.to_string();
+}
+
 std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
@@ -121,7 +127,7 @@ std::string ForwardedAddress(std::string_view forwardedFor) {
   std::string last(Trimmed(comma == std::string_view::npos ? forwardedFor : forwardedFor.substr(comma + 1)));
   boost::system::error_code ec;
   auto address = boost::asio::ip::make_address(last, ec);
-  return ec ? "" : address.to_string();
+  return ec ? "" : AddressText(address);
 }
 
 bool ForwardedHttps(std::string_view forwardedProto) {

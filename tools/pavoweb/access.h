@@ -8,10 +8,16 @@
 #include <string_view>
 #include <vector>
 
+#include <boost/asio/ip/address.hpp>
+
 namespace pavoweb {
 
 // Equal strings, in a time that depends only on their lengths.
 bool SameSecret(std::string_view a, std::string_view b);
+
+// An address as a browser writes it: an IPv4 client of a server that listens on IPv6 as its
+// IPv4 address, not as ::ffff:a.b.c.d.
+std::string AddressText(const boost::asio::ip::address& address);
 
 // The text without the spaces and tabs around it, as they stand around header values.
 std::string_view Trimmed(std::string_view text);

@@ -82,7 +82,7 @@ bool TakeValue(const std::string& option, const std::string& v, Options& o, std:
     if (ec)
       error = "--trusted-proxy wants the proxy's IP address, not \"" + v + "\"";
     else
-      o.trustedProxy = address.to_string();
+      o.trustedProxy = AddressText(address);
   } else if (option == "--tls-cert") {
     o.tlsCert = v;
   } else if (option == "--tls-key") {

@@ -17,13 +17,15 @@
 namespace pavoweb {
 namespace {
 
-// Limits of the page side: a request's head and body; the time to send them (counted from the
-// connection, or from the answer before, so an idle or slow connection cannot keep its place);
-// the connections at once from one address and in all (WebSockets not among them: they have
-// their places of their own, --max-sessions).
+// Limits of the page side: a request's head and body; the time to send the head (counted from
+// the connection, or from the answer before, so an idle or slow connection cannot keep its
+// place) and then the body (longer: an upload from a slow network); the connections at once from
+// one address and in all (WebSockets not among them: they have their places of their own,
+// --max-sessions).
 constexpr size_t kMaxHeaderBytes = 8192;
 constexpr size_t kMaxBodyBytes = 64 << 10;  // a class list uploaded to the teacher's console
 constexpr auto kRequestDeadline = std::chrono::seconds(5);
+constexpr auto kBodyDeadline = std::chrono::seconds(30);
 constexpr int kMaxConnectionsPerAddress = 64;
 constexpr int kMaxConnections = 1024;
 // After a failed accept (no file descriptor left) the next is tried after this pause.
@@ -68,6 +70,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
  private:
   void OnDetected(beast::error_code ec, bool tls);
   void Read();
+  void OnHead(beast::error_code ec);
   void OnRead(beast::error_code ec);
   void Write(http::response<http::string_body> response);
   void Close();
@@ -153,8 +156,8 @@ class Server final : public SessionHost, public std::enable_shared_from_this<Ser
 HttpSession::HttpSession(tcp::socket socket, const std::shared_ptr<Server>& server, std::string countedAs)
     : stream_(std::move(socket)), server_(*server), serverAlive_(server), countedAs_(std::move(countedAs)) {
   beast::error_code ec;
-  peer_ = stream_.Tcp().socket().remote_endpoint(ec).address().to_string();
-  local_ = stream_.Tcp().socket().local_endpoint(ec).address().to_string();
+  peer_ = AddressText(stream_.Tcp().socket().remote_endpoint(ec).address());
+  local_ = AddressText(stream_.Tcp().socket().local_endpoint(ec).address());
 }
 
 HttpSession::~HttpSession() {
@@ -192,8 +195,19 @@ void HttpSession::Read() {
   parser_.emplace();
   LimitRequest(*parser_);
   stream_.Tcp().expires_after(kRequestDeadline);
+  http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
+    self->OnHead(ec);
+  });
+}
+
+void HttpSession::OnHead(beast::error_code ec) {
+  if (ec || parser_->is_done()) {
+    OnRead(ec);
+    return;
+  }
+  stream_.Tcp().expires_after(kBodyDeadline);
   http::async_read(stream_, buffer_, *parser_,
-                   [self = shared_from_this()](beast::error_code ec, size_t) { self->OnRead(ec); });
+                   [self = shared_from_this()](beast::error_code e, size_t) { self->OnRead(e); });
 }
 
 // Where the request comes from: the connection's other end, or what the trusted proxy says.
@@ -339,7 +353,7 @@ void Server::Accept() {
 // trusted proxy's connections are counted under the address it forwards, once it is read.
 void Server::OnAccepted(tcp::socket socket) {
   beast::error_code ec;
-  std::string peer = socket.remote_endpoint(ec).address().to_string();
+  std::string peer = AddressText(socket.remote_endpoint(ec).address());
   if (ec) return;
   std::string countedAs = peer == config_.options.trustedProxy ? "" : peer;
   if (!connections_.Take(countedAs)) {

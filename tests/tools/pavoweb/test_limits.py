@@ -168,6 +168,17 @@ class Attacks(LimitTest):
                 self.assertLess(took, REQUEST_DEADLINE + 10)
         self.student_gets_in()
 
+    def test_a_body_from_a_slow_network_has_longer_than_the_head(self):
+        s = socket.create_connection(("127.0.0.1", self.server.port), source_address=(ATTACKER, 0))
+        s.sendall(b"POST /nowhere HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 16\r\n\r\n")
+        s.settimeout(20)
+        for _ in range(16):  # 8 seconds for the body, past the head's deadline
+            time.sleep(0.5)
+            s.send(b"x")
+        answer = s.recv(4096)
+        s.close()
+        self.assertRegex(answer[:12], rb"^HTTP/1\.1 405")
+
     def test_one_address_holds_its_places_only(self):
         raise_file_limit()
         held = [socket.create_connection(("127.0.0.1", self.server.port), source_address=(ATTACKER, 0))
