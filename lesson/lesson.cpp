@@ -13,6 +13,7 @@
 #include "lesson/wrong_question_review.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "platform/platform.h"
 #include "platform/sjis.h"
 #include "uilib/function_keys.h"
 #include "uilib/key_codes.h"
@@ -27,6 +28,15 @@ constexpr size_t kLabelTextBytes = 50;
 // Difficulty menu line n sets the pass mark 50 + 10 n (60, 70, 80, 90, 100).
 int PassMarkOfDifficulty(int line) { return 50 + 10 * line; }
 
+// The machine tells a viewer elsewhere which course and question are under way (the web
+// server's console shows it); the lesson's end, by whatever way, ends that.
+void ShowProgress(const std::string& courseNumber, int question) {
+  pf::machine().SetProgress({std::atoi(courseNumber.c_str()), question});
+}
+struct ProgressEnd {
+  ~ProgressEnd() { pf::machine().SetProgress({}); }
+};
+
 }  // namespace
 
 Lesson::Lesson(LessonContext& context)
@@ -37,6 +47,8 @@ Lesson::Lesson(LessonContext& context)
       input_(context) {}
 
 LessonEnd Lesson::Run() {
+  ProgressEnd progressEnd;
+  ShowProgress(context_.courseNumber, 0);
   state_ = LessonState{};
   if (Recording()) BeginRecord();
   if (context_.labels.size() >= kLabelTextBytes) Cai_KeyLabels(context_.labels.c_str());
@@ -137,6 +149,7 @@ Lesson::QuestionEnd Lesson::AskQuestion() {
   con::GotoXY(1, kQuestionHeaderRow);
   con::SetAttr(15);
   ++state_.questionNumber;
+  ShowProgress(context_.courseNumber, state_.questionNumber);
   if (SkipsQuestion()) {
     state_.Record(true);
     // On to the first line of the next question, when there is one.

@@ -124,6 +124,14 @@ struct MachineSnapshot {
   bool operator==(const MachineSnapshot&) const = default;
 };
 
+// The lesson under way: the course's main-menu number (0 outside a lesson) and the question
+// shown (0 before the first).
+struct Progress {
+  int course = 0;
+  int question = 0;
+  bool operator==(const Progress&) const = default;
+};
+
 struct ToneEvent {
   uint64_t timeMs;
   double frequency;  // Hz, as exact as the beeper's count gives it; 0 = tone off
@@ -165,6 +173,10 @@ class Machine {
   void Bell();
   int BellCount() const { return bells_; }
 
+  // What the program is doing, for a viewer elsewhere (the web server's console).
+  void SetProgress(Progress progress) { progress_ = progress; }
+  Progress CurrentProgress() const { return progress_; }
+
   // Clock: milliseconds since the machine started; the front end advances or reads it.
   uint64_t clockMs = 0;
   // How often the program read the clock, delayed or changed the tone (a loop that does any of
@@ -187,6 +199,7 @@ class Machine {
   double toneFrequency_ = 0;
   std::vector<ToneEvent> tones_;
   int bells_ = 0;
+  Progress progress_;
 };
 
 }  // namespace pf

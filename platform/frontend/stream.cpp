@@ -80,6 +80,7 @@ class StreamFrontend final : public Frontend {
   stream::Reader reader_{stream::kMaxInputBody};
   bool changedSinceWaiting_ = true;
   bool hungUp_ = false;
+  Progress sentProgress_;
 };
 
 // The viewer starts again from HELLO: every cell unknown (no cell has kind 0xFF), the plane of
@@ -185,6 +186,10 @@ bool StreamFrontend::WaitInput(Machine& m, int timeoutMs) {
     if (m.KeyQueued() || m.InputsReceived() != inputsBefore || hungUp_ || TerminationRequested())
       return m.KeyQueued();
     if (changedSinceWaiting_) {
+      if (m.CurrentProgress() != sentProgress_) {
+        sentProgress_ = m.CurrentProgress();
+        Send(stream::Type::kProgress, stream::ProgressBody(sentProgress_));
+      }
       Send(stream::Type::kWaiting, {});
       Flush();
       changedSinceWaiting_ = false;

@@ -248,6 +248,18 @@ std::string BellBody(uint64_t timeMs) {
   return body;
 }
 
+std::string ProgressBody(const Progress& progress) {
+  std::string body(1, static_cast<char>(std::clamp(progress.course, 0, 255)));
+  PutU16(body, static_cast<unsigned>(std::clamp(progress.question, 0, 65535)));
+  return body;
+}
+
+std::optional<Progress> ProgressOf(std::string_view body) {
+  if (body.size() != 3) return std::nullopt;
+  auto byte = [&](size_t i) { return static_cast<int>(static_cast<uint8_t>(body[i])); };
+  return Progress{byte(0), byte(1) | byte(2) << 8};
+}
+
 bool ValidInput(const Message& m) {
   KeyMeaning meaning;
   switch (m.type) {

@@ -31,6 +31,10 @@
 //                 after each change of the screen or each key taken, not on every poll.
 //   0x09 ATTRS    runs of cells whose attribute alone changed (a highlight moving), each:
 //                   u8 row, u8 column, u8 count (as in CELLS), count x u8 attribute
+//   0x0A PROGRESS u8 course (its main-menu number, 0 outside a lesson), u16 question (the
+//                 number of the question shown, 0 before the first). Sent before WAITING when
+//                 either changed; the web server keeps it for the teacher's console and does
+//                 not pass it on.
 //
 // To the program (standard input):
 //   0x81 KEY      u8 key (Key below), u8 flags (bit 0: SHIFT held).
@@ -40,6 +44,7 @@
 // A message of unknown type is skipped; a longer one than its direction allows ends the stream.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +63,7 @@ enum class Type : uint8_t {
   kBell = 0x07,
   kWaiting = 0x08,
   kAttrs = 0x09,
+  kProgress = 0x0A,
   kKey = 0x81,
   kText = 0x82,
 };
@@ -129,6 +135,9 @@ std::vector<std::string> PixelBodies(const GraphicsPlane& shown, const GraphicsP
 std::string CursorBody(int col, int row, int shape);
 std::string ToneBody(uint64_t timeMs, double frequency);
 std::string BellBody(uint64_t timeMs);
+std::string ProgressBody(const Progress& progress);
+// The progress a PROGRESS body tells; none for a body of another length.
+std::optional<Progress> ProgressOf(std::string_view body);
 
 // --- Input -------------------------------------------------------------------------------
 

@@ -211,6 +211,7 @@ struct Viewer {
   int cursorCol = -1, cursorRow = -1, cursorShape = -1;
   int hellos = 0, waits = 0, bells = 0;
   std::vector<int> tones;
+  std::vector<Progress> progress;
 
   void Take(const Message& m) {
     const auto* b = reinterpret_cast<const uint8_t*>(m.body.data());
@@ -250,6 +251,7 @@ struct Viewer {
       case Type::kTone: tones.push_back(b[4] | b[5] << 8 | b[6] << 16 | b[7] << 24); break;
       case Type::kWaiting: ++waits; break;
       case Type::kBell: ++bells; break;
+      case Type::kProgress: progress.push_back(ProgressOf(m.body).value_or(Progress{-1, -1})); break;
       default: break;
     }
   }
@@ -360,6 +362,29 @@ TEST_F(StreamFrontendTest, TellsOnceThatItWaitsAndTakesTheKeysThatArrive) {
   EXPECT_FALSE(frontend().WaitInput(m, 0));  // a key was taken: the next wait is told again
   Drain();
   EXPECT_EQ(viewer_.waits, 2);
+}
+
+TEST_F(StreamFrontendTest, TheLessonUnderWayIsToldOnceForEachChangeBeforeTheWait) {
+  Machine& m = machine();
+  frontend().Present(m);
+  EXPECT_FALSE(frontend().WaitInput(m, 0));
+  const std::vector<Progress> steps = {{3, 0}, {3, 1}, {3, 1}, {3, 300}, {}};
+  for (const Progress& p : steps) {
+    m.SetProgress(p);
+    m.text.Set(0, 0, Cell{static_cast<uint8_t>('a' + p.question % 26), 0, 0xE1, 0});  // a change to wait after
+    frontend().Present(m);
+    EXPECT_FALSE(frontend().WaitInput(m, 0));
+  }
+  Drain();
+  const std::vector<Progress> told = {{3, 0}, {3, 1}, {3, 300}, {}};
+  EXPECT_EQ(viewer_.progress, told);
+}
+
+TEST(StreamProgress, BodiesOfThreeBytesOnly) {
+  EXPECT_EQ(ProgressBody({12, 258}), Bytes({12, 2, 1}));
+  EXPECT_EQ(ProgressOf(Bytes({12, 2, 1})), (Progress{12, 258}));
+  EXPECT_EQ(ProgressOf(Bytes({12, 2})), std::nullopt);
+  EXPECT_EQ(ProgressOf(Bytes({12, 2, 1, 0})), std::nullopt);
 }
 
 TEST_F(StreamFrontendTest, InputThatIsNoValidKeyOrTextIsIgnored) {

@@ -32,6 +32,8 @@ struct WorkingSession {
   std::string student;  // UTF-8; empty when the drill program's roster chooses
   std::string address;
   std::chrono::system_clock::time_point since;
+  int course = 0;    // its main-menu number; 0: no lesson under way
+  int question = 0;  // 0: before the first
 };
 
 using Reply = std::function<void(http::response<http::string_body>)>;

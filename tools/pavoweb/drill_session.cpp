@@ -239,7 +239,7 @@ void DrillSession::OnProgramOutput(beast::error_code ec, size_t n) {
     return;
   }
   std::string batch;
-  if (!ProgramOutput(programReader_, std::string_view(programBuffer_.data(), n), batch)) {
+  if (!ProgramOutput(programReader_, std::string_view(programBuffer_.data(), n), batch, &progress_)) {
     std::fprintf(stderr, "pavoweb: drill program %d broke the stream protocol; killed\n",
                  static_cast<int>(child_.pid));
     if (childRunning_) KillChildGroup(child_.pid);

@@ -59,6 +59,8 @@ class DrillSession : public std::enable_shared_from_this<DrillSession> {
   const std::string& Student() const { return student_; }
   const std::string& Address() const { return address_; }
   std::chrono::system_clock::time_point Since() const { return since_; }
+  // The course and question the program last told (PROGRESS).
+  pf::Progress Progress() const { return progress_; }
 
  private:
   void OnAccepted(beast::error_code ec, std::optional<Refusal> refusal);
@@ -102,6 +104,7 @@ class DrillSession : public std::enable_shared_from_this<DrillSession> {
   long droppedKeys_ = 0;
   std::string student_, address_;
   std::chrono::system_clock::time_point since_ = std::chrono::system_clock::now();
+  pf::Progress progress_;
 };
 
 }  // namespace pavoweb

@@ -421,7 +421,8 @@ void Server::WatchStopSignals() {
 
 std::vector<WorkingSession> Server::Working() const {
   std::vector<WorkingSession> working;
-  for (const DrillSession* s : sessions_) working.push_back({s->Student(), s->Address(), s->Since()});
+  for (const DrillSession* s : sessions_)
+    working.push_back({s->Student(), s->Address(), s->Since(), s->Progress().course, s->Progress().question});
   return working;
 }
 

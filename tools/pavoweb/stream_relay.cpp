@@ -17,13 +17,17 @@ bool BrowserInput(std::string_view bytes, std::vector<stream::Message>& messages
   }
 }
 
-bool ProgramOutput(stream::Reader& reader, std::string_view bytes, std::string& batch) {
+bool ProgramOutput(stream::Reader& reader, std::string_view bytes, std::string& batch, pf::Progress* progress) {
   reader.Feed(bytes);
   stream::Message m;
   for (;;) {
     auto result = reader.Next(m);
     if (result == stream::Reader::Result::kNeedMore) return true;
     if (result == stream::Reader::Result::kTooLong) return false;
+    if (progress && m.type == stream::Type::kProgress) {
+      if (auto told = stream::ProgressOf(m.body)) *progress = *told;
+      continue;
+    }
     stream::Append(batch, m.type, m.body);
   }
 }

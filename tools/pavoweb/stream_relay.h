@@ -15,8 +15,10 @@ namespace pavoweb {
 bool BrowserInput(std::string_view bytes, std::vector<pf::stream::Message>& messages);
 
 // The program's output so far fed to the reader; every whole message it now holds appended to
-// batch, as the program wrote it. False when a message is longer than the protocol allows: the
-// program is broken and its output cannot be followed.
-bool ProgramOutput(pf::stream::Reader& reader, std::string_view bytes, std::string& batch);
+// batch, as the program wrote it; with progress given, PROGRESS messages go there instead. False
+// when a message is longer than the protocol allows: the program is broken and its output cannot
+// be followed.
+bool ProgramOutput(pf::stream::Reader& reader, std::string_view bytes, std::string& batch,
+                   pf::Progress* progress = nullptr);
 
 }  // namespace pavoweb

@@ -67,10 +67,12 @@ std::string WorkingSection(const Action& a) {
   std::vector<WorkingSession> working = a.state.working ? a.state.working() : std::vector<WorkingSession>{};
   std::string html = "<section id=\"working\"><h2>学習中 (" + std::to_string(working.size()) + " 人)</h2>";
   if (working.empty()) return html + "<p>いま学習している人はいません。</p></section>\n";
-  html += "<table><tr><th>生徒</th><th>アドレス</th><th>開始</th></tr>";
+  html += "<table><tr><th>生徒</th><th>アドレス</th><th>開始</th><th>コース</th><th>問題</th></tr>";
   for (const WorkingSession& w : working)
     html += "<tr><td>" + HtmlEscaped(w.student.empty() ? "(名簿から選択)" : w.student) + "</td><td>" +
-            HtmlEscaped(w.address) + "</td><td>" + TimeOfDay(w.since) + "</td></tr>";
+            HtmlEscaped(w.address) + "</td><td>" + TimeOfDay(w.since) + "</td><td>" +
+            (w.course > 0 ? std::to_string(w.course) : "メニュー") + "</td><td>" +
+            (w.question > 0 ? std::to_string(w.question) : "") + "</td></tr>";
   return html + "</table></section>\n";
 }
 

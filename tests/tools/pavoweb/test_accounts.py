@@ -312,14 +312,25 @@ class Console(AccountsTest):
         for target in ("/teacher/report", "/teacher/grades.csv", "/teacher/grades.tar"):
             self.assertEqual(self.client().request("GET", target)[0], 401, target)
 
-    def test_who_is_working_names_each_session(self):
+    def test_who_is_working_names_each_session_its_course_and_question(self):
         aiko = self.signed_in("Aiko", "sakura123")
         c = self.ws(aiko)
         c.wait_for_program()
-        _, _, console = self.teacher.request("GET", "/teacher")
-        working = console[console.index('id="working"'):console.index('id="grades"')]
-        self.assertIn("学習中 (1 人)", working)
-        self.assertIn("<td>Aiko</td><td>127.0.0.1</td>", working)
+
+        def working():
+            _, _, console = self.teacher.request("GET", "/teacher")
+            return console[console.index('id="working"'):console.index('id="grades"')]
+
+        self.assertIn("学習中 (1 人)", working())
+        self.assertRegex(working(), r"<td>Aiko</td><td>127\.0\.0\.1</td><td>\d\d:\d\d</td><td>メニュー</td><td></td>")
+        for step, course, question in [(LESSON[:3], 1, 1), (LESSON[3:6], 1, 2), (LESSON[6:], None, None)]:
+            for s in step:
+                c.step(s)
+            if course:
+                self.assertIn("<td>%d</td><td>%d</td></tr>" % (course, question), working())
+            else:
+                self.assertIn("<td>メニュー</td><td></td></tr>", working(), "the lesson has ended")
+        self.assertNotIn(0x0A, [kind for kind, _ in c.messages], "the progress is the server's alone")
 
 
 class InTheBrowser(AccountsTest):
