@@ -73,12 +73,17 @@ struct ClassState {
   bool HasClassList() const { return !students.empty(); }
   const ClassStudent* FindStudent(std::string_view name) const;
   // Writes the class list back; false with the reason in error.
-  bool SaveClassList(std::string& error) const;
+  bool SaveClassList(std::string& error);
+  // Reads the class list again when its file changed since it was read or written here (another
+  // server on the same folder, or the teacher's editor, changed it). A list with a problem, or a
+  // file that is gone, leaves the list as it was (and the log says so).
+  void RefreshClassList();
   // One line of the server's log: the time, the address, the text.
   void Log(const std::string& address, const std::string& text) const;
 
   ClassSettings settings;
   std::vector<ClassStudent> students;
+  std::string classListStamp;  // the file's identity, time and size when last read or written
   std::string teacherPasswordHash;  // empty: the console is closed
   WebSessions sessions;
   SignInThrottle throttle;

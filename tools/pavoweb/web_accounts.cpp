@@ -1,5 +1,7 @@
 #include "tools/pavoweb/web_accounts.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <ctime>
 #include <stdexcept>
@@ -21,6 +23,14 @@ constexpr const char* kStyle =
     ".warning{background:#ffd;border:1px solid #a80;padding:.5em}"
     "table{border-collapse:collapse}td,th{border:1px solid #999;padding:.2em .5em;text-align:left}"
     "form.inline{display:inline}section{margin:1.5em 0}";
+
+// What tells that the class list's file changed: its inode, modification time and size.
+std::string FileStamp(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return "";
+  return std::to_string(st.st_ino) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+         std::to_string(st.st_mtim.tv_nsec) + ":" + std::to_string(st.st_size);
+}
 
 std::vector<ClassStudent> LoadClassList(const std::string& path) {
   std::string bytes;
@@ -52,8 +62,30 @@ const ClassStudent* ClassState::FindStudent(std::string_view name) const {
   return nullptr;
 }
 
-bool ClassState::SaveClassList(std::string& error) const {
-  return ReplaceFileContents(settings.classListPath, ClassListCsv(students), error);
+bool ClassState::SaveClassList(std::string& error) {
+  if (!ReplaceFileContents(settings.classListPath, ClassListCsv(students), error)) return false;
+  classListStamp = FileStamp(settings.classListPath);
+  return true;
+}
+
+void ClassState::RefreshClassList() {
+  const std::string stamp = FileStamp(settings.classListPath);
+  if (stamp == classListStamp) return;
+  if (stamp.empty()) {
+    if (HasClassList()) Log("-", settings.classListPath + " is gone; the class list read before stays in use");
+    classListStamp = stamp;
+    return;
+  }
+  try {
+    const std::vector<ClassStudent> before = students;
+    students = LoadClassList(settings.classListPath);
+    for (const ClassStudent& s : before)
+      if (!FindStudent(s.name)) sessions.CloseStudent(s.name);  // removed elsewhere: her sessions end
+    Log("-", "class list read again (" + std::to_string(students.size()) + " students)");
+  } catch (const std::runtime_error& e) {
+    Log("-", std::string(e.what()) + "the class list read before stays in use");
+  }
+  classListStamp = FileStamp(settings.classListPath);
 }
 
 void ClassState::Log(const std::string& address, const std::string& text) const {
@@ -67,6 +99,7 @@ void ClassState::Log(const std::string& address, const std::string& text) const 
 
 WebAccounts::WebAccounts(net::io_context& io, ClassSettings settings) : state_(io, std::move(settings)) {
   state_.students = LoadClassList(state_.settings.classListPath);
+  state_.classListStamp = FileStamp(state_.settings.classListPath);
   state_.teacherPasswordHash = ReadTeacherPassword(state_.settings.teacherPasswordPath);
   if (!state_.HasClassList())
     state_.Log("-", "no class list (" + state_.settings.classListPath +
@@ -91,6 +124,7 @@ void WebAccounts::Respond(const Request& request, const Client& client, const Re
     if (cookie != answer.end()) answer.set(http::field::set_cookie, std::string(cookie->value()) + "; Secure");
     plainReply(std::move(answer));
   };
+  state_.RefreshClassList();
   std::string_view path = TargetPath(request.target());
   path.remove_prefix(state_.settings.basePath.size());
   const bool post = request.method() == http::verb::post;
@@ -104,6 +138,7 @@ void WebAccounts::Respond(const Request& request, const Client& client, const Re
 }
 
 std::optional<std::string> WebAccounts::Student(const Request& request) {
+  state_.RefreshClassList();
   if (!state_.HasClassList()) return std::string();
   return SignedInStudent(state_, request);
 }

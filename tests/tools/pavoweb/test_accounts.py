@@ -333,6 +333,31 @@ class Console(AccountsTest):
         self.assertNotIn(0x0A, [kind for kind, _ in c.messages], "the progress is the server's alone")
 
 
+class SharedFolder(AccountsTest):
+    def test_a_change_on_one_server_is_seen_by_another_on_the_same_folder(self):
+        other = h.Server(self.dir)
+        try:
+            teacher = self.client()
+            self.assertEqual(teacher.teacher_sign_in(), 303)
+            _, _, console = teacher.request("GET", "/teacher")
+            csrf = teacher.form_token(console)
+            ken_elsewhere = Client(other.port)
+            self.assertEqual(ken_elsewhere.sign_in("Ken", "umi4567")[0], 303)
+            self.assertEqual(teacher.request("POST", "/teacher/add", {"form": csrf, "name": "Mika", "passcode": "mika-pass"})[0], 200)
+            self.assertEqual(Client(other.port).sign_in("Mika", "mika-pass")[0], 303, "the other server knows her")
+            self.assertEqual(teacher.request("POST", "/teacher/remove", {"form": csrf, "name": "Ken", "confirm": "yes"})[0], 200)
+            c = h.WsClient(other.port, headers=ken_elsewhere.cookie_header())
+            self.sockets.append(c)
+            self.assertEqual(c.status, 403, "a student removed on one server has no session on the other")
+            with open(os.path.join(self.dir, "STUDENTS.CSV"), "a", encoding="utf-8") as f:
+                f.write("Aiko,abc\r\n")  # a mistake typed into the file: the list read before stays
+            self.assertEqual(Client(other.port).sign_in("Mika", "mika-pass")[0], 303)
+        finally:
+            other.stop()
+        self.assertIn("class list read again (3 students)", other.stderr)
+        self.assertIn("the class list read before stays in use", other.stderr)
+
+
 class InTheBrowser(AccountsTest):
     def test_a_student_signs_in_and_finishes_a_lesson_and_the_teacher_sees_it(self):
         from selenium.webdriver.common.by import By
