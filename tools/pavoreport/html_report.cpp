@@ -95,24 +95,9 @@ class Page {
   std::string text_;
 };
 
-std::string Escaped(const std::string& utf8) {
-  std::string text;
-  text.reserve(utf8.size());
-  for (char c : utf8) {
-    switch (c) {
-      case '&': text += "&amp;"; break;
-      case '<': text += "&lt;"; break;
-      case '>': text += "&gt;"; break;
-      case '"': text += "&quot;"; break;
-      case '\'': text += "&#39;"; break;
-      default: text += c;
-    }
-  }
-  return text;
-}
 
 // Shift-JIS text of the tables and course files, escaped for the page.
-std::string Text(const std::string& sjis) { return Escaped(pf::SjisToUtf8(sjis)); }
+std::string Text(const std::string& sjis) { return HtmlEscaped(pf::SjisToUtf8(sjis)); }
 
 std::string Fixed(double value, int decimals) {
   char text[32];
@@ -134,7 +119,7 @@ std::string Duration(int seconds) {
 }
 
 std::string CourseLabel(const ReportCourse& course) {
-  if (!course.inTitleFile) return Escaped("（タイトルファイルにないコース " + course.id + "）");
+  if (!course.inTitleFile) return HtmlEscaped("（タイトルファイルにないコース " + course.id + "）");
   return Text(course.title);
 }
 
@@ -152,7 +137,7 @@ std::string MarkOf(const StudentCourse& course) {
 // its number, which two classes may give to different courses.
 constexpr size_t kShortTitleBytes = 12;
 std::string ShortCourseLabel(const ReportCourse& course) {
-  if (!course.inTitleFile) return Escaped("（不明）");
+  if (!course.inTitleFile) return HtmlEscaped("（不明）");
   std::string cut = pf::SjisCut(course.title, kShortTitleBytes);
   return Text(cut) + (cut.size() < course.title.size() ? "…" : "");
 }
@@ -200,10 +185,10 @@ void WriteClassRow(Page& page, const ClassReport& report, const PageLabels& labe
   const ClassInfo& c = report.classes[k];
   page << "<tr data-class=\"" << static_cast<int>(k) << "\"><td>";
   if (list.pages)
-    page << "<a href=\"" << Escaped((*list.pages)[k]) << "\">" << labels.classes[k] << "</a>";
+    page << "<a href=\"" << HtmlEscaped((*list.pages)[k]) << "\">" << labels.classes[k] << "</a>";
   else
     page << labels.classes[k];
-  page << "</td><td>" << Escaped(c.path) << "</td><td class=\"num\">" << c.passMark
+  page << "</td><td>" << HtmlEscaped(c.path) << "</td><td class=\"num\">" << c.passMark
        << "</td><td class=\"num\">" << c.records << "</td>";
   if (list.pages) {
     auto [from, to] = StudentsOfClass(report, k);
@@ -219,7 +204,7 @@ void WriteClassRow(Page& page, const ClassReport& report, const PageLabels& labe
     page << "<tr><td colspan=\"" << columns << "\" class=\"note deleted\" data-deleted=\"" << c.deleted
          << "\">削除の印のある記録 " << c.deleted << " 件は成績に数えていません。</td></tr>\n";
   for (const std::string& note : c.notes)
-    page << "<tr><td colspan=\"" << columns << "\" class=\"note\">成績表の注意: " << Escaped(note) << "</td></tr>\n";
+    page << "<tr><td colspan=\"" << columns << "\" class=\"note\">成績表の注意: " << HtmlEscaped(note) << "</td></tr>\n";
 }
 
 void WriteHeader(Page& page, const ClassReport& report, const PageLabels& labels, const std::string& generatedAt,
@@ -229,7 +214,7 @@ void WriteHeader(Page& page, const ClassReport& report, const PageLabels& labels
   page << "<header><h1>成績レポート</h1>\n<p class=\"meta\">記録の期間: <span id=\"range-from\">"
        << IsoDate(report.firstDate) << "</span> 〜 <span id=\"range-to\">" << IsoDate(report.lastDate)
        << "</span>　記録 <span id=\"record-count\">" << records << "</span> 件　作成 <span id=\"generated\">"
-       << Escaped(generatedAt) << "</span></p>\n";
+       << HtmlEscaped(generatedAt) << "</span></p>\n";
   const RecordFilter& f = report.filter;
   if (f.fromDate || f.toDate || !f.students.empty()) {
     page << "<p class=\"meta\" id=\"filter\">絞り込み:";
@@ -248,10 +233,10 @@ void WriteHeader(Page& page, const ClassReport& report, const PageLabels& labels
 
 void WriteClassCell(Page& page, const ReportCourse& course, const StudentCourse* c) {
   if (!c) {
-    page << "<td class=\"cell none\" data-course=\"" << Escaped(course.id) << "\">—</td>";
+    page << "<td class=\"cell none\" data-course=\"" << HtmlEscaped(course.id) << "\">—</td>";
     return;
   }
-  page << "<td class=\"cell " << (Passed(*c) ? "pass" : "fail") << "\" data-course=\"" << Escaped(course.id)
+  page << "<td class=\"cell " << (Passed(*c) ? "pass" : "fail") << "\" data-course=\"" << HtmlEscaped(course.id)
        << "\" data-percent=\"" << c->Latest().percent << "\" data-attempts=\"" << static_cast<int>(c->kept.size())
        << "\">" << c->Latest().percent << "%<span class=\"mark\">" << MarkOf(*c) << "</span><span class=\"attempts\">"
        << static_cast<int>(c->kept.size()) << "回</span></td>";
@@ -262,8 +247,8 @@ void WriteGridTable(Page& page, const ClassReport& report, const PageLabels& lab
                     const std::vector<int>& courses) {
   page << "<table class=\"grid\"><thead><tr><th>生徒</th>";
   for (int k : courses)
-    page << "<th class=\"course\" data-course=\"" << Escaped(report.courses[static_cast<size_t>(k)].id) << "\" title=\""
-         << labels.courses[static_cast<size_t>(k)] << "\">" << Escaped(report.courses[static_cast<size_t>(k)].id)
+    page << "<th class=\"course\" data-course=\"" << HtmlEscaped(report.courses[static_cast<size_t>(k)].id) << "\" title=\""
+         << labels.courses[static_cast<size_t>(k)] << "\">" << HtmlEscaped(report.courses[static_cast<size_t>(k)].id)
          << "<span class=\"course-title\">" << labels.shortCourses[static_cast<size_t>(k)] << "</span></th>";
   page << "<th>合格/挑戦</th><th>平均</th></tr></thead>\n<tbody>\n";
   std::vector<Totals> perCourse(courses.size());
@@ -289,12 +274,12 @@ void WriteGridTable(Page& page, const ClassReport& report, const PageLabels& lab
   }
   page << "</tbody><tfoot><tr class=\"passed-row\"><th>合格/挑戦</th>";
   for (size_t j = 0; j < courses.size(); ++j)
-    page << "<td class=\"num\" data-course=\"" << Escaped(report.courses[static_cast<size_t>(courses[j])].id)
+    page << "<td class=\"num\" data-course=\"" << HtmlEscaped(report.courses[static_cast<size_t>(courses[j])].id)
          << "\" data-passed=\"" << perCourse[j].passed << "\" data-tried=\"" << perCourse[j].tried << "\">"
          << perCourse[j].passed << "/" << perCourse[j].tried << "</td>";
   page << "<td></td><td></td></tr><tr class=\"average-row\"><th>平均</th>";
   for (size_t j = 0; j < courses.size(); ++j)
-    page << "<td class=\"num\" data-course=\"" << Escaped(report.courses[static_cast<size_t>(courses[j])].id)
+    page << "<td class=\"num\" data-course=\"" << HtmlEscaped(report.courses[static_cast<size_t>(courses[j])].id)
          << "\" data-average=\"" << perCourse[j].Average() << "\">" << perCourse[j].Average() << "</td>";
   page << "<td></td><td></td></tr></tfoot></table>\n<ol class=\"legend\">";
   for (int k : courses)
@@ -350,8 +335,8 @@ void WriteStudent(Page& page, const ClassReport& report, const PageLabels& label
       times += (times.empty() ? "" : ", ") + Duration(a.Duration());
       totalSeconds += std::max(a.Duration(), 0);
     }
-    page << "<tr data-course=\"" << Escaped(course.id) << "\" data-attempts=\"" << static_cast<int>(c.kept.size())
-         << "\"><td>" << Escaped(course.id) << " " << labels.courses[static_cast<size_t>(c.course)]
+    page << "<tr data-course=\"" << HtmlEscaped(course.id) << "\" data-attempts=\"" << static_cast<int>(c.kept.size())
+         << "\"><td>" << HtmlEscaped(course.id) << " " << labels.courses[static_cast<size_t>(c.course)]
          << "</td><td class=\"num\">"
          << static_cast<int>(c.kept.size());
     if (c.allAttempts > static_cast<int>(c.kept.size())) page << "<br><small>（全 " << c.allAttempts << " 回）</small>";
@@ -411,12 +396,12 @@ void WriteItemRow(Page& page, const ReportCourse& course, const ItemFigures& ite
 void WriteCourse(Page& page, const ClassReport& report, int k) {
   const ReportCourse& course = report.courses[static_cast<size_t>(k)];
   CourseAnalysis analysis = AnalyseCourse(report, k);
-  page << "<article class=\"course\" data-course=\"" << Escaped(course.id) << "\" data-students=\""
-       << analysis.students << "\"><h3>" << Escaped(course.id) << " " << CourseLabel(course) << "</h3>\n"
+  page << "<article class=\"course\" data-course=\"" << HtmlEscaped(course.id) << "\" data-students=\""
+       << analysis.students << "\"><h3>" << HtmlEscaped(course.id) << " " << CourseLabel(course) << "</h3>\n"
        << "<p class=\"meta\">対象 " << analysis.students << " 人（各生徒の最新の記録）　上位・下位 各 "
        << analysis.thirdSize << " 人</p>\n";
   if (!course.problemNote.empty())
-    page << "<p class=\"note\">問題文を読めません: " << Escaped(course.problemNote) << "（問題は番号で示します）</p>\n";
+    page << "<p class=\"note\">問題文を読めません: " << HtmlEscaped(course.problemNote) << "（問題は番号で示します）</p>\n";
   if (analysis.students == 0) {
     page << "<p>この期間の記録はありません。</p></article>\n";
     return;
@@ -498,7 +483,7 @@ void HtmlReport::WriteIndex(std::FILE* out, const std::vector<std::string>& clas
 void HtmlReport::WriteClassPage(std::FILE* out, size_t k, const std::string& indexPage) const {
   Page page(out);
   WriteHead(page);
-  page << "<nav><a href=\"" << Escaped(indexPage) << "\">← 全クラスと問題分析</a></nav>\n";
+  page << "<nav><a href=\"" << HtmlEscaped(indexPage) << "\">← 全クラスと問題分析</a></nav>\n";
   WriteHeader(page, report_, labels_, generatedAt_, {{k}});
   WriteClassTable(page, report_, labels_, {k});
   auto [first, last] = StudentsOfClass(report_, k);

@@ -76,4 +76,20 @@ std::string LocalTimeNow() {
   return text;
 }
 
+std::string HtmlEscaped(std::string_view utf8) {
+  std::string text;
+  text.reserve(utf8.size());
+  for (char c : utf8) {
+    switch (c) {
+      case '&': text += "&amp;"; break;
+      case '<': text += "&lt;"; break;
+      case '>': text += "&gt;"; break;
+      case '"': text += "&quot;"; break;
+      case '\'': text += "&#39;"; break;
+      default: text += c;
+    }
+  }
+  return text;
+}
+
 }  // namespace report

@@ -11,6 +11,10 @@ std::string TrimmedSjis(std::string_view sjis);
 // The same, converted to UTF-8.
 std::string Utf8Line(std::string_view sjis);
 
+// UTF-8 text for an HTML page: & < > " ' as character references, for element text and quoted
+// attribute values alike.
+std::string HtmlEscaped(std::string_view utf8);
+
 // "2026.05.06" as the number 20260506; 0 when it is no valid date.
 int DateNumber(std::string_view gradeDate);
 // 20260506 as "2026-05-06" (ISO 8601); "" for 0.

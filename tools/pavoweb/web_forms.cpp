@@ -126,21 +126,6 @@ Response DownloadAnswer(const Request& request, std::string_view contentType, co
   return r;
 }
 
-std::string HtmlEscaped(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 std::string UrlEncoded(std::string_view text) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string out;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "tools/pavoreport/report_text.h"
 #include "tools/pavoweb/net.h"
 
 namespace pavoweb {
@@ -25,7 +26,8 @@ Response RedirectAnswer(const Request& request, const std::string& location);
 Response DownloadAnswer(const Request& request, std::string_view contentType, const std::string& fileName,
                         std::string body);
 
-std::string HtmlEscaped(std::string_view text);
+// The class report's escaping serves the server's own pages too.
+using report::HtmlEscaped;
 // "%XX" and "+" decoded; none for a broken "%".
 std::optional<std::string> UrlDecoded(std::string_view text);
 // Percent-encoding of everything but letters, digits and "-_.~" (for a query value).
