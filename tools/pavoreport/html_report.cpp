@@ -95,7 +95,6 @@ class Page {
   std::string text_;
 };
 
-
 // Shift-JIS text of the tables and course files, escaped for the page.
 std::string Text(const std::string& sjis) { return HtmlEscaped(pf::SjisToUtf8(sjis)); }
 
