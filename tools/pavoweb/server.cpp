@@ -26,6 +26,9 @@ constexpr size_t kMaxHeaderBytes = 8192;
 constexpr size_t kMaxBodyBytes = 64 << 10;  // a class list uploaded to the teacher's console
 constexpr auto kRequestDeadline = std::chrono::seconds(5);
 constexpr auto kBodyDeadline = std::chrono::seconds(30);
+// The time an answer has to go out, counted from its start (the time to make it is not counted:
+// some answers wait, e.g. a sign-in slowed down after failures).
+constexpr auto kAnswerDeadline = std::chrono::seconds(30);
 constexpr int kMaxConnectionsPerAddress = 64;
 constexpr int kMaxConnections = 1024;
 // After a failed accept (no file descriptor left) the next is tried after this pause.
@@ -235,6 +238,7 @@ void HttpSession::OnRead(beast::error_code ec) {
     Write(std::move(bad));
     return;
   }
+  stream_.Tcp().expires_never();  // the answer's own deadline starts with its writing
   Request request = parser_->release();
   Client client = ClientOf(request);
   if (client.address != countedAs_ && !server_.Connections().Move(countedAs_, client.address)) {
@@ -250,7 +254,6 @@ void HttpSession::OnRead(beast::error_code ec) {
   countedAs_ = client.address;
   bool toHttps = plainToTls_ && !client.https;
   if (websocket::is_upgrade(request) && !toHttps) {
-    stream_.Tcp().expires_never();
     server_.Upgrade(std::move(stream_), std::move(request), client);
     return;
   }
@@ -262,6 +265,7 @@ void HttpSession::OnRead(beast::error_code ec) {
 
 void HttpSession::Write(http::response<http::string_body> response) {
   auto message = std::make_shared<http::response<http::string_body>>(std::move(response));
+  stream_.Tcp().expires_after(kAnswerDeadline);
   http::async_write(stream_, *message, [self = shared_from_this(), message](beast::error_code ec, size_t) {
     if (ec || !message->keep_alive()) {
       self->Close();
