@@ -179,7 +179,9 @@ const std::vector<FaultCase>& Cases() {
       {"unknown markup in a multiple-choice option", 2, "4.00\n" + kFiveChoices + ThreeLine("鶏", "/@Khen"),
        {{24, true, "\"/@K\" is no markup code"}}},
       {"fewer questions than choices", 2, "4.00\n" + ThreeLine("犬", "dog") + ThreeLine("猫", "cat"),
-       {{0, true, "fewer than the 5 choices"}}},
+       {{0, true, "the course has 2 questions, fewer than the 5 choices"}}},
+      {"one question, fewer than the choices", 2, "4.00\n" + ThreeLine("犬", "dog"),
+       {{0, true, "the course has 1 question, fewer than the 5 choices"}}},
       {"as many questions as choices", 2, "4.00\n" + kFiveChoices, {}},
       // --- an empty course: the lesson returns at once, build and check say so alike ---
       {"an empty course", 1, "4.00\n", {{0, true, "the course has no question"}}},

@@ -332,8 +332,8 @@ void CheckIndexFits(FileReading& reading, cai::QuestionType type, QuestionScan& 
   size_t first = 0;
   while (first < starts.size() && first < scan.entries.size() && starts[first] == scan.entries[first]) ++first;
   scan.issues.push_back(Warning(0, "the question index does not fit the problem file (it has " +
-                                       std::to_string(scan.entries.size()) + " entries for " +
-                                       std::to_string(starts.size()) + " questions; the first that differs is question " +
+                                       std::to_string(scan.entries.size()) + (scan.entries.size() == 1 ? " entry" : " entries") + " for " +
+                                       Counted(starts.size(), "question") + "; the first that differs is question " +
                                        std::to_string(first + 1) + "): build the course again"));
 }
 
@@ -420,8 +420,8 @@ QuestionScan CheckProblemFile(std::FILE* problem, std::FILE* index, cai::Questio
                                      "to the main menu"));
   if (type == cai::MultipleChoice && !scan.entries.empty() &&
       static_cast<int>(scan.entries.size()) < settings.choices)
-    scan.issues.push_back(Warning(0, "the course has " + std::to_string(scan.entries.size()) +
-                                         " questions, fewer than the " + std::to_string(settings.choices) +
+    scan.issues.push_back(Warning(0, "the course has " + Counted(scan.entries.size(), "question") +
+                                         ", fewer than the " + std::to_string(settings.choices) +
                                          " choices a question offers: each shows only " +
                                          std::to_string(scan.entries.size())));
   std::stable_sort(scan.issues.begin(), scan.issues.end(),

@@ -22,6 +22,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using course_tool::Counted;
 using course_tool::Issue;
 
 constexpr const char* kHelp = R"(Usage:
@@ -137,10 +138,6 @@ bool WriteFilesTogether(const std::vector<std::pair<std::string, std::string>>& 
     if (!ok || error) fs::remove(temporaries[i], error);
   }
   return ok;
-}
-
-std::string Counted(size_t count, const char* what) {
-  return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
 }
 
 // Prints the issues as FILE:LINE: message (FILE:LINE: warning: message); true when the files may

@@ -20,6 +20,11 @@ struct Issue {
 
 inline Issue Warning(int line, std::string message) { return Issue{line, std::move(message), true}; }
 
+// "1 question", "2 questions": a count in a message.
+inline std::string Counted(size_t count, const char* what) {
+  return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
 struct SourceText {
   std::vector<std::string> lines;  // Shift-JIS, without line ends
   std::vector<Issue> issues;
