@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 #include "drill/problem_check.h"
 #include "platform/sjis.h"
@@ -81,6 +83,27 @@ BuiltLecture BuildLecture(const SourceText& source) {
   CheckInMemory(built.lectureFile, built.issues, CheckLectureFile);
   SortByLine(built.issues);
   return built;
+}
+
+std::optional<std::string> WriteFilesTogether(const std::vector<std::pair<std::string, std::string>>& files) {
+  std::vector<std::string> temporaries;
+  std::optional<std::string> failed;
+  for (const auto& [path, bytes] : files) {
+    temporaries.push_back(path + ".pavocourse-tmp");
+    std::ofstream out(temporaries.back(), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+      failed = path;
+      break;
+    }
+  }
+  for (size_t i = 0; i < temporaries.size(); ++i) {
+    std::error_code error;
+    if (!failed) std::filesystem::rename(temporaries[i], files[i].first, error);
+    if (failed || error) std::filesystem::remove(temporaries[i], error);
+  }
+  return failed;
 }
 
 std::string UnpackScrambled(std::string_view scrambled) {

@@ -9,8 +9,10 @@
 //             BASE.PV2 (for question 1 the line after the identification line)
 // A lecture source is a version line "4.00" and the pages' text; it becomes one scrambled file.
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lesson/question_type.h"
@@ -39,6 +41,11 @@ struct BuiltLecture {
 };
 
 BuiltLecture BuildLecture(const SourceText& source);
+
+// Writes every file under a temporary name beside it first and renames them all only when every
+// write succeeded, so that a failure leaves no half-written output behind; the path that could
+// not be written, or none.
+std::optional<std::string> WriteFilesTogether(const std::vector<std::pair<std::string, std::string>>& files);
 
 // The text of a problem or lecture file as UTF-8 lines.
 std::string UnpackScrambled(std::string_view scrambled);

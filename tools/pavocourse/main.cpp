@@ -116,28 +116,10 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
   return true;
 }
 
-// Writes every file under a temporary name first and renames them all only when every write
-// succeeded, so that a failure leaves no half-written output behind.
 bool WriteFilesTogether(const std::vector<std::pair<std::string, std::string>>& files) {
-  std::vector<std::string> temporaries;
-  bool ok = true;
-  for (const auto& [path, bytes] : files) {
-    temporaries.push_back(path + ".pavocourse-tmp");
-    std::ofstream out(temporaries.back(), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::cerr << "pavocourse: cannot write " << path << "\n";
-      ok = false;
-      break;
-    }
-  }
-  for (size_t i = 0; i < temporaries.size(); ++i) {
-    std::error_code error;
-    if (ok) fs::rename(temporaries[i], files[i].first, error);
-    if (!ok || error) fs::remove(temporaries[i], error);
-  }
-  return ok;
+  const auto failed = course_tool::WriteFilesTogether(files);
+  if (failed) std::cerr << "pavocourse: cannot write " << *failed << "\n";
+  return !failed;
 }
 
 // Prints the issues as FILE:LINE: message (FILE:LINE: warning: message); true when the files may

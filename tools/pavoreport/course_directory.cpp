@@ -127,6 +127,7 @@ CourseDirectory ReadCourseDirectory(const std::string& dir, const std::string& c
     course.number = n;
     course.title = TrimmedSjis(entry.title);
     course.type = entry.type;
+    course.baseName = entry.FileBaseName();
     course.recorded = entry.recordFlag;
     if (entry.type != cai::Lecture) ReadQuestions(dir, course, entry.FileBaseName());
     result.courses.push_back(std::move(course));

@@ -12,6 +12,7 @@ struct CourseInfo {
   int number = 0;          // the course's menu line, 1..20: its "id" in the grade records
   std::string title;       // Shift-JIS, without the padding
   int type = 0;            // QuestionType as read
+  std::string baseName;    // of its problem file and index, as the title file names it
   bool recorded = false;   // "記録する"
   // The question texts (Shift-JIS, markup and picture or music commands left out), question n
   // at n - 1. Empty for a lecture and when the problem file could not be read.

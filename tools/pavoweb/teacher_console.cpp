@@ -5,8 +5,11 @@
 
 #include "lesson/grade_record.h"
 #include "platform/sjis.h"
+#include "tools/pavoreport/course_directory.h"
+#include "tools/pavoreport/report_error.h"
 #include "tools/pavoweb/access.h"
 #include "tools/pavoweb/class_files.h"
+#include "tools/pavoweb/course_upload.h"
 #include "tools/pavoweb/grade_admin.h"
 #include "tools/pavoweb/secret.h"
 #include "tools/pavoweb/sign_in.h"
@@ -130,12 +133,29 @@ std::string StudentsSection(const Action& a) {
   return html;
 }
 
+std::string CoursesSection(const Action& a) {
+  return "<section id=\"courses\"><h2>コース</h2>"
+         "<p>表計算の CSV (1 行に 1 問) かコースの原稿 (.txt) を読み込み、検査してから入れ替えます。"
+         "誤りがあるときは何も変わりません。そのコースで学習中の人がいるときは入れ替えられません。"
+         "ファイルは 64 KiB までです。</p>"
+         "<form method=\"post\" enctype=\"multipart/form-data\" action=\"" + a.Console() + "/course\">" + a.Hidden() +
+         "<label>コースのファイル名 (PAVO.TIT の名前、または新しい名前) <input name=\"base\" maxlength=\"8\" "
+         "pattern=\"[A-Za-z0-9_\\-]{1,8}\" required></label> "
+         "<label>問題の種類 (新しいコース) <select name=\"type\"><option value=\"1\">1 記述</option>"
+         "<option value=\"2\">2 選択</option><option value=\"3\">3 和訳</option>"
+         "<option value=\"5\">5 スペリング</option><option value=\"6\">6 欠けた文字</option></select></label> "
+         "<label>ファイルの種類 <select name=\"kind\"><option value=\"sheet\">表計算 (CSV)</option>"
+         "<option value=\"source\">原稿 (.txt)</option></select></label> "
+         "<input type=\"file\" name=\"course\" accept=\".csv,.txt,text/csv,text/plain\" required> "
+         "<button type=\"submit\">検査して入れる</button></form></section>\n";
+}
+
 void ConsolePage(const Action& a) {
   std::string html;
   if (!a.state.HasClassList())
     html += "<p class=\"warning\" id=\"no-class-list\">名簿がありません: どの生徒も、ほかの生徒の名前で学習したり"
             "成績を見たりできます。生徒を加えるか名簿を読み込んで下さい。</p>\n";
-  html += WorkingSection(a) + GradesSection(a) + StudentsSection(a);
+  html += WorkingSection(a) + GradesSection(a) + CoursesSection(a) + StudentsSection(a);
   html += "<form method=\"post\" action=\"" + a.Console() + "/signout\">" + a.Hidden() +
           "<button type=\"submit\">先生の画面を閉じる</button></form>\n";
   a.reply(PageAnswer(a.request, http::status::ok, "先生の画面", html));
@@ -289,6 +309,60 @@ void LoadClassList(const Action& a) {
   if (!started) a.Refused("混み合っています。少し待ってからもう一度どうぞ。");
 }
 
+bool SameBaseName(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+           return std::toupper(x) == std::toupper(y);
+         });
+}
+
+// The course of that base name in the title file, or none.
+std::optional<report::CourseInfo> TitledCourse(const ClassSettings& settings, const std::string& base) {
+  for (const report::CourseInfo& c : report::ReadCourseDirectory(settings.courseDir, settings.configFile).courses)
+    if (SameBaseName(c.baseName, base)) return c;
+  return std::nullopt;
+}
+
+bool LessonRunning(const Action& a, int courseNumber) {
+  if (!a.state.working) return false;
+  for (const WorkingSession& w : a.state.working())
+    if (w.course == courseNumber) return true;
+  return false;
+}
+
+std::optional<cai::QuestionType> UploadType(const std::string& text) {
+  if (text != "1" && text != "2" && text != "3" && text != "5" && text != "6") return std::nullopt;
+  return static_cast<cai::QuestionType>(text[0] - '0');
+}
+
+void UploadCourse(const Action& a) {
+  const std::string base = Trim(Field(a.form, "base"));
+  a.state.Log(a.address, "teacher: course upload for \"" + base + "\"");
+  if (auto problem = CourseNameProblem(base)) return a.Refused(*problem);
+  std::optional<cai::QuestionType> type = UploadType(Field(a.form, "type"));
+  std::string name = base;
+  try {
+    if (auto titled = TitledCourse(a.state.settings, base)) {
+      if (LessonRunning(a, titled->number))
+        return a.Refused("コース " + base + " で学習中の人がいます。学習が終わってからもう一度どうぞ。");
+      if (titled->type == cai::Lecture) return a.Refused("講義のコースは読み込めません");
+      type = static_cast<cai::QuestionType>(titled->type);
+      name = titled->baseName;
+    }
+  } catch (const report::ReportError& e) {
+    return a.Refused(e.what());
+  }
+  if (!type) return a.Refused("問題の種類は 1, 2, 3, 5, 6 のどれかです");
+  const CourseUpload upload =
+      BuildAndInstall(a.state.settings.courseDir, name, *type, Field(a.form, "course"), Field(a.form, "kind") != "source");
+  const std::string messages = upload.issues.empty() ? "" : "<pre class=\"message\">" + HtmlEscaped(IssueLines(upload.issues)) + "</pre>";
+  if (!upload.writeFailure.empty()) return a.Refused(upload.writeFailure + " を書けません。コースは前のままです。");
+  if (!upload.installed)
+    return a.Page(http::status::bad_request, "コースを入れられませんでした",
+                  "<p>次の行を直してから、もう一度読み込んで下さい。コースは前のままです。</p>" + messages);
+  a.Done("course " + name + " installed (" + std::to_string(upload.questions) + " questions)",
+         "<p>コース " + HtmlEscaped(name) + " を入れました (" + std::to_string(upload.questions) + " 問)。</p>" + messages);
+}
+
 }  // namespace
 
 void AnswerConsole(ClassState& state, const Request& request, std::string_view path, const std::string& address,
@@ -320,6 +394,7 @@ void AnswerConsole(ClassState& state, const Request& request, std::string_view p
   if (path == "teacher/rename") return Rename(a);
   if (path == "teacher/remove") return Remove(a);
   if (path == "teacher/classlist") return LoadClassList(a);
+  if (path == "teacher/course") return UploadCourse(a);
   a.Page(http::status::not_found, "ありません", "<p>そのページはありません。</p>");
 }
 

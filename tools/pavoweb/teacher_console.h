@@ -8,7 +8,8 @@
 //   teacher/grades.csv      its spreadsheet
 //   teacher/grades.tar      SEITODB.DBF and SEITODB.NDX as one moment of the table
 //   teacher/remove?name=N   the confirmation naming the records that go
-//   POST teacher/add, teacher/rename, teacher/passcode, teacher/remove, teacher/classlist
+//   POST teacher/add, teacher/rename, teacher/passcode, teacher/remove, teacher/classlist,
+//        teacher/course (a course uploaded: course_upload.h)
 #pragma once
 #include <string_view>
 

@@ -332,6 +332,63 @@ class Console(AccountsTest):
                 self.assertIn("<td>メニュー</td><td></td></tr>", working(), "the lesson has ended")
         self.assertNotIn(0x0A, [kind for kind, _ in c.messages], "the progress is the server's alone")
 
+    def course_files(self):
+        files = {}
+        for name in sorted(os.listdir(self.dir)):
+            if name.upper().endswith((".PV2", ".PT2")) or "tmp" in name:
+                with open(os.path.join(self.dir, name), "rb") as f:
+                    files[name] = f.read()
+        return files
+
+    def upload(self, base, data, kind="source", qtype="1", form=None):
+        fields = {"form": self.csrf if form is None else form, "base": base, "type": qtype, "kind": kind}
+        if form == "":
+            del fields["form"]
+        return self.teacher.request("POST", "/teacher/course", fields, files={"course": data})
+
+    def test_a_course_is_installed_only_when_clean_and_no_lesson_of_it_runs(self):
+        new_typed = ("4.00\r\nNO=TYPED-02\r\nTomorrow I (/#Ugo/@N) to the zoo.\r\n@\r\nwill go\r\n#\r\n").encode()
+        faulty = "4.00\r\n%g 1 1 nothere.mag\r\nText\r\n@\r\nx\r\n#\r\n".encode()
+        sheet = "question,answer\r\nWhat is <cat>?,neko\r\n".encode()
+        cases = [
+            # (what, base, bytes, kind, type, form token, status, text in the page, files that change)
+            ("a clean source of a titled course", "typed", new_typed, "source", "1", None, 200, "1 問", {"TYPED.PV2", "TYPED.PT2"}),
+            ("a faulty source", "TYPED", faulty, "source", "1", None, 400, "2: ファイルがありません", set()),
+            ("a clean sheet of a new course", "NEWONE", sheet, "sheet", "1", None, 200, "1 問", {"NEWONE.PV2", "NEWONE.PT2"}),
+            ("a path", "../TYPED", new_typed, "source", "1", None, 400, "フォルダー名", set()),
+            ("a dot", "TYPED.PV", new_typed, "source", "1", None, 400, "フォルダー名", set()),
+            ("a long name", "NINELETTR", new_typed, "source", "1", None, 400, "8 文字まで", set()),
+            ("no name", "", new_typed, "source", "1", None, 400, "ファイル名がありません", set()),
+            ("a new course of no type", "OTHER", new_typed, "source", "4", None, 400, "問題の種類", set()),
+            ("no form token", "TYPED", faulty, "source", "1", "", 403, "開き直して", set()),
+            ("a forged form token", "TYPED", faulty, "source", "1", "0" * 64, 403, "開き直して", set()),
+        ]
+        for what, base, data, kind, qtype, form, status, text, changed in cases:
+            with self.subTest(what):
+                before = self.course_files()
+                got, _, page = self.upload(base, data, kind, qtype, form)
+                self.assertEqual(got, status, page)
+                self.assertIn(text, page)
+                after = self.course_files()
+                self.assertEqual({n for n in set(before) | set(after) if before.get(n) != after.get(n)}, changed)
+        aiko = self.signed_in("Aiko", "sakura123")
+        c = self.ws(aiko)
+        c.wait_for_program()
+        for s in LESSON[:3]:
+            c.step(s)
+        shown = b"".join(payload for _, payload in c.messages)
+        # the screen's cells: each single-byte character followed by a zero and its attribute
+        self.assertRegex(shown, re.compile(b"z\x00.\x00o\x00.\x00o", re.S), "the lesson reads the installed course")
+        before = self.course_files()
+        status, _, page = self.upload("TYPED", new_typed.replace(b"zoo", b"park"))
+        self.assertEqual(status, 400)
+        self.assertIn("学習中の人がいます", page)
+        self.assertEqual(self.course_files(), before, "nothing changes under a running lesson")
+        self.server.stop()
+        self.assertRegex(self.server.stderr, r"\d\d:\d\d:\d\d / 127\.0\.0\.1: teacher: course TYPED installed \(1 questions\)")
+        self.assertEqual(len(re.findall(r"127\.0\.0\.1: teacher: course upload for", self.server.stderr)), len(cases) - 2 + 1, "every upload with its token is logged")
+        self.server = h.Server(self.dir)
+
 
 class SharedFolder(AccountsTest):
     def test_a_change_on_one_server_is_seen_by_another_on_the_same_folder(self):
