@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "drill/program_state.h"
-#include "drill/startup.h"
+#include "drill/shutdown.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/platform.h"

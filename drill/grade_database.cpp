@@ -4,7 +4,7 @@
 #include "dbengine/work_area.h"
 #include "drill/db_error_handler.h"
 #include "drill/program_state.h"
-#include "drill/startup.h"
+#include "drill/shutdown.h"
 #include "lesson/grade_table.h"
 #include "lesson/message_window.h"
 #include "lesson/window_numbers.h"

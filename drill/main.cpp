@@ -4,6 +4,7 @@
 #include <string>
 
 #include "drill/main_menu.h"
+#include "drill/shutdown.h"
 #include "drill/startup.h"
 #include "platform/console.h"
 #include "platform/platform.h"

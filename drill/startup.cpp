@@ -15,6 +15,7 @@
 #include "drill/palette.h"
 #include "drill/problem_check.h"
 #include "drill/program_state.h"
+#include "drill/shutdown.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
@@ -79,31 +80,12 @@ void Cai_Init(int argc, char** argv) {
   CheckProblemDirectory();
   Cai_ReadConfig();
   Cai_ReadTitles();
+  Cai_SetGradeDatabaseClose(Cai_CloseGradeDatabase);
   if (Cai_RecordsGrades()) Cai_OpenGradeDatabase();
   s.windows.Configure(s.config);
   Cai_ReadCourseData();
   Cai_CheckProblems();
   Cai_ShowCourseDescription();
-}
-
-void Cai_Shutdown() {
-  ProgramState& s = State();
-  if (s.graphicsOpen) {
-    gfx::Close();
-    Graph_Hide();
-    s.graphicsOpen = false;
-  }
-  Cai_CloseGradeDatabase();
-  if (s.breakHooked) Break_Unhook(s.breakVectors);
-  if (s.fkeysInstalled) Fkey_Restore(s.fkeyDefs);
-  if (s.crtReady) s.crt.Crt_Free();
-  Cursor_On();
-  s.breakHooked = s.fkeysInstalled = s.crtReady = false;
-}
-
-void Cai_Exit() {
-  Cai_Shutdown();
-  con::ClearWindow();
 }
 
 }  // namespace cai
