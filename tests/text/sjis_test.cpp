@@ -1,0 +1,101 @@
+#include "text/sjis.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "text/utf8.h"
+
+namespace {
+
+std::string Pair(unsigned code) { return {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)}; }
+
+TEST(ShiftJis, DecodesTheCodePageAndTheMachinesOwnRows) {
+  struct Case {
+    const char* what;
+    std::string sjis;
+    std::string utf8;
+  } cases[] = {
+      {"ASCII", "Aoi 123", "Aoi 123"},
+      {"kanji", "\x93\xfa\x96\x7b", "日本"},
+      {"half-width katakana", "\xB1\xDF", "ｱﾟ"},
+      {"the code page's tilde", "\x81\x60", "～"},
+      {"NEC row 13", "\x87\x40\x87\x54\x87\x82\x87\x9C", "①Ⅰ№∪"},
+      {"IBM extensions", "\xFA\x40\xFA\x5B\xFB\x40\xFC\x4B", "ⅰ∵涖黑"},
+      {"NEC-selected IBM extensions", "\xED\x40", "纊"},
+      {"row 9: half-width ASCII", "\x85\x60\x85\x40\x85\x7B\x85\x9E", "A!¥~"},
+      {"row 10: half-width kana", "\x85\x9F\x85\xDD\x85\xDE\x85\xFC", "｡ﾟヰポ"},
+      {"row 11: half-width box drawing", "\x86\x43\x86\x44\x86\x80\x86\x41", "─━┼〝"},
+      {"row 11: marks", "\x86\x96\x86\x9E", "〈─"},
+      {"row 12: full-width box drawing", "\x86\xA2\x86\xA3\x86\xA4\x86\xED", "─━│╋"},
+      {"a byte that is no code", "a\x80" "b", "a\xEF\xBF\xBD" "b"},
+      {"a code the code page lacks", "\x87\x5E", "\xEF\xBF\xBD^"},
+      {"a lead byte at the end", "a\x93", "a\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(text::SjisToUtf8(c.sjis), c.utf8) << c.what;
+}
+
+TEST(ShiftJis, EncodesCharacterByCharacterAndMarksWhatHasNoCode) {
+  struct Case {
+    const char* what;
+    std::string utf8;
+    std::string sjis;
+    bool whole;
+  } cases[] = {
+      {"ASCII", "Aoi?", "Aoi?", true},
+      {"kanji and kana", "日本ｱ", "\x93\xfa\x96\x7b\xB1", true},
+      {"the code page's forms", "～①ⅰ", "\x81\x60\x87\x40\xFA\x40", true},
+      {"a character without a code", "a😀b", "a?b", false},
+      {"a stray lead before ASCII", "\xC3xyz", "?xyz", false},
+      {"a truncated sequence", "\xE6\x97" "a", "?a", false},
+      {"an overlong form", "\xC0\xAF", "??", false},
+      {"a surrogate", "\xED\xA0\x80", "???", false},
+      {"a lone mark", "\xEF\xB8\x80", "?", false},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(text::Utf8ToSjis(c.utf8, out), c.whole) << c.what;
+    EXPECT_EQ(out, c.sjis) << c.what;
+    EXPECT_EQ(text::Sjis(c.utf8), c.sjis) << c.what;
+  }
+}
+
+TEST(ShiftJis, ReversibleTextLooksTheSameAndReadsBackToTheMachineRows) {
+  const std::string name = "\x85\x60oi";  // "Aoi" with the machine's row 9 'A'
+  EXPECT_EQ(text::SjisToUtf8(name), "Aoi");
+  EXPECT_EQ(text::SjisToReversibleUtf8(name), "A\xEF\xB8\x80oi");  // U+FE00 after the 'A'
+  std::string back;
+  EXPECT_TRUE(text::Utf8ToSjis(text::SjisToReversibleUtf8(name), back));
+  EXPECT_EQ(back, name);
+  // Everything outside the machine's rows reads the same either way.
+  const std::string plain = "Aoi \x93\xfa\xB1\x87\x40\x80";
+  EXPECT_EQ(text::SjisToReversibleUtf8(plain), text::SjisToUtf8(plain));
+}
+
+TEST(ShiftJis, EveryCodeOfTheMachineRowsSurvivesTheReversibleRoundTrip) {
+  int shown = 0;
+  for (unsigned code = 0x8540; code <= 0x86FC; ++code) {
+    const uint8_t trail = code & 0xFF;
+    if (trail < 0x40 || trail == 0x7F || trail > 0xFC) continue;
+    const std::string utf8 = text::SjisToReversibleUtf8(Pair(code));
+    std::string back;
+    ASSERT_TRUE(text::Utf8ToSjis(utf8, back)) << std::hex << code;
+    // Codes that show the same character as a lower one (the bar at 86 9E, the blank cells of
+    // row 12) read back as that one.
+    if (back != Pair(code)) {
+      EXPECT_EQ(text::SjisToReversibleUtf8(back), utf8) << std::hex << code;
+      EXPECT_LT(back, Pair(code));
+      continue;
+    }
+    ++shown;
+  }
+  EXPECT_GE(shown, 94 * 2 + 94 + 76);  // rows 9 and 10, row 11, row 12's box drawing
+}
+
+TEST(ShiftJis, WidthsFollowTheMachine) {
+  EXPECT_EQ(text::SjisWidth("a\x86\x43\x86\xA3\x93\xfa"), 1 + 1 + 2 + 2);
+  EXPECT_EQ(text::SjisWidth("\x85\x60oi"), 3);
+  EXPECT_EQ(text::SjisWidth("ab\x93"), 3);  // a lone lead byte at the end counts 1
+}
+
+}  // namespace

@@ -1,0 +1,278 @@
+#include "text/sjis.h"
+
+#include <iconv.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "text/utf8.h"
+
+namespace text {
+namespace {
+
+// One conversion descriptor per direction, opened at first use.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Converter() {
+    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  // Converts all of in; false when some part could not be converted.
+  bool Convert(std::string_view in, std::string& out) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) return false;
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    char buffer[64];
+    char* src = const_cast<char*>(in.data());  // iconv reads the input, never writes it
+    size_t srcLeft = in.size();
+    while (srcLeft > 0) {
+      char* dst = buffer;
+      size_t dstLeft = sizeof buffer;
+      size_t r = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+      out.append(buffer, dst - buffer);
+      if (r == static_cast<size_t>(-1) && errno != E2BIG) return false;
+    }
+    return true;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+// Both directions are used from several threads at once (the tools convert whole tables, the
+// web server serves several pages): each conversion holds its descriptor.
+bool ConvertLocked(Converter& converter, std::mutex& lock, std::string_view in, std::string& out) {
+  std::lock_guard<std::mutex> hold(lock);
+  return converter.Convert(in, out);
+}
+
+bool FromCp932(std::string_view in, std::string& out) {
+  static Converter converter("UTF-8", "CP932");
+  static std::mutex lock;
+  return ConvertLocked(converter, lock, in, out);
+}
+
+bool ToCp932(std::string_view in, std::string& out) {
+  static Converter converter("CP932", "UTF-8");
+  static std::mutex lock;
+  return ConvertLocked(converter, lock, in, out);
+}
+
+constexpr const char* kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+constexpr char32_t kHalfWidthMark = 0xFE00;           // after a character of rows 9 to 11
+constexpr char32_t kFullWidthMark = 0xFE01;           // after a character of row 12
+
+// Cell number 1-94 of a trail byte within its JIS row pair half.
+int CellOfOddRow(uint8_t trail) { return trail <= 0x7E ? trail - 0x3F : trail - 0x40; }
+
+// Row 10, cells 64-94: half-width forms of these katakana, which Unicode only has full-size.
+constexpr const char* kRow10Tail[31] = {
+    "ヰ", "ヱ", "ヮ", "ヵ", "ヶ", "ヴ", "ガ", "ギ", "グ", "ゲ", "ゴ", "ザ", "ジ", "ズ", "ゼ", "ゾ",
+    "ダ", "ヂ", "ヅ", "デ", "ド", "バ", "パ", "ビ", "ピ", "ブ", "プ", "ベ", "ペ", "ボ", "ポ"};
+
+// Row 11 outside the box-drawing block (0x8640-0x8642, 0x8690-0x869E).
+constexpr const char* kRow11Marks[15] = {"’", "”", "‘", "“", "〔", "〕", "〈", "〉",
+                                         "《", "》", "『", "』", "【", "】", "─"};
+
+bool IsMachineRow(uint8_t lead) { return lead == 0x85 || lead == 0x86; }
+
+// The machine's own rows 9 to 12 (0x8540-0x86FC), which no generic table holds.
+std::string MachineRowChar(uint8_t lead, uint8_t trail) {
+  if (lead == 0x85 && trail <= 0x9E) {  // row 9: half-width ASCII
+    int cell = CellOfOddRow(trail);
+    char c = static_cast<char>(0x20 + cell);
+    if (c == '\\') return "¥";
+    return std::string(1, c);
+  }
+  if (lead == 0x85) {  // row 10: half-width katakana
+    int cell = trail - 0x9E;
+    if (cell <= 63) return Utf8Of(0xFF61 + cell - 1);
+    return kRow10Tail[cell - 64];
+  }
+  if (trail <= 0x9E) {  // row 11: half-width box drawing
+    if (trail == 0x40) return " ";
+    if (trail == 0x41) return "〝";
+    if (trail == 0x42) return "〟";
+    if (trail <= 0x7E) return Utf8Of(0x2500 + trail - 0x43);
+    if (trail <= 0x8F) return Utf8Of(0x2500 + trail - 0x44);
+    return kRow11Marks[trail - 0x90];
+  }
+  // row 12: full-width box drawing
+  if (trail >= 0xA2 && trail <= 0xED) return Utf8Of(0x2500 + trail - 0xA2);
+  return " ";
+}
+
+bool IsTrail(uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+
+std::string ConvertChar(uint8_t b1, uint8_t b2) {
+  if (b2 == 0 && !SjisIsLead(b1)) {
+    if (b1 < 0x80) return std::string(1, static_cast<char>(b1));
+    if (b1 >= 0xA1 && b1 <= 0xDF) return Utf8Of(0xFF61 + b1 - 0xA1);
+    return "";
+  }
+  if (!SjisIsLead(b1) || !IsTrail(b2)) return "";
+  if (IsMachineRow(b1)) return MachineRowChar(b1, b2);
+  std::string out;
+  char pair[2] = {static_cast<char>(b1), static_cast<char>(b2)};
+  if (!FromCp932(std::string_view(pair, 2), out)) return "";
+  return out;
+}
+
+// The UTF-8 text of every code, made once: the front ends ask for the same characters on every
+// frame and the tools convert whole tables, from several threads at once (a text is made under
+// the lock and never changes afterwards).
+const std::string& CachedChar(uint8_t b1, uint8_t b2) {
+  static const auto cache = std::make_unique<std::array<std::string, 65536>>();
+  static const auto known = std::make_unique<std::array<std::atomic<bool>, 65536>>();
+  static std::mutex making;
+  unsigned key = (b1 << 8) | b2;
+  if (!(*known)[key].load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> lock(making);
+    if (!(*known)[key].load(std::memory_order_relaxed)) {
+      (*cache)[key] = ConvertChar(b1, b2);
+      (*known)[key].store(true, std::memory_order_release);
+    }
+  }
+  return (*cache)[key];
+}
+
+// The mark that follows a machine-row character in reversible text.
+char32_t MarkOf(uint8_t lead, uint8_t trail) {
+  return SjisColumns(lead, trail) == 1 ? kHalfWidthMark : kFullWidthMark;
+}
+
+// Every marked machine-row character and its code. Where two codes show the same character
+// (the bar at 86 9E and the line at 86 43, the blank cells of row 12), the lower code is the one
+// read back.
+const std::map<std::string, std::string, std::less<>>& MarkedMachineChars() {
+  static const auto table = [] {
+    std::map<std::string, std::string, std::less<>> codes;
+    for (unsigned lead = 0x85; lead <= 0x86; ++lead)
+      for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+        if (!IsTrail(trail)) continue;
+        const auto b1 = static_cast<uint8_t>(lead), b2 = static_cast<uint8_t>(trail);
+        codes.emplace(MachineRowChar(b1, b2) + Utf8Of(MarkOf(b1, b2)),
+                      std::string{static_cast<char>(b1), static_cast<char>(b2)});
+      }
+    return codes;
+  }();
+  return table;
+}
+
+bool IsMark(const Utf8Char& c) {
+  return c.valid && (c.codePoint == kHalfWidthMark || c.codePoint == kFullWidthMark);
+}
+
+// A machine-row character with its mark at the start of utf8 (whose first character is c): its
+// code appended to out, and the bytes taken; 0 for anything else.
+size_t MachineRowCode(std::string_view utf8, const Utf8Char& c, std::string& out) {
+  if (!c.valid || c.length == utf8.size()) return 0;
+  const Utf8Char next = FirstUtf8Char(utf8.substr(c.length));
+  if (!IsMark(next)) return 0;
+  const auto& marked = MarkedMachineChars();
+  const auto found = marked.find(utf8.substr(0, c.length + next.length));
+  if (found == marked.end()) return 0;
+  out += found->second;
+  return c.length + next.length;
+}
+
+std::string ToUtf8(std::string_view s, bool marked) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    uint8_t b = static_cast<uint8_t>(s[i]);
+    if (b < 0x80) {  // ASCII stands for itself
+      out += static_cast<char>(b);
+      continue;
+    }
+    const std::string* c = nullptr;
+    bool pair = false;
+    if (SjisIsLead(b) && i + 1 < s.size()) {
+      c = &CachedChar(b, static_cast<uint8_t>(s[i + 1]));
+      pair = !c->empty();
+    } else if (!SjisIsLead(b)) {
+      c = &CachedChar(b, 0);
+    }
+    if (!c || c->empty()) {
+      out += kReplacement;
+      continue;
+    }
+    out += *c;
+    if (pair && marked && IsMachineRow(b)) out += Utf8Of(MarkOf(b, static_cast<uint8_t>(s[i + 1])));
+    if (pair) ++i;
+  }
+  return out;
+}
+
+}  // namespace
+
+int SjisWidth(std::string_view s) {
+  int width = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    uint8_t b = static_cast<uint8_t>(s[i]);
+    if (SjisIsLead(b) && i + 1 < s.size()) {
+      width += SjisColumns(b, static_cast<uint8_t>(s[i + 1]));
+      ++i;
+    } else {
+      ++width;
+    }
+  }
+  return width;
+}
+
+std::string SjisCut(std::string_view sjis, size_t width) {
+  size_t end = 0;
+  while (end < sjis.size()) {
+    size_t length = SjisIsLead(static_cast<uint8_t>(sjis[end])) ? 2 : 1;
+    if (end + length > width || end + length > sjis.size()) break;
+    end += length;
+  }
+  return std::string(sjis.substr(0, end));
+}
+
+std::string SjisFit(std::string_view sjis, size_t width) {
+  std::string text = SjisCut(sjis, width);
+  text.resize(width, ' ');
+  return text;
+}
+
+std::string Sjis(std::string_view utf8) {
+  std::string out;
+  Utf8ToSjis(utf8, out);
+  return out;
+}
+
+std::string SjisCharToUtf8(uint8_t b1, uint8_t b2) { return CachedChar(b1, b2); }
+
+std::string SjisToUtf8(std::string_view sjis) { return ToUtf8(sjis, false); }
+
+std::string SjisToReversibleUtf8(std::string_view sjis) { return ToUtf8(sjis, true); }
+
+bool Utf8ToSjis(std::string_view utf8, std::string& out) {
+  bool ok = true;
+  for (size_t i = 0; i < utf8.size();) {
+    const Utf8Char c = FirstUtf8Char(utf8.substr(i));
+    if (size_t taken = MachineRowCode(utf8.substr(i), c, out)) {
+      i += taken;
+      continue;
+    }
+    std::string converted;
+    if (c.valid && c.codePoint < 0x80) {
+      converted = static_cast<char>(c.codePoint);
+    } else if (!c.valid || !ToCp932(utf8.substr(i, c.length), converted) || converted.empty()) {
+      converted = "?";
+      ok = false;
+    }
+    out += converted;
+    i += c.length;
+  }
+  return ok;
+}
+
+}  // namespace text
