@@ -46,11 +46,11 @@ size_t Db_AppendBatch(DbArea* area, const DbRecordSource& next, size_t cachedBlo
     uint32_t before = Db_RecCount(area);
     std::vector<uint8_t> data(Dbf_RecordLength(area->table) - 1u);
     DbSourceStep step = DbSourceStep::End;
-    for (size_t n = 1; Db_LastError() == 0 && (step = next(data.data())) == DbSourceStep::Record; ++n) {
+    for (size_t n = 1; Db_LastError() == DbError::None && (step = next(data.data())) == DbSourceStep::Record; ++n) {
         Db_Append(area, data.data());
         if (n % kCacheCheckInterval == 0) boundIndexCaches(area, cachedBlocks);
     }
-    if (Db_LastError() != 0 || step == DbSourceStep::Failed) undoWrite(area);
+    if (Db_LastError() != DbError::None || step == DbSourceStep::Failed) undoWrite(area);
     area->order = static_cast<int16_t>(order);
     Db_Commit(area);
     size_t appended = Db_RecCount(area) - before;

@@ -90,7 +90,7 @@ NdxInsertPlace Ndx_PrepareInsert(DbIndex* index, const uint8_t* key)
     bool equalKeyThere = Ndx_InsertPoint(index, key, Ndx_KeyLength(index)) != 0;
     if (!index->current) return NdxInsertPlace::Unreadable;  // the error has been reported
     if (equalKeyThere && Ndx_Unique(index)) {
-        Db_RaiseError(DBE_DUPKEY);
+        Db_RaiseError(DbError::DuplicateKey);
         return NdxInsertPlace::Duplicate;
     }
     return NdxInsertPlace::Ready;

@@ -162,6 +162,6 @@ uint32_t Ndx_InsertPoint(DbIndex* index, const uint8_t* key, size_t length)
         }
         if (Ndx_Compare(index, key, length) != 0) return count;
     }
-    Db_RaiseError(DBE_READ);
+    Db_RaiseError(DbError::Read);
     return count;
 }

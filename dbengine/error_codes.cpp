@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <regex>
 
 namespace {
@@ -16,7 +17,7 @@ struct FileFailure {
 DbErrorHandler g_handler;
 FileFailure g_pendingFailure;  // noted, not yet taken by an error
 FileFailure g_lastFailure;     // taken by the latest error raised
-int g_lastError = 0;
+DbError g_lastError = DbError::None;
 int g_quietScopes = 0;
 int g_quietErrors = 0;  // errors raised while a quiet scope lived
 unsigned g_raised = 0;  // errors raised and reported so far
@@ -24,7 +25,7 @@ unsigned g_raised = 0;  // errors raised and reported so far
 
 void Db_SetErrorHandler(DbErrorHandler handler) { g_handler = std::move(handler); }
 
-void Db_RaiseError(int code)
+void Db_RaiseError(DbError code)
 {
     FileFailure failure = std::move(g_pendingFailure);
     g_pendingFailure = {};
@@ -38,24 +39,44 @@ void Db_RaiseError(int code)
     if (g_handler) g_handler(code);
 }
 
-int Db_LastError() { return g_lastError; }
+DbError Db_LastError() { return g_lastError; }
 unsigned Db_ErrorCount() { return g_raised; }
 
-void Db_ClearError() { g_lastError = 0; }
+void Db_ClearError() { g_lastError = DbError::None; }
 
 DbQuietErrors::DbQuietErrors() : before_(g_quietErrors) { ++g_quietScopes; }
 DbQuietErrors::~DbQuietErrors() { --g_quietScopes; }
 bool DbQuietErrors::any() const { return g_quietErrors != before_; }
 
-const char* Db_ErrorName(int code)
+namespace {
+
+// Indexed by the code's number; entry 0 stands for every number that is no code.
+const DbErrorText kTexts[] = {
+    {"DBE_UNKNOWN", "unknown error", "??????????"},
+    {"DBE_NOMEM", "out of memory", "メモリ不足"},
+    {"DBE_CREATE", "the table file cannot be created", "ファイルオープンエラー "},
+    {"DBE_NOFILE", "a file cannot be opened", "オープンするファイルがない"},
+    {"DBE_TOOMANYINDEX", "more than ten indexes", "インデックスファイルが多すぎる"},
+    {"DBE_TEMPFILE", "a temporary sort file cannot be created", "テンポラリファイルが作れない"},
+    {"DBE_NOKEY", "the sort field does not exist", "指定されたキーが存在しない"},
+    {"DBE_DUPKEY", "the key is already in the unique index", "キーが重複している"},
+    {"DBE_RECNO", "record number out of range", "レコード番号が不正"},
+    {"DBE_BOFEOF", "no current record (BOF or EOF)", "ＢＯＦまたはＥＯＦ"},
+    {"DBE_STRUCT", "the structure file is not usable", "構造ファイルが正しくない"},
+    {"DBE_READ", "read error, or the file is damaged", "ファイルｒｅａｄエラー"},
+    {"DBE_WRITE", "write error", "ファイルｗｒｉｔｅエラー"},
+    {"DBE_KEYEXPR", "the index key expression does not fit the table", "インデックスのキー表現式が不正"},
+    {"DBE_LOCKED", "another program kept the table locked past the wait (--wait)",
+     "ファイルがロックされている"},
+};
+
+}  // namespace
+
+const DbErrorText& Db_ErrorText(int number)
 {
-    static const char* const names[] = {
-        "DBE_NOMEM", "DBE_CREATE", "DBE_NOFILE", "DBE_TOOMANYINDEX", "DBE_TEMPFILE",
-        "DBE_NOKEY", "DBE_DUPKEY", "DBE_RECNO", "DBE_BOFEOF", "DBE_STRUCT",
-        "DBE_READ", "DBE_WRITE", "DBE_KEYEXPR", "DBE_LOCKED",
-    };
-    if (code < DBE_NOMEM || code > DBE_LOCKED) return "DBE_UNKNOWN";
-    return names[code - 1];
+    constexpr int kLastCode = static_cast<int>(DbError::Locked);
+    static_assert(std::size(kTexts) == kLastCode + 1, "one entry per code");
+    return kTexts[number >= 1 && number <= kLastCode ? number : 0];
 }
 
 void Db_NoteFileFailure(int systemError, const std::string& path) { g_pendingFailure = {systemError, path}; }

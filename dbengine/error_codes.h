@@ -6,33 +6,49 @@
 #include <functional>
 #include <string>
 
-enum DbErrorCode : int {
-    DBE_NOMEM = 1,         // an allocation failed
-    DBE_CREATE = 2,        // a table file cannot be created
-    DBE_NOFILE = 3,        // a table or index cannot be opened, or an index cannot be created
-    DBE_TOOMANYINDEX = 4,  // an eleventh index in one work area
-    DBE_TEMPFILE = 5,      // a temporary sort file cannot be created
-    DBE_NOKEY = 6,         // the sort field does not exist
-    DBE_DUPKEY = 7,        // a key already present is inserted into a unique index
-    DBE_RECNO = 8,         // a record number outside 1 .. record count
-    DBE_BOFEOF = 9,        // an operation that needs a current record at BOF or EOF
-    DBE_STRUCT = 10,       // a structure file is not usable
-    DBE_READ = 11,         // a short read, or file contents that cannot be right
-    DBE_WRITE = 12,        // a short write
-    DBE_KEYEXPR = 13,      // an index key expression is invalid
-    DBE_LOCKED = 14,       // the table's lock was not had within the wait limit
+// The codes are numbered as the tools show them ("engine error 11 DBE_READ").
+enum class DbError : int {
+    None = 0,
+    NoMemory = 1,        // DBE_NOMEM: an allocation failed
+    Create = 2,          // DBE_CREATE: a table file cannot be created
+    NoFile = 3,          // DBE_NOFILE: a table or index cannot be opened, or an index cannot be created
+    TooManyIndexes = 4,  // DBE_TOOMANYINDEX: an eleventh index in one work area
+    TempFile = 5,        // DBE_TEMPFILE: a temporary sort file cannot be created
+    NoKey = 6,           // DBE_NOKEY: the sort field does not exist
+    DuplicateKey = 7,    // DBE_DUPKEY: a key already present is inserted into a unique index
+    RecordNumber = 8,    // DBE_RECNO: a record number outside 1 .. record count
+    BofEof = 9,          // DBE_BOFEOF: an operation that needs a current record at BOF or EOF
+    Structure = 10,      // DBE_STRUCT: a structure file is not usable
+    Read = 11,           // DBE_READ: a short read, or file contents that cannot be right
+    Write = 12,          // DBE_WRITE: a short write
+    KeyExpression = 13,  // DBE_KEYEXPR: an index key expression is invalid
+    Locked = 14,         // DBE_LOCKED: the table's lock was not had within the wait limit
 };
 
-using DbErrorHandler = std::function<void(int code)>;
+// What a code is called and says: its symbolic name, the tools' English sentence and the
+// drill program's Japanese message (UTF-8; the program shows it in Shift-JIS).
+struct DbErrorText {
+    const char* name;
+    const char* english;
+    const char* japanese;
+};
+
+// The texts of a code; a number that is no code has "DBE_UNKNOWN", "unknown error" and
+// "??????????".
+const DbErrorText& Db_ErrorText(int number);
+inline const DbErrorText& Db_ErrorText(DbError code) { return Db_ErrorText(static_cast<int>(code)); }
+inline int Db_ErrorNumber(DbError code) { return static_cast<int>(code); }
+
+using DbErrorHandler = std::function<void(DbError code)>;
 
 // Installs the handler, replacing any earlier one (an empty function removes it).
 void Db_SetErrorHandler(DbErrorHandler handler);
 
 // Stores the code and calls the handler. Used by every engine layer.
-void Db_RaiseError(int code);
+void Db_RaiseError(DbError code);
 
-// The code of the most recent error since the last Db_ClearError (0 = none).
-int Db_LastError();
+// The code of the most recent error since the last Db_ClearError (None when there was none).
+DbError Db_LastError();
 void Db_ClearError();
 // How many errors have been raised (outside quiet scopes) since the program started: an
 // operation compares it before and after a step to see whether the step failed.
@@ -62,5 +78,5 @@ void Db_NoteFileFailure(int systemError, int fileDescriptor);
 // written beside its real name for a rename is named by the real name.
 std::string Db_ErrorDetail();
 
-// The symbolic name of a code ("DBE_RECNO"), "DBE_UNKNOWN" for any other number.
-const char* Db_ErrorName(int code);
+// The symbolic name of a code ("DBE_RECNO").
+inline const char* Db_ErrorName(DbError code) { return Db_ErrorText(code).name; }

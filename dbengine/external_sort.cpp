@@ -35,7 +35,7 @@ bool refill(MergeArea& area, uint32_t chunk, size_t itemSize)
     if (!area.empty() || area.unread == 0) return true;
     uint32_t n = std::min(chunk, area.unread);
     if (!area.file.read(area.data, n * itemSize)) {
-        Db_RaiseError(DBE_READ);
+        Db_RaiseError(DbError::Read);
         return false;
     }
     area.unread -= n;
@@ -47,7 +47,7 @@ bool refill(MergeArea& area, uint32_t chunk, size_t itemSize)
 bool writeItems(std::FILE* target, const uint8_t* data, size_t bytes)
 {
     if (bytes == 0 || Io_Write(target, data, bytes)) return true;
-    Db_RaiseError(DBE_WRITE);
+    Db_RaiseError(DbError::Write);
     return false;
 }
 
@@ -57,7 +57,7 @@ size_t areaSizeFor(size_t itemSize) { return std::max(kDbMergeAreaSize, itemSize
 bool rewindWithPreamble(std::FILE* file, const DbSortPreamble& preamble)
 {
     if (!Io_Seek(file, 0)) {
-        Db_RaiseError(DBE_WRITE);
+        Db_RaiseError(DbError::Write);
         return false;
     }
     return !preamble || preamble(file);
@@ -104,7 +104,7 @@ DbExternalSort::DbExternalSort(size_t itemSize, uint64_t start, DbItemCompare co
         work_.assign(bufferSize, 0);
         readers_ = std::make_unique<DbMergeReaders>();
     } catch (const std::bad_alloc&) {
-        Db_RaiseError(DBE_NOMEM);
+        Db_RaiseError(DbError::NoMemory);
     }
 }
 
@@ -147,7 +147,7 @@ bool DbExternalSort::copyRun(std::FILE* source, std::FILE* target, const DbRun& 
     for (uint32_t left = run.count; left > 0;) {
         uint32_t n = std::min(itemsPerRun_, left);
         if (!reader.read(work_.data(), n * itemSize_)) {
-            Db_RaiseError(DBE_READ);
+            Db_RaiseError(DbError::Read);
             return false;
         }
         if (!writeItems(target, work_.data(), n * itemSize_)) return false;

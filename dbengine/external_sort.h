@@ -44,7 +44,7 @@ struct DbMergeReaders {
 };
 
 // Merges runs a and b of the source into the target at its current position. Returns true
-// when it FAILED (a short read raises 11, a short write 12).
+// when it FAILED (a short read raises DBE_READ, a short write DBE_WRITE).
 bool Ndx_Merge(std::FILE* source, std::FILE* target, const DbRun& a, const DbRun& b,
                uint8_t* work, size_t itemSize, const DbItemCompare& compare,
                DbMergeReaders& readers);
@@ -54,7 +54,7 @@ class DbExternalSort {
 public:
     DbExternalSort(size_t itemSize, uint64_t start, DbItemCompare compare);
 
-    // False when the work memory could not be had (code 1 raised).
+    // False when the work memory could not be had (DBE_NOMEM raised).
     bool ready() const { return !work_.empty() && readers_; }
     // The first phase: reads every item and writes the sorted runs to the first file.
     bool writeRuns(DbSortFiles& files, uint32_t itemCount, const DbItemSource& next,

@@ -207,7 +207,7 @@ bool sortAndLoad(DbTable* table, DbIndex* index, const DbKeyExpression& expressi
                           uint64_t{count} * table->record.size());
     auto nextItem = [&](uint8_t* item) {
         if (!records.read(table->record.data(), table->record.size())) {
-            Db_RaiseError(DBE_READ);
+            Db_RaiseError(DbError::Read);
             return false;
         }
         Le_Put32(item, ++recno);
@@ -221,7 +221,7 @@ bool sortAndLoad(DbTable* table, DbIndex* index, const DbKeyExpression& expressi
     int holder = sort.mergeAll(files, nullptr);
     if (holder < 0) return false;
     if (!Io_Seek(files.files[holder], 0)) {
-        Db_RaiseError(DBE_READ);
+        Db_RaiseError(DbError::Read);
         return false;
     }
     return Ndx_Bulkload(index, files.files[holder], count, keyLength + 4u);
@@ -236,7 +236,7 @@ bool Ndx_Bulkload(DbIndex* index, std::FILE* sorted, uint32_t count, size_t item
     Ndx_ForgetBlocks(index);
     if (!out) {
         Db_NoteFileFailure(errno, beside);
-        Db_RaiseError(DBE_WRITE);
+        Db_RaiseError(DbError::Write);
         return false;
     }
     BulkLoad load{index, out, sorted, count, std::vector<uint8_t>(itemSize)};
@@ -258,7 +258,7 @@ bool Ndx_Bulkload(DbIndex* index, std::FILE* sorted, uint32_t count, size_t item
     if (!installed) {
         std::fclose(out);
         Db_Discard(beside);
-        Db_RaiseError(load.readFailed ? DBE_READ : DBE_WRITE);
+        Db_RaiseError(load.readFailed ? DbError::Read : DbError::Write);
         return false;
     }
     if (index->stream) std::fclose(index->stream);

@@ -12,7 +12,7 @@
 // keys of all records (deleted ones included; equal keys in record-number order) and loads
 // the new tree. The new file is written beside the index's name and renamed over it when it
 // is complete; until then (and after any failure) the old file and header stay as they were.
-// A bad expression (13) stops before anything is touched. False after an error was raised.
+// A bad expression (DBE_KEYEXPR) stops before anything is touched. False after an error was raised.
 bool Ndx_Build(DbTable* table, DbIndex* index);
 
 // Writes a new tree from `count` sorted items (record number + key) read from `sorted`.

@@ -128,7 +128,7 @@ DbNode* nextLevelBuffer(DbIndex* index)
     if (slot) return slot;
     int level = parent ? parent->level + 1 : 0;
     if (level >= kNdxMaxDepth) {
-        Db_RaiseError(DBE_READ);  // deeper than any real tree: the children form a cycle
+        Db_RaiseError(DbError::Read);  // deeper than any real tree: the children form a cycle
         return nullptr;
     }
     slot = new DbNode;
@@ -166,7 +166,7 @@ DbIndex* openIndex(const std::string& path, bool readOnly)
     if (!index->stream) {
         Db_NoteFileFailure(errno, path);
         freeIndex(index);
-        Db_RaiseError(DBE_NOFILE);
+        Db_RaiseError(DbError::NoFile);
         return nullptr;
     }
     index->name = path;
@@ -185,7 +185,7 @@ bool Ndx_Reload(DbIndex* index)
     Ndx_ForgetBlocks(index);
     if (!Io_ReadAt(index->stream, 0, index->header, kNdxBlockSize) ||
         !headerIsSound(index, Io_FileSize(index->stream))) {
-        Db_RaiseError(DBE_READ);
+        Db_RaiseError(DbError::Read);
         return false;
     }
     index->headerDirty = false;
@@ -225,7 +225,7 @@ DbNode* Ndx_Load(DbIndex* index, uint32_t block)
 {
     if (block != 0) {
         if (index->descents == 0) {
-            Db_RaiseError(DBE_READ);  // more loads than blocks: children shared or in a cycle
+            Db_RaiseError(DbError::Read);  // more loads than blocks: children shared or in a cycle
             return nullptr;
         }
         --index->descents;
@@ -235,7 +235,7 @@ DbNode* Ndx_Load(DbIndex* index, uint32_t block)
     if (block != 0 && block != node->block) {
         if (!Ndx_ReadBlock(index, block, node->image)) {
             node->block = 0;
-            Db_RaiseError(DBE_READ);
+            Db_RaiseError(DbError::Read);
             return nullptr;
         }
         node->block = block;
@@ -277,13 +277,13 @@ void Ndx_ForgetBlocks(DbIndex* index)
 void Ndx_Flush(DbIndex* index)
 {
     if (index->write) return;  // the running write puts everything on disk when it ends
-    if (index->blocks.hasChanges() && !Ndx_WriteChanges(index)) Db_RaiseError(DBE_WRITE);
+    if (index->blocks.hasChanges() && !Ndx_WriteChanges(index)) Db_RaiseError(DbError::Write);
     if (index->headerDirty) {
         if (!Io_WriteAt(index->stream, 0, index->header, kNdxBlockSize))
-            Db_RaiseError(DBE_WRITE);
+            Db_RaiseError(DbError::Write);
         index->headerDirty = false;
     }
-    if (index->stream && !Io_Commit(index->stream)) Db_RaiseError(DBE_WRITE);
+    if (index->stream && !Io_Commit(index->stream)) Db_RaiseError(DbError::Write);
 }
 
 void Ndx_Close(DbIndex* index)

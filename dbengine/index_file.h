@@ -135,8 +135,8 @@ void Ndx_Insert(DbIndex* index, const uint8_t* key, uint32_t recno);
 // index in between).
 enum class NdxInsertPlace {
     Ready,       // the path ends where the key goes
-    Duplicate,   // a unique index has the key already (7 raised)
-    Unreadable,  // the tree turned out damaged on the way (11 raised)
+    Duplicate,   // a unique index has the key already (DBE_DUPKEY raised)
+    Unreadable,  // the tree turned out damaged on the way (DBE_READ raised)
 };
 NdxInsertPlace Ndx_PrepareInsert(DbIndex* index, const uint8_t* key);
 void Ndx_InsertPrepared(DbIndex* index, const uint8_t* key, uint32_t recno);

@@ -84,7 +84,7 @@ bool Db_ParseKeyExpression(const DbTable* table, const std::string& expression,
 {
     out = DbKeyExpression{};
     if (parseNames(table, expression, out)) return true;
-    Db_RaiseError(DBE_KEYEXPR);
+    Db_RaiseError(DbError::KeyExpression);
     return false;
 }
 

@@ -19,7 +19,7 @@ struct DbKeyExpression {
 // Splits an expression into its field names (empty pieces dropped).
 std::vector<std::string> Db_ExpressionNames(const std::string& expression);
 
-// Parses the expression against the table's fields. False (and code 13 raised) for an
+// Parses the expression against the table's fields. False (and DBE_KEYEXPR raised) for an
 // unknown name, a field type that makes no key, a mix of numeric and character fields, an
 // expression without fields, or a key of no bytes or longer than 100 bytes.
 bool Db_ParseKeyExpression(const DbTable* table, const std::string& expression,

@@ -70,7 +70,7 @@ DbArea* Db_CreateFrom(const std::string& path, const std::string& structurePath)
     bool usable = readSpecs(structure, fieldSpecs);
     Dbf_Close(structure);
     if (!usable) {
-        Db_RaiseError(DBE_STRUCT);
+        Db_RaiseError(DbError::Structure);
         return nullptr;
     }
     return Db_Create(path, fieldSpecs.data(), static_cast<int>(fieldSpecs.size()));

@@ -78,7 +78,7 @@ bool readHeaderAndFields(DbTable* table, bool wholeCount)
 {
     if (!Io_ReadAt(table->stream, 0, table->header, kDbfHeaderSize) ||
         !headerFitsFile(table, wholeCount ? Io_FileSize(table->stream) : UINT64_MAX)) {
-        Db_RaiseError(DBE_READ);
+        Db_RaiseError(DbError::Read);
         return false;
     }
     table->fieldCount = static_cast<int16_t>((Dbf_HeaderLength(table) - 33) / 32);
@@ -86,7 +86,7 @@ bool readHeaderAndFields(DbTable* table, bool wholeCount)
     if (!Io_ReadAt(table->stream, kDbfHeaderSize, table->descriptors.data(),
                    table->descriptors.size()) ||
         !layOutFields(table)) {
-        Db_RaiseError(DBE_READ);
+        Db_RaiseError(DbError::Read);
         return false;
     }
     table->record.assign(Dbf_RecordLength(table), kDbfLive);
@@ -121,7 +121,7 @@ uint16_t buildDescriptors(DbTable* table, const DbFieldSpec* fieldSpecs, int cou
 bool inRange(DbTable* table, int64_t recno)
 {
     if (recno < 1 || recno > Dbf_RecCount(table)) {
-        Db_RaiseError(DBE_RECNO);
+        Db_RaiseError(DbError::RecordNumber);
         return false;
     }
     return true;
@@ -153,7 +153,7 @@ DbTable* openTable(const std::string& path, bool readOnly, bool wholeCount)
     if (!table->stream) {
         Db_NoteFileFailure(errno, path);
         freeTable(table);
-        Db_RaiseError(DBE_NOFILE);
+        Db_RaiseError(DbError::NoFile);
         return nullptr;
     }
     table->name = path;
@@ -200,7 +200,7 @@ void Dbf_WriteHeader(DbTable* table)
 DbTable* Dbf_Create(const std::string& path, const DbFieldSpec* fieldSpecs, int count)
 {
     if (!specsAreValid(fieldSpecs, count)) {
-        Db_RaiseError(DBE_CREATE);
+        Db_RaiseError(DbError::Create);
         return nullptr;
     }
     auto* table = new DbTable;
@@ -208,7 +208,7 @@ DbTable* Dbf_Create(const std::string& path, const DbFieldSpec* fieldSpecs, int 
     if (!table->stream) {
         Db_NoteFileFailure(errno, path);
         freeTable(table);
-        Db_RaiseError(DBE_CREATE);
+        Db_RaiseError(DbError::Create);
         return nullptr;
     }
     table->name = path;
@@ -224,7 +224,7 @@ DbTable* Dbf_Create(const std::string& path, const DbFieldSpec* fieldSpecs, int 
         !Io_WriteAt(table->stream, kDbfHeaderSize + table->descriptors.size(), ends, sizeof ends)) {
         freeTable(table);
         Db_Discard(path);  // nothing half-written stays behind
-        Db_RaiseError(DBE_WRITE);
+        Db_RaiseError(DbError::Write);
         return nullptr;
     }
     Le_Put16(table->header + 10, recordLength);
@@ -240,7 +240,7 @@ void Dbf_Read(DbTable* table, int64_t recno)
     if (!Io_ReadAt(table->stream, Dbf_RecordOffset(table, static_cast<uint32_t>(recno)),
                    table->record.data(), table->record.size())) {
         table->cachedRecord = 0;
-        Db_RaiseError(DBE_READ);
+        Db_RaiseError(DbError::Read);
         return;
     }
     table->cachedRecord = static_cast<uint32_t>(recno);
@@ -300,10 +300,10 @@ void Dbf_Flush(DbTable* table)
         if (!Io_WriteAt(table->stream, 0, table->header, kDbfHeaderSize) ||
             !Io_WriteAt(table->stream, Dbf_RecordOffset(table, Dbf_RecCount(table) + 1),
                         &marker, 1))
-            Db_RaiseError(DBE_WRITE);
+            Db_RaiseError(DbError::Write);
         table->headerDirty = false;
     }
-    if (!Io_Commit(table->stream)) Db_RaiseError(DBE_WRITE);
+    if (!Io_Commit(table->stream)) Db_RaiseError(DbError::Write);
 }
 
 void Dbf_Close(DbTable* table)

@@ -99,7 +99,7 @@ bool reopen(std::FILE*& stream, const std::string& name, bool readOnly)
     std::FILE* fresh = std::fopen(name.c_str(), readOnly ? "rb" : "r+b");
     if (!fresh) {
         Db_NoteFileFailure(errno, name);
-        Db_RaiseError(DBE_NOFILE);
+        Db_RaiseError(DbError::NoFile);
         return false;
     }
     Io_Close(stream);
@@ -126,7 +126,7 @@ bool acquire(DbArea* area, int mode)
     DbTable* table = area->table;
     for (int reopens = 0;; ++reopens) {
         if (!waitForLock(fileno(table->stream), lockType(mode))) {
-            Db_RaiseError(DBE_LOCKED);
+            Db_RaiseError(DbError::Locked);
             return false;
         }
         if (reopens == kMostReopens || !replacedOnDisk(table->stream, table->name)) break;
@@ -195,7 +195,7 @@ DbLock::DbLock(DbArea* area, DbLockMode mode) : area_(area)
         return;
     }
     if (wanted == static_cast<int>(DbLockMode::Exclusive) && table->readOnly) {
-        Db_RaiseError(DBE_WRITE);
+        Db_RaiseError(DbError::Write);
         return;
     }
     if (previous_ != 0) release(area);  // a shared lock is let go before the exclusive one

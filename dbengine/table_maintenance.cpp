@@ -21,7 +21,7 @@ int64_t writePacked(DbTable* table, std::FILE* out)
     uint16_t headerLength = Dbf_HeaderLength(table);
     std::vector<uint8_t> head(headerLength);
     if (!Io_ReadAt(table->stream, 0, head.data(), head.size())) {
-        Db_RaiseError(DBE_READ);
+        Db_RaiseError(DbError::Read);
         return kReadFailed;
     }
     std::memcpy(head.data(), table->header, kDbfHeaderSize);
@@ -33,7 +33,7 @@ int64_t writePacked(DbTable* table, std::FILE* out)
     bool written = Io_Write(out, head.data(), head.size());
     for (uint32_t r = 1; r <= count && written; ++r) {
         if (!records.read(table->record.data(), length)) {
-            Db_RaiseError(DBE_READ);
+            Db_RaiseError(DbError::Read);
             return kReadFailed;
         }
         if (table->record[0] == kDbfDeleted) continue;
@@ -111,6 +111,6 @@ void Dbf_Copy(DbTable* source, DbTable* target)
         }
         Dbf_Write(target, i);
     }
-    if (!Dbf_CutAfterLastRecord(target)) Db_RaiseError(DBE_WRITE);
+    if (!Dbf_CutAfterLastRecord(target)) Db_RaiseError(DbError::Write);
     target->headerDirty = true;
 }

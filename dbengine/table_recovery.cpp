@@ -119,7 +119,7 @@ void Db_RepairTable(DbArea* area)
     static const uint8_t marker = kDbfEndMarker;
     if (!Io_Truncate(table->stream, end) || !Io_WriteAt(table->stream, end, &marker, 1) ||
         !Io_Commit(table->stream)) {
-        Db_RaiseError(DBE_WRITE);
+        Db_RaiseError(DbError::Write);
         return;
     }
     // The header last: until it is written, the next open finds the same repair to make.
@@ -136,7 +136,7 @@ void Db_RepairTable(DbArea* area)
     table->header[kDbfWriteFlag] = table->keepWriteFlag ? 1 : 0;
     Dbf_WriteHeader(table);
     if (!Io_Commit(table->stream)) {
-        Db_RaiseError(DBE_WRITE);
+        Db_RaiseError(DbError::Write);
         return;
     }
     if (indexesRebuilt) Db_StampIndexes(area);

@@ -19,7 +19,7 @@ bool writeTableHead(const DbTable* table, std::FILE* file)
     head.push_back(kDbfTerminator);
     head.resize(std::max<size_t>(head.size(), Dbf_HeaderLength(table)), 0);
     if (Io_Write(file, head.data(), head.size())) return true;
-    Db_RaiseError(DBE_WRITE);
+    Db_RaiseError(DbError::Write);
     return false;
 }
 
@@ -30,13 +30,13 @@ bool finish(DbSortFiles& files, int holder, const DbTable* table, const std::str
     if (!Io_WriteAt(files.files[holder], Dbf_RecordOffset(table, Dbf_RecCount(table) + 1),
                     &marker, 1) ||
         !files.keep(holder)) {
-        Db_RaiseError(DBE_WRITE);
+        Db_RaiseError(DbError::Write);
         return false;
     }
     std::remove(target.c_str());
     if (std::rename(files.names[holder].c_str(), target.c_str()) == 0) return true;
     std::remove(files.names[holder].c_str());
-    Db_RaiseError(DBE_WRITE);
+    Db_RaiseError(DbError::Write);
     return false;
 }
 
@@ -46,7 +46,7 @@ void Db_Sort(DbTable* table, const std::string& targetPath, const char* fieldNam
 {
     const DbField* field = Dbf_Field(table, fieldName);
     if (!field) {
-        Db_RaiseError(DBE_NOKEY);
+        Db_RaiseError(DbError::NoKey);
         return;
     }
     size_t offset = field->offset, length = field->length;
@@ -64,7 +64,7 @@ void Db_Sort(DbTable* table, const std::string& targetPath, const char* fieldNam
                           uint64_t{Dbf_RecCount(table)} * recordLength);
     auto nextRecord = [&](uint8_t* item) {
         if (records.read(item, recordLength)) return true;
-        Db_RaiseError(DBE_READ);
+        Db_RaiseError(DbError::Read);
         return false;
     };
     table->cachedRecord = 0;

@@ -7,5 +7,5 @@
 
 // Writes the table's records (deleted ones included) ordered by the bytes of one field to
 // targetPath, with the table's own header and descriptors. Equal values come out in no
-// defined order. A missing field raises 6 and writes nothing.
+// defined order. A missing field raises DBE_NOKEY and writes nothing.
 void Db_Sort(DbTable* table, const std::string& targetPath, const char* fieldName);

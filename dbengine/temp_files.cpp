@@ -34,7 +34,7 @@ bool DbSortFiles::create(const std::string& target)
         files[i] = std::fopen(names[i].c_str(), "w+b");
         if (!files[i]) {
             Db_NoteFileFailure(errno, names[i]);
-            Db_RaiseError(DBE_TEMPFILE);
+            Db_RaiseError(DbError::TempFile);
             return false;
         }
         buffers[i].reset(new (std::nothrow) char[kDbSortFileBuffer]);

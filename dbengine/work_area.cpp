@@ -37,7 +37,7 @@ bool keyMatchesTable(const DbTable* table, const DbIndex* index)
     if (!Db_ParseKeyExpression(table, Ndx_Expression(index), expression)) return false;
     if (expression.keyType == Ndx_KeyType(index) && expression.keyLength == Ndx_KeyLength(index))
         return true;
-    Db_RaiseError(DBE_KEYEXPR);
+    Db_RaiseError(DbError::KeyExpression);
     return false;
 }
 
@@ -59,7 +59,7 @@ int addIndex(DbArea* area, DbIndex* index)
 bool roomForIndex(const DbArea* area)
 {
     if (area->indexCount < kDbMaxIndexes) return true;
-    Db_RaiseError(DBE_TOOMANYINDEX);
+    Db_RaiseError(DbError::TooManyIndexes);
     return false;
 }
 
@@ -192,7 +192,7 @@ DbArea* Db_Create(const std::string& path, const DbFieldSpec* fieldSpecs, int co
     if (stream) std::fclose(stream);
     if (!installed) {
         Db_Discard(beside);
-        Db_RaiseError(DBE_CREATE);
+        Db_RaiseError(DbError::Create);
         return nullptr;
     }
     return Db_Use(path);
@@ -226,7 +226,7 @@ DbArea* Db_CreatePair(const std::string& tablePath, const DbFieldSpec* fieldSpec
     Db_Close(area);
     Db_Discard(beside);
     if (result == DbInstallResult::Failed) {
-        Db_RaiseError(DBE_CREATE);
+        Db_RaiseError(DbError::Create);
         return nullptr;
     }
     // Another program made the table first: that one is used.

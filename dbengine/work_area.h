@@ -56,15 +56,15 @@ void Db_Skip(DbArea* area, int32_t n);
 
 void Db_Get(DbArea* area, uint8_t* destination);
 // Appends a record. Every index's place for the new key is found first: an index whose tree
-// turns out damaged on the way (11) stops the append before anything is written.
+// turns out damaged on the way (DBE_READ) stops the append before anything is written.
 void Db_Append(DbArea* area, const uint8_t* data);
 // Whether Db_Append could take the data: finds every index's place for its keys and writes
-// nothing. False (11 raised) when an index's tree turns out damaged on the way. A duplicate
-// in a unique index raises 7 and still counts as possible, as Db_Append appends it.
+// nothing. False (DBE_READ raised) when an index's tree turns out damaged on the way. A duplicate
+// in a unique index raises DBE_DUPKEY and still counts as possible, as Db_Append appends it.
 bool Db_AppendPossible(DbArea* area, const uint8_t* data);
 void Db_Replace(DbArea* area, const uint8_t* data);
 // Removes the current record; the last record takes its place. Every index path the removal
-// walks is read first: a tree found damaged on the way (11) stops it before anything is written.
+// walks is read first: a tree found damaged on the way (DBE_READ) stops it before anything is written.
 void Db_Remove(DbArea* area);
 void Db_Delete(DbArea* area);
 void Db_Recall(DbArea* area);

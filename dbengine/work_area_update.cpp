@@ -12,7 +12,7 @@ namespace {
 bool onRecord(const DbArea* area)
 {
     if (!area->bof && !area->eof) return true;
-    Db_RaiseError(DBE_BOFEOF);
+    Db_RaiseError(DbError::BofEof);
     return false;
 }
 
@@ -88,7 +88,7 @@ struct AppendPlaces {
 };
 
 // Puts the data in the record buffer and finds every index's place for its key. False when an
-// index's tree turned out damaged on the way (11 raised): then nothing may be written.
+// index's tree turned out damaged on the way (DBE_READ raised): then nothing may be written.
 bool findAppendPlaces(DbArea* area, const uint8_t* data, AppendPlaces& places)
 {
     DbTable* table = area->table;

@@ -126,7 +126,7 @@ bool Db_BeginWrite(DbArea* area)
     DbTable* table = area->table;
     if (table->write) return !table->write->failed;
     if (table->readOnly) {
-        Db_RaiseError(DBE_WRITE);
+        Db_RaiseError(DbError::Write);
         return false;
     }
     captureTable(table);
@@ -134,7 +134,7 @@ bool Db_BeginWrite(DbArea* area)
     table->header[kDbfWriteFlag] = 1;
     if (!Io_WriteAt(table->stream, 0, table->header, kDbfHeaderSize) || !Io_Commit(table->stream)) {
         restoreTable(table);
-        Db_RaiseError(DBE_WRITE);
+        Db_RaiseError(DbError::Write);
         return false;
     }
     auto* write = new DbWrite{area, false};
@@ -182,13 +182,13 @@ void Db_BeforeBlockWrite(DbIndex* index, uint32_t block, const uint8_t* inFile)
 void Db_WriteFailed(DbWrite* write)
 {
     if (!write) {
-        Db_RaiseError(DBE_WRITE);
+        Db_RaiseError(DbError::Write);
         return;
     }
     if (write->failed) return;
     write->failed = true;
     rollBack(write);
-    Db_RaiseError(DBE_WRITE);
+    Db_RaiseError(DbError::Write);
 }
 
 void Db_RebaseTable(DbTable* table)

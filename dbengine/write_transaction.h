@@ -43,7 +43,7 @@ void Db_BeforeRecordWrite(DbTable* table, uint32_t recno);
 // inFile: what the file holds in the block when the caller knows it (else it is read).
 void Db_BeforeBlockWrite(DbIndex* index, uint32_t block, const uint8_t* inFile = nullptr);
 // A write of the file failed: inside a write, the area's files are put back as they were when
-// it began and the write stops; then 12 is raised (only for the first failure of a write).
+// it began and the write stops; then DBE_WRITE is raised (only for the first failure of a write).
 void Db_WriteFailed(DbWrite* write);
 // Takes the lock of `mode` (a DbLockMode) on a file that only this program knows yet, before
 // it is renamed over a table, so that the lock goes with it.

@@ -5,27 +5,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "dbengine/error_codes.h"
 
 namespace {
 
-// The texts as the program shows them, kept here in UTF-8 and converted once.
-const char* const kMessages[] = {
-    "メモリ不足",                        // 1 DBE_NOMEM
-    "ファイルオープンエラー ",           // 2 DBE_CREATE
-    "オープンするファイルがない",        // 3 DBE_NOFILE
-    "インデックスファイルが多すぎる",    // 4 DBE_TOOMANYINDEX
-    "テンポラリファイルが作れない",      // 5 DBE_TEMPFILE
-    "指定されたキーが存在しない",        // 6 DBE_NOKEY
-    "キーが重複している",                // 7 DBE_DUPKEY
-    "レコード番号が不正",                // 8 DBE_RECNO
-    "ＢＯＦまたはＥＯＦ",                // 9 DBE_BOFEOF
-    "構造ファイルが正しくない",          // 10 DBE_STRUCT
-    "ファイルｒｅａｄエラー",            // 11 DBE_READ
-    "ファイルｗｒｉｔｅエラー",          // 12 DBE_WRITE
-    "インデックスのキー表現式が不正",    // 13 DBE_KEYEXPR
-};
-const char* const kUnknownMessage = "??????????";
+// The report's own texts as the program shows them, kept here in UTF-8 and converted once.
 const char* const kHeading = "\nデータベースでエラーが発生しました\n";
 const char* const kMessageLabel = "エラーメッセージ ： ";
 
@@ -44,15 +27,16 @@ std::string toShiftJis(const std::string& utf8)
     return std::string(output.data(), out);
 }
 
+// The engine's messages in Shift-JIS, indexed by the code's number (0 for a number that is
+// no code), with the report's heading and label.
 struct ShiftJisTexts {
     std::vector<std::string> messages;
-    std::string unknown, heading, label;
+    std::string heading, label;
 
-    ShiftJisTexts()
-        : unknown(toShiftJis(kUnknownMessage)), heading(toShiftJis(kHeading)),
-          label(toShiftJis(kMessageLabel))
+    ShiftJisTexts() : heading(toShiftJis(kHeading)), label(toShiftJis(kMessageLabel))
     {
-        for (const char* message : kMessages) messages.push_back(toShiftJis(message));
+        for (int number = 0; number <= Db_ErrorNumber(DbError::Locked); ++number)
+            messages.push_back(toShiftJis(Db_ErrorText(number).japanese));
     }
 };
 
@@ -64,14 +48,14 @@ const ShiftJisTexts& texts()
 
 }  // namespace
 
-const std::string& Cai_DbErrorMessage(int code)
+const std::string& Cai_DbErrorMessage(DbError code)
 {
-    const ShiftJisTexts& t = texts();
-    if (code < DBE_NOMEM || code > DBE_KEYEXPR) return t.unknown;
-    return t.messages[code - 1];
+    const std::vector<std::string>& messages = texts().messages;
+    const int number = Db_ErrorNumber(code);
+    return number >= 0 && number < static_cast<int>(messages.size()) ? messages[number] : messages.front();
 }
 
-std::string Cai_DbErrorReport(int code)
+std::string Cai_DbErrorReport(DbError code)
 {
     return Cai_DbMessageReport(Cai_DbErrorMessage(code));
 }
@@ -103,9 +87,9 @@ void reportAndEnd(const std::string& sjisMessage, const Cai_DbErrorActions& acti
 
 }  // namespace
 
-void Cai_HandleDbError(int code, const Cai_DbErrorActions& actions)
+void Cai_HandleDbError(DbError code, const Cai_DbErrorActions& actions)
 {
-    if (code != DBE_NOFILE) reportAndEnd(Cai_DbErrorMessage(code), actions);
+    if (code != DbError::NoFile) reportAndEnd(Cai_DbErrorMessage(code), actions);
 }
 
 void Cai_ReportDbRefusal(const std::string& sjisMessage)
@@ -117,5 +101,5 @@ void Cai_InstallDbErrorHandler(Cai_DbErrorActions actions)
 {
     texts();  // convert the texts now, not while failing
     installedActions() = std::move(actions);
-    Db_SetErrorHandler([](int code) { Cai_HandleDbError(code, installedActions()); });
+    Db_SetErrorHandler([](DbError code) { Cai_HandleDbError(code, installedActions()); });
 }

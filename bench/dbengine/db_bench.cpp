@@ -88,8 +88,8 @@ int main(int argc, char** argv)
     }
     std::filesystem::create_directories(dir);
     int errors = 0;
-    Db_SetErrorHandler([&errors](int code) {
-        if (errors++ == 0) std::fprintf(stderr, "engine error %d %s\n", code, Db_ErrorName(code));
+    Db_SetErrorHandler([&errors](DbError code) {
+        if (errors++ == 0) std::fprintf(stderr, "engine error %d %s\n", Db_ErrorNumber(code), Db_ErrorName(code));
     });
     EngineSide engine(dir);
     SqliteSide sqlite(dir);

@@ -88,7 +88,7 @@ TEST_F(BadInputTest, DamagedTablesAreRefusedWithAReadError)
         WriteFileBytes(path("t.dbf"), bytes);
         errors_.clear();
         EXPECT_EQ(Dbf_Open(path("t.dbf")), nullptr) << c.what;
-        EXPECT_EQ(errors_.codes(), std::vector<int>{DBE_READ}) << c.what;
+        EXPECT_EQ(errors_.codes(), std::vector<DbError>{DbError::Read}) << c.what;
         EXPECT_EQ(ReadFileBytes(path("t.dbf")), bytes) << c.what << ": the file was changed";
     }
 }
@@ -131,7 +131,7 @@ TEST_F(BadInputTest, DamagedIndexHeadersAreRefusedWithAReadError)
         WriteFileBytes(path("t.ndx"), bytes);
         errors_.clear();
         EXPECT_EQ(Ndx_Open(path("t.ndx")), nullptr) << c.what;
-        EXPECT_EQ(errors_.codes(), std::vector<int>{DBE_READ}) << c.what;
+        EXPECT_EQ(errors_.codes(), std::vector<DbError>{DbError::Read}) << c.what;
         EXPECT_EQ(ReadFileBytes(path("t.ndx")), bytes) << c.what;
     }
 }
@@ -175,7 +175,7 @@ TEST_F(BadInputTest, AnIndexWhoseKeyDoesNotFitTheTableIsNotUsed)
     DbArea* area = Db_Use(path("t.dbf"));
     ASSERT_NE(area, nullptr);
     EXPECT_EQ(Db_SetIndex(area, path("t.ndx")), 0);
-    EXPECT_EQ(errors_.codes(), std::vector<int>{DBE_KEYEXPR});
+    EXPECT_EQ(errors_.codes(), std::vector<DbError>{DbError::KeyExpression});
     EXPECT_EQ(area->indexCount, 0);
 }
 

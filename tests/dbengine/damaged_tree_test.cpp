@@ -34,10 +34,10 @@ TEST_F(DamagedTreeTest, AnAppendIsRefusedWithElevenBeforeAnythingIsWritten)
     std::vector<uint8_t> record = GradeRecord("NEW", 1, "1996.05.01", "11:00:00");
     errors_.clear();
     EXPECT_FALSE(Db_AppendPossible(area, record.data()));
-    EXPECT_EQ(errors_.codes(), std::vector<int>{DBE_READ});
+    EXPECT_EQ(errors_.codes(), std::vector<DbError>{DbError::Read});
     errors_.clear();
     Db_Append(area, record.data());
-    EXPECT_EQ(errors_.codes(), std::vector<int>{DBE_READ});
+    EXPECT_EQ(errors_.codes(), std::vector<DbError>{DbError::Read});
     EXPECT_EQ(Db_RecCount(area), 300u);
     Db_Close(area);
     EXPECT_EQ(ReadFileBytes(path("g.dbf")), table);
@@ -53,7 +53,7 @@ TEST_F(DamagedTreeTest, ARemovalIsRefusedWithElevenBeforeAnythingIsWritten)
     std::vector<uint8_t> table = ReadFileBytes(path("g.dbf")), index = ReadFileBytes(path("g.ndx"));
     errors_.clear();
     Db_Remove(area);
-    EXPECT_EQ(errors_.codes(), std::vector<int>{DBE_READ});
+    EXPECT_EQ(errors_.codes(), std::vector<DbError>{DbError::Read});
     EXPECT_EQ(Db_RecCount(area), 300u);
     Db_Close(area);
     EXPECT_EQ(ReadFileBytes(path("g.dbf")), table);
@@ -68,7 +68,7 @@ TEST_F(DamagedTreeTest, ASoundTreeTakesTheAppend)
     EXPECT_EQ(Db_RecCount(area), 0u);
     Db_Append(area, record.data());
     EXPECT_EQ(Db_RecCount(area), 1u);
-    EXPECT_EQ(errors_.codes(), std::vector<int>{});
+    EXPECT_EQ(errors_.codes(), std::vector<DbError>{});
 }
 
 }  // namespace

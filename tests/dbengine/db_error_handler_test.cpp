@@ -21,6 +21,9 @@ const std::string kNoMemory = Bytes({0x83, 0x81, 0x83, 0x82, 0x83, 0x8a, 0x95, 0
 const std::string kCannotCreate = Bytes({0x83, 0x74, 0x83, 0x40, 0x83, 0x43, 0x83, 0x8b, 0x83, 0x49,
                                          0x81, 0x5b, 0x83, 0x76, 0x83, 0x93, 0x83, 0x47, 0x83, 0x89,
                                          0x81, 0x5b, 0x20});
+// "ファイルがロックされている"
+const std::string kLocked = Bytes({0x83, 0x74, 0x83, 0x40, 0x83, 0x43, 0x83, 0x8b, 0x82, 0xaa, 0x83, 0x8d, 0x83,
+                                   0x62, 0x83, 0x4e, 0x82, 0xb3, 0x82, 0xea, 0x82, 0xc4, 0x82, 0xa2, 0x82, 0xe9});
 const std::string kHeading = Bytes({0x83, 0x66, 0x81, 0x5b, 0x83, 0x5e, 0x83, 0x78, 0x81, 0x5b, 0x83,
                                     0x58, 0x82, 0xc5, 0x83, 0x47, 0x83, 0x89, 0x81, 0x5b, 0x82, 0xaa,
                                     0x94, 0xad, 0x90, 0xb6, 0x82, 0xb5, 0x82, 0xdc, 0x82, 0xb5, 0x82, 0xbd});
@@ -31,18 +34,20 @@ using DbErrorHandlerTest = DbTest;
 
 TEST_F(DbErrorHandlerTest, MessageTableInShiftJis)
 {
-    EXPECT_EQ(Cai_DbErrorMessage(DBE_NOMEM), kNoMemory);
-    EXPECT_EQ(Cai_DbErrorMessage(DBE_CREATE), kCannotCreate);
-    EXPECT_EQ(Cai_DbErrorMessage(DBE_BOFEOF), kBofEof);
-    for (int code : {0, 14, -1, 999}) EXPECT_EQ(Cai_DbErrorMessage(code), "??????????") << code;
-    // Every code has a message of its own, all of it double-byte text but for code 2's blank.
-    for (int code = 1; code <= 13; ++code) {
+    EXPECT_EQ(Cai_DbErrorMessage(DbError::NoMemory), kNoMemory);
+    EXPECT_EQ(Cai_DbErrorMessage(DbError::Create), kCannotCreate);
+    EXPECT_EQ(Cai_DbErrorMessage(DbError::BofEof), kBofEof);
+    EXPECT_EQ(Cai_DbErrorMessage(DbError::Locked), kLocked);
+    for (int number : {0, 15, -1, 999}) EXPECT_EQ(Cai_DbErrorMessage(static_cast<DbError>(number)), "??????????") << number;
+    // Every code has a message of its own, all of it double-byte text but for DBE_CREATE's blank.
+    for (int number = 1; number <= Db_ErrorNumber(DbError::Locked); ++number) {
+        const DbError code = static_cast<DbError>(number);
         const std::string& message = Cai_DbErrorMessage(code);
-        EXPECT_FALSE(message.empty()) << code;
-        EXPECT_EQ(message.size() % 2, code == DBE_CREATE ? 1u : 0u) << code;
-        for (int other = 1; other < code; ++other) EXPECT_NE(message, Cai_DbErrorMessage(other));
+        EXPECT_FALSE(message.empty()) << number;
+        EXPECT_EQ(message.size() % 2, code == DbError::Create ? 1u : 0u) << number;
+        for (int other = 1; other < number; ++other) EXPECT_NE(message, Cai_DbErrorMessage(static_cast<DbError>(other)));
     }
-    EXPECT_EQ(Cai_DbErrorReport(DBE_BOFEOF), "\n" + kHeading + "\n" + kLabel + kBofEof + "\n");
+    EXPECT_EQ(Cai_DbErrorReport(DbError::BofEof), "\n" + kHeading + "\n" + kLabel + kBofEof + "\n");
 }
 
 TEST_F(DbErrorHandlerTest, MissingFileReturnsQuietly)
@@ -50,7 +55,7 @@ TEST_F(DbErrorHandlerTest, MissingFileReturnsQuietly)
     bool called = false;
     Cai_DbErrorActions actions{[&] { called = true; }, [&](const std::string&) { called = true; },
                                [&] { called = true; }};
-    Cai_HandleDbError(DBE_NOFILE, actions);
+    Cai_HandleDbError(DbError::NoFile, actions);
     EXPECT_FALSE(called);
 }
 
@@ -76,10 +81,11 @@ protected:
 TEST_F(HandlerDeathTest, EveryOtherCodeCleansUpReportsWaitsAndExitsWithOne)
 {
     GTEST_FLAG_SET(death_test_style, "fast");
-    for (int code : {1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 77}) {
+    for (int number : {1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 77}) {
+        const DbError code = static_cast<DbError>(number);
         std::filesystem::remove(path("log"));
-        EXPECT_EXIT(Cai_HandleDbError(code, LoggingActions()), ::testing::ExitedWithCode(1), "") << code;
-        EXPECT_EQ(Log(), "[cleanup]" + Cai_DbErrorReport(code) + "[key]") << code;
+        EXPECT_EXIT(Cai_HandleDbError(code, LoggingActions()), ::testing::ExitedWithCode(1), "") << number;
+        EXPECT_EQ(Log(), "[cleanup]" + Cai_DbErrorReport(code) + "[key]") << number;
     }
 }
 
@@ -97,7 +103,7 @@ TEST_F(HandlerDeathTest, GetAtEofThroughTheEngineEndsTheProgram)
         std::exit(0);  // not reached
     };
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(1), "");
-    EXPECT_EQ(Log(), "[cleanup]" + Cai_DbErrorReport(DBE_BOFEOF) + "[key]");
+    EXPECT_EQ(Log(), "[cleanup]" + Cai_DbErrorReport(DbError::BofEof) + "[key]");
     EXPECT_NE(Log().find(kBofEof), std::string::npos);
     // The clean-up closed the database properly: both files are whole.
     EXPECT_EQ(FileSize(path("SEITODB.DBF")), 226u);

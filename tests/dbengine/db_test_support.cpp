@@ -13,7 +13,7 @@
 ErrorRecorder::ErrorRecorder()
 {
     Db_ClearError();
-    Db_SetErrorHandler([this](int code) { codes_.push_back(code); });
+    Db_SetErrorHandler([this](DbError code) { codes_.push_back(code); });
 }
 
 ErrorRecorder::~ErrorRecorder() { Db_SetErrorHandler(nullptr); }

@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "dbengine/error_codes.h"
 #include "dbengine/work_area.h"
 
 // Records every engine error raised while it lives.
@@ -18,12 +20,18 @@ class ErrorRecorder {
 public:
     ErrorRecorder();
     ~ErrorRecorder();
-    const std::vector<int>& codes() const { return codes_; }
+    const std::vector<DbError>& codes() const { return codes_; }
     void clear() { codes_.clear(); }
 
 private:
-    std::vector<int> codes_;
+    std::vector<DbError> codes_;
 };
+
+// Failure messages name a code as the tools do ("11 DBE_READ").
+inline void PrintTo(DbError code, std::ostream* out)
+{
+    *out << Db_ErrorNumber(code) << ' ' << Db_ErrorName(code);
+}
 
 // A fresh directory for one test's files, removed afterwards with every area closed.
 class DbTest : public ::testing::Test {

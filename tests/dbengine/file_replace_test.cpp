@@ -16,7 +16,7 @@ TEST_F(FileReplaceTest, AFirstStartLeavesAHardLinkedIndexAsItIs)
     WriteFileBytes(path("kept.ndx"), std::vector<uint8_t>(1024, 0x5A));
     std::filesystem::create_hard_link(path("kept.ndx"), path("g.ndx"));
     std::vector<std::string> messages;  // each error as a program's handler would tell it
-    Db_SetErrorHandler([&](int code) { messages.push_back(std::string(Db_ErrorName(code)) + " " + Db_ErrorDetail()); });
+    Db_SetErrorHandler([&](DbError code) { messages.push_back(std::string(Db_ErrorName(code)) + " " + Db_ErrorDetail()); });
     for (int start = 0; start < 2; ++start) {
         messages.clear();
         DbArea* area = Db_CreatePair(path("g.dbf"), GradeSchema().data(), static_cast<int>(GradeSchema().size()),

@@ -179,7 +179,7 @@ TEST_F(IndexBuildTest, ADateFieldOfAnotherLengthGivesEightKeyBytesInBuildsAndUpd
     Db_Flush(area);
     EXPECT_EQ(Db_CheckIndex(Db_Table(area), Db_Index(area, 1)).problems, std::vector<std::string>{});
     EXPECT_EQ(WalkOrder(area), (std::vector<uint32_t>{2, 3, 1, 4}));
-    EXPECT_EQ(errors_.codes(), std::vector<int>{});
+    EXPECT_EQ(errors_.codes(), std::vector<DbError>{});
 }
 
 TEST_F(IndexBuildTest, BadExpressionsRaiseThirteenAndTouchNothing)
@@ -194,7 +194,7 @@ TEST_F(IndexBuildTest, BadExpressionsRaiseThirteenAndTouchNothing)
         ASSERT_NE(index, nullptr);
         std::vector<uint8_t> header(index->header, index->header + kNdxBlockSize);
         Ndx_Build(Db_Table(area), index);
-        EXPECT_EQ(errors_.codes(), std::vector<int>{DBE_KEYEXPR}) << '"' << expression << '"';
+        EXPECT_EQ(errors_.codes(), std::vector<DbError>{DbError::KeyExpression}) << '"' << expression << '"';
         EXPECT_EQ(std::vector<uint8_t>(index->header, index->header + kNdxBlockSize), header) << expression;
         EXPECT_FALSE(std::filesystem::exists(path("x.ndx"))) << expression;
         EXPECT_FALSE(std::filesystem::exists(path("x.$$1"))) << expression;
@@ -241,7 +241,7 @@ TEST_F(IndexBuildTest, TemporaryFilesAreGoneAfterAFailedBuild)
     std::filesystem::create_directory(path("g.$$2"));
     // No index file is left under its name either.
     EXPECT_EQ(Db_MakeIndex(area, path("g.ndx"), "name+id+date+stime", false), 0);
-    EXPECT_EQ(errors_.codes(), std::vector<int>{DBE_TEMPFILE});
+    EXPECT_EQ(errors_.codes(), std::vector<DbError>{DbError::TempFile});
     EXPECT_EQ(filesInDir(), (std::vector<std::string>{"g.$$2", "g.dbf"}));
     std::filesystem::remove(path("g.$$2"));
 
@@ -252,7 +252,7 @@ TEST_F(IndexBuildTest, TemporaryFilesAreGoneAfterAFailedBuild)
     DbIndex* index = Ndx_Create(path("g.ndx"), "name+id+date+stime", false);
     EXPECT_FALSE(Ndx_Build(Db_Table(area), index));
     Ndx_Close(index);
-    EXPECT_EQ(errors_.codes(), std::vector<int>{DBE_READ});
+    EXPECT_EQ(errors_.codes(), std::vector<DbError>{DbError::Read});
     EXPECT_EQ(filesInDir(), (std::vector<std::string>{"g.dbf"}));
 }
 
@@ -283,7 +283,7 @@ TEST_F(IndexBuildTest, TableSortWritesASortedCopyWithTheSameHeader)
 
     errors_.clear();
     Db_Sort(Db_Table(area), path("other.dbf"), "missing");
-    EXPECT_EQ(errors_.codes(), std::vector<int>{DBE_NOKEY});
+    EXPECT_EQ(errors_.codes(), std::vector<DbError>{DbError::NoKey});
     EXPECT_FALSE(std::filesystem::exists(path("other.dbf")));
 }
 

@@ -235,7 +235,7 @@ TEST_F(IndexTreeTest, UniqueIndexRefusesASecondEqualKey)
     std::vector<uint8_t> before = ReadFileBytes(path("g.ndx"));
     errors_.clear();
     Ndx_Insert(index_, NumberedKey(1).data(), 3);
-    EXPECT_EQ(errors_.codes(), std::vector<int>{DBE_DUPKEY});
+    EXPECT_EQ(errors_.codes(), std::vector<DbError>{DbError::DuplicateKey});
     EXPECT_EQ(Walk(), (std::vector<uint32_t>{1, 2}));
     Ndx_Flush(index_);
     std::vector<uint8_t> after = ReadFileBytes(path("g.ndx"));

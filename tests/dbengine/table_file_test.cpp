@@ -89,10 +89,10 @@ TEST_F(TableFileTest, ReadsOutsideTheRecordsRaiseEightAndKeepTheBuffer)
     for (int64_t recno : {int64_t{0}, int64_t{-1}, int64_t{3}, int64_t{1} << 33}) {
         errors_.clear();
         Dbf_Read(table, recno);
-        EXPECT_EQ(errors_.codes(), std::vector<int>{DBE_RECNO}) << recno;
+        EXPECT_EQ(errors_.codes(), std::vector<DbError>{DbError::RecordNumber}) << recno;
         EXPECT_EQ(table->record, before) << recno;
         Dbf_Write(table, recno);
-        EXPECT_EQ(errors_.codes(), (std::vector<int>{DBE_RECNO, DBE_RECNO})) << recno;
+        EXPECT_EQ(errors_.codes(), (std::vector<DbError>{DbError::RecordNumber, DbError::RecordNumber})) << recno;
     }
     Dbf_Close(table);
 }
@@ -237,7 +237,7 @@ TEST_F(TableFileTest, MissingTableRaisesThreeAndUncreatableRaisesTwo)
 {
     EXPECT_EQ(Dbf_Open(path("none.dbf")), nullptr);
     EXPECT_EQ(Dbf_Create(path("no/such/dir.dbf"), GradeSchema().data(), 6), nullptr);
-    EXPECT_EQ(errors_.codes(), (std::vector<int>{DBE_NOFILE, DBE_CREATE}));
+    EXPECT_EQ(errors_.codes(), (std::vector<DbError>{DbError::NoFile, DbError::Create}));
 }
 
 TEST_F(TableFileTest, FieldsOfNoBytesAtAllAreNotCreated)
@@ -245,7 +245,7 @@ TEST_F(TableFileTest, FieldsOfNoBytesAtAllAreNotCreated)
     const DbFieldSpec fieldSpecs[] = {{"name", 'C', 0, 0}, {"id", 'C', 0, 0}};
     EXPECT_EQ(Dbf_Create(path("t.dbf"), fieldSpecs, 2), nullptr);
     EXPECT_EQ(Db_Create(path("a.dbf"), fieldSpecs, 2), nullptr);
-    EXPECT_EQ(errors_.codes(), (std::vector<int>{DBE_CREATE, DBE_CREATE}));
+    EXPECT_EQ(errors_.codes(), (std::vector<DbError>{DbError::Create, DbError::Create}));
     EXPECT_TRUE(filesInDir().empty());
 }
 
@@ -295,7 +295,7 @@ TEST_F(TableFileTest, UnusableStructureFilesRaiseTenAndCreateNothing)
         errors_.clear();
         WriteStructureFile(path("s.dbf"), c.rows, c.withDecimals);
         EXPECT_EQ(Db_CreateFrom(path("new.dbf"), path("s.dbf")), nullptr) << c.what;
-        EXPECT_EQ(errors_.codes(), std::vector<int>{DBE_STRUCT}) << c.what;
+        EXPECT_EQ(errors_.codes(), std::vector<DbError>{DbError::Structure}) << c.what;
         EXPECT_FALSE(std::filesystem::exists(path("new.dbf"))) << c.what;
     }
 }

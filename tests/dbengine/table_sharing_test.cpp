@@ -84,10 +84,10 @@ TEST_F(TableSharingTest, AnExclusiveLockKeepsAnotherAreaOutUntilTheWaitLimit)
         errors_.clear();
         DbLock reader(other, DbLockMode::Shared);
         EXPECT_FALSE(reader.held());
-        EXPECT_EQ(errors_.codes(), std::vector<int>{DBE_LOCKED});
+        EXPECT_EQ(errors_.codes(), std::vector<DbError>{DbError::Locked});
         errors_.clear();
         Db_Append(other, Record(9).data());  // a write without a lock of its own gives up too
-        EXPECT_EQ(errors_.codes(), std::vector<int>{DBE_LOCKED});
+        EXPECT_EQ(errors_.codes(), std::vector<DbError>{DbError::Locked});
     }
     EXPECT_EQ(Db_RecCount(area_), 6u);
     DbLock reader(other, DbLockMode::Shared);
@@ -346,7 +346,7 @@ TEST_F(TableSharingTest, AFailedWritePutsBothFilesBackAndStops)
             for (int i = 0; i < 20; ++i) Db_Append(area_, Record(40 + i).data());
         }
         setrlimit(RLIMIT_FSIZE, &old);
-        EXPECT_EQ(errors_.codes(), std::vector<int>{DBE_WRITE}) << c.what << ": the first failure stops the write";
+        EXPECT_EQ(errors_.codes(), std::vector<DbError>{DbError::Write}) << c.what << ": the first failure stops the write";
         std::vector<uint8_t> after = ReadFileBytes(path("g.dbf"));
         EXPECT_EQ(after.size(), table.size()) << c.what;
         auto differ = std::mismatch(after.begin(), after.end(), table.begin(), table.end());
@@ -373,7 +373,7 @@ TEST_F(TableSharingTest, AReadOnlyAreaReadsAndRefusesToWrite)
     EXPECT_EQ(Walk(area).size(), 6u);
     errors_.clear();
     Db_Append(area, Record(8).data());
-    EXPECT_EQ(errors_.codes(), std::vector<int>{DBE_WRITE});
+    EXPECT_EQ(errors_.codes(), std::vector<DbError>{DbError::Write});
     EXPECT_EQ(Db_RecCount(area), 6u);
     Db_Close(area);
     fs::permissions(path("g.dbf"), fs::perms::owner_read | fs::perms::owner_write);

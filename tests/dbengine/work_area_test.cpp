@@ -148,7 +148,7 @@ TEST_F(WorkAreaTest, OperationsWithoutACurrentRecordRaiseNineAndChangeNothing)
     Db_Delete(area_);
     Db_Recall(area_);
     EXPECT_EQ(Db_Deleted(area_), -1);
-    EXPECT_EQ(errors_.codes(), std::vector<int>(6, DBE_BOFEOF));
+    EXPECT_EQ(errors_.codes(), std::vector<DbError>(6, DbError::BofEof));
     EXPECT_EQ(buffer, std::vector<uint8_t>(kGradeDataLength, 'x'));
     EXPECT_EQ(ReadFileBytes(path("g.dbf")), before);
     EXPECT_EQ(Db_RecCount(area_), 1u);
@@ -212,7 +212,7 @@ TEST_F(WorkAreaTest, UniqueIndexMissesOnlyTheDuplicateRecord)
     ASSERT_EQ(Db_MakeIndex(area_, path("u.ndx"), "name", true), 2);
     Append("A", 1, "1996.05.01", "09:00:00");
     Append("A", 2, "1996.05.01", "09:00:00");
-    EXPECT_EQ(errors_.codes(), std::vector<int>{DBE_DUPKEY});
+    EXPECT_EQ(errors_.codes(), std::vector<DbError>{DbError::DuplicateKey});
     EXPECT_EQ(Db_RecCount(area_), 2u);
     std::vector<uint8_t> prefix = StudentPrefix("A");
     EXPECT_EQ(Db_Count(area_, prefix.data(), 31), 2u);
@@ -252,7 +252,7 @@ TEST_F(WorkAreaTest, AnEleventhIndexIsRefusedWithFour)
         ASSERT_EQ(Db_MakeIndex(area_, path("i" + std::to_string(i) + ".ndx"), "id", false), i);
     EXPECT_EQ(Db_MakeIndex(area_, path("i11.ndx"), "id", false), 0);
     EXPECT_EQ(Db_SetIndex(area_, path("g.ndx")), 0);
-    EXPECT_EQ(errors_.codes(), (std::vector<int>{DBE_TOOMANYINDEX, DBE_TOOMANYINDEX}));
+    EXPECT_EQ(errors_.codes(), (std::vector<DbError>{DbError::TooManyIndexes, DbError::TooManyIndexes}));
     EXPECT_EQ(area_->indexCount, 10);
     EXPECT_FALSE(std::filesystem::exists(path("i11.ndx")));
     Db_CloseIndex(area_);
@@ -267,7 +267,7 @@ TEST_F(WorkAreaTest, MissingIndexLeavesTheAreaInRecordOrder)
     DbArea* area = Db_Use(path("g.dbf"));
     ASSERT_NE(area, nullptr);
     EXPECT_EQ(Db_SetIndex(area, path("missing.ndx")), 0);
-    EXPECT_EQ(errors_.codes(), std::vector<int>{DBE_NOFILE});
+    EXPECT_EQ(errors_.codes(), std::vector<DbError>{DbError::NoFile});
     std::vector<uint8_t> prefix = StudentPrefix("B");
     EXPECT_EQ(Db_Count(area, prefix.data(), 31), 0u);
     Db_Seek(area, prefix.data(), 31);

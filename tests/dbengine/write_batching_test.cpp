@@ -56,7 +56,7 @@ TEST_F(WriteBatchingTest, EveryFlushLeavesAWholePairOnDisk)
     Db_Flush(area);
     EXPECT_EQ(FreshCheck(left, left), std::vector<std::string>{});
     EXPECT_EQ(FileSize(path("g.dbf")), 225 + uint64_t{left} * 165 + 1);
-    EXPECT_EQ(errors_.codes(), std::vector<int>{});
+    EXPECT_EQ(errors_.codes(), std::vector<DbError>{});
 }
 
 TEST_F(WriteBatchingTest, ABatchStoppedByAnErrorLeavesThePairAsItWas)
@@ -73,7 +73,7 @@ TEST_F(WriteBatchingTest, ABatchStoppedByAnErrorLeavesThePairAsItWas)
     for (int i = 0; i < 3000; ++i) rows.push_back(Record(i));
     rows.insert(rows.begin() + 2000, rows.front());
     EXPECT_EQ(Db_AppendBatch(area, rows), 0u);
-    EXPECT_EQ(errors_.codes(), std::vector<int>{DBE_DUPKEY});
+    EXPECT_EQ(errors_.codes(), std::vector<DbError>{DbError::DuplicateKey});
     int given = 0;
     EXPECT_EQ(Db_AppendBatch(area, [&](uint8_t* data) {
         if (given == 2500) return DbSourceStep::Failed;
@@ -132,7 +132,7 @@ TEST_F(WriteBatchingTest, ABatchPastItsMemoryBoundIsUndoneOrFinishedWhole)
         }
     }
     EXPECT_EQ(FreshCheck(6500, 6500), std::vector<std::string>{});
-    EXPECT_EQ(errors_.codes(), std::vector<int>{});
+    EXPECT_EQ(errors_.codes(), std::vector<DbError>{});
 }
 
 TEST_F(WriteBatchingTest, AppendedRecordsAreReadBackBeforeTheyReachTheFile)

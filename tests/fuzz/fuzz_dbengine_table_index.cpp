@@ -117,9 +117,9 @@ public:
         if (area_) checkBuiltIndexes();
     }
 
-    static void noteError(int code)
+    static void noteError(DbError code)
     {
-        if (code != DBE_BOFEOF) ++harmfulErrors;
+        if (code != DbError::BofEof) ++harmfulErrors;
     }
     static unsigned harmfulErrors;
 

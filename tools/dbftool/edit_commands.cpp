@@ -98,7 +98,7 @@ bool buildRecord(const DbTable* table, const CsvRow& row, bool zeroEnd, std::vec
 
 // The keys of the area's unique indexes: each row's must be new to its index and to the rows
 // before it, so that the whole batch can go in. A key taken is reported as the engine reports
-// it (7), and then with the row.
+// it (DBE_DUPKEY), and then with the row.
 class UniqueKeyCheck {
 public:
     UniqueKeyCheck(DbArea* area, const std::vector<std::string>& names) : area_(area)
@@ -115,17 +115,17 @@ public:
             std::string text(reinterpret_cast<const char*>(key), Ndx_KeyLength(unique.index));
             auto [earlier, fresh] = unique.seen.emplace(text, row);
             if (!fresh) {
-                Db_RaiseError(DBE_DUPKEY);
+                Db_RaiseError(DbError::DuplicateKey);
                 error = "repeats the key of row " + std::to_string(earlier->second) + " in unique index " + unique.name;
                 return false;
             }
             uint32_t holder = Ndx_Find(unique.index, key, Ndx_KeyLength(unique.index));
-            if (Db_LastError() != 0) {
+            if (Db_LastError() != DbError::None) {
                 error = "cannot be checked against index " + unique.name;
                 return false;
             }
             if (holder != 0) {
-                Db_RaiseError(DBE_DUPKEY);
+                Db_RaiseError(DbError::DuplicateKey);
                 error = "has a key that record " + std::to_string(holder) + " already holds in unique index " +
                         unique.name;
                 return false;
@@ -303,7 +303,7 @@ void removeRecords(DbArea* area, std::vector<uint32_t> records)
     for (uint32_t r : records) {
         Db_GoTop(area);
         Db_Skip(area, static_cast<int32_t>(r - 1));
-        if (Db_LastError() != 0) return;
+        if (Db_LastError() != DbError::None) return;
         Db_Remove(area);
     }
 }

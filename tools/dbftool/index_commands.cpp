@@ -57,7 +57,7 @@ int Cmd_Reindex(const ToolArgs& args)
         return Tool_Finish(area, 1);
     }
     Db_MakeIndex(area, indexPath, expression, unique);
-    if (Db_LastError() != 0) return Tool_Finish(area, 1);
+    if (Db_LastError() != DbError::None) return Tool_Finish(area, 1);
     DbSortReport report = Db_LastSortReport();
     char summary[512];
     std::snprintf(summary, sizeof summary, "%s: %u keys on \"%s\"%s, %u runs, %d merge passes",

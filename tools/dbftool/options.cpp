@@ -51,38 +51,14 @@ int Tool_Fail(const std::string& message)
     return 1;
 }
 
-namespace {
-
-const char* englishMessage(int code)
-{
-    switch (code) {
-    case DBE_NOMEM: return "out of memory";
-    case DBE_CREATE: return "the table file cannot be created";
-    case DBE_NOFILE: return "a file cannot be opened";
-    case DBE_TOOMANYINDEX: return "more than ten indexes";
-    case DBE_TEMPFILE: return "a temporary sort file cannot be created";
-    case DBE_NOKEY: return "the sort field does not exist";
-    case DBE_DUPKEY: return "the key is already in the unique index";
-    case DBE_RECNO: return "record number out of range";
-    case DBE_BOFEOF: return "no current record (BOF or EOF)";
-    case DBE_STRUCT: return "the structure file is not usable";
-    case DBE_READ: return "read error, or the file is damaged";
-    case DBE_WRITE: return "write error";
-    case DBE_KEYEXPR: return "the index key expression does not fit the table";
-    case DBE_LOCKED: return "another program kept the table locked past the wait (--wait)";
-    default: return "unknown error";
-    }
-}
-
-}  // namespace
-
 void Tool_InstallErrorHandler()
 {
     // The system's reason, where one was noted, says more than the code's general sentence
     // (a full disk, a file that may not be written).
-    Db_SetErrorHandler([](int code) {
+    Db_SetErrorHandler([](DbError code) {
         std::string detail = Db_ErrorDetail();
-        std::fprintf(stderr, "dbftool: engine error %d %s: %s\n", code, Db_ErrorName(code),
-                     detail.empty() ? englishMessage(code) : detail.c_str());
+        const DbErrorText& text = Db_ErrorText(code);
+        std::fprintf(stderr, "dbftool: engine error %d %s: %s\n", Db_ErrorNumber(code), text.name,
+                     detail.empty() ? text.english : detail.c_str());
     });
 }

@@ -79,7 +79,7 @@ int Tool_Finish(DbArea* area, int status, const std::string& summary)
         Tool_ReportRepairs(area);
         Db_Close(area);
     }
-    if (Db_LastError() != 0 || status != 0) return 1;
+    if (Db_LastError() != DbError::None || status != 0) return 1;
     if (!summary.empty()) std::printf("%s\n", summary.c_str());
     return 0;
 }

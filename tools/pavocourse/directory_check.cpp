@@ -135,10 +135,10 @@ class DirectoryCheck {
   void CheckGradeDatabase() {
     const std::string table = dos::FindExisting(cai::Cai_DataPath("SEITODB.DBF"));
     if (table.empty()) return;
-    std::vector<int> codes;
-    Db_SetErrorHandler([&codes](int code) { codes.push_back(code); });
+    std::vector<DbError> codes;
+    Db_SetErrorHandler([&codes](DbError code) { codes.push_back(code); });
     DbArea* area = Db_Open(table, DbOpenMode::ReadOnly);
-    if (area && !cai::Grade_HasLayout(area)) codes.push_back(DBE_READ);
+    if (area && !cai::Grade_HasLayout(area)) codes.push_back(DbError::Read);
     const std::string index = dos::FindExisting(cai::Cai_DataPath("SEITODB.NDX"));
     if (area && codes.empty() && !index.empty()) {
       const char* rebuilt = " (the drill program builds the index again at start-up)";
@@ -153,8 +153,8 @@ class DirectoryCheck {
     }
     if (area) Db_Close(area);
     Db_SetErrorHandler(nullptr);
-    for (int code : codes)
-      if (code != DBE_NOFILE || !area) Add(table, {0, Utf8Message(Cai_DbErrorMessage(code))});
+    for (DbError code : codes)
+      if (code != DbError::NoFile || !area) Add(table, {0, Utf8Message(Cai_DbErrorMessage(code))});
   }
 
   // Start-up looks for every course's problem file and checks its version; then each course is

@@ -26,17 +26,17 @@ class EngineErrors {
  public:
   EngineErrors() {
     Db_ClearError();
-    Db_SetErrorHandler([this](int code) {
-      if (first_ == 0) first_ = code;
+    Db_SetErrorHandler([this](DbError code) {
+      if (first_ == DbError::None) first_ = code;
     });
   }
   ~EngineErrors() { Db_SetErrorHandler({}); }
   EngineErrors(const EngineErrors&) = delete;
   EngineErrors& operator=(const EngineErrors&) = delete;
-  int First() const { return first_; }
+  DbError First() const { return first_; }
 
  private:
-  int first_ = 0;
+  DbError first_ = DbError::None;
 };
 
 // Closes the work area when the reading ends, by whatever way.
@@ -47,8 +47,8 @@ struct AreaCloser {
   }
 };
 
-std::string EngineError(int code) {
-  return "engine error " + std::to_string(code) + " " + Db_ErrorName(code);
+std::string EngineError(DbError code) {
+  return "engine error " + std::to_string(Db_ErrorNumber(code)) + " " + Db_ErrorName(code);
 }
 
 bool KeyOrder(const cai::GradeRecord& a, const cai::GradeRecord& b) {
@@ -88,7 +88,7 @@ GradeTableContents ReadGradeTable(const std::string& dir) {
         contents.records.push_back(r);
     });
   }
-  if (errors.First() != 0)
+  if (errors.First() != DbError::None)
     throw ReportError(tablePath + ": the grade table is damaged (" + EngineError(errors.First()) +
                       "); dbftool check tells more");
   std::stable_sort(contents.records.begin(), contents.records.end(), KeyOrder);

@@ -52,11 +52,11 @@ class OpenTable {
   // Throws when the engine reported an error since the table was opened.
   void Check(const char* what) {
     if (Db_ErrorCount() == errorsBefore_ && (area_ || !what)) return;
-    const int code = Db_LastError();
+    const DbError code = Db_LastError();
     if (area_) Db_Close(area_);
     area_ = nullptr;
     throw GradeTableError(std::string("the grade table could not be ") + what + " (" + Db_ErrorName(code) +
-                          (code == DBE_LOCKED ? ": a drill program is writing; try again" : "") + ")");
+                          (code == DbError::Locked ? ": a drill program is writing; try again" : "") + ")");
   }
 
  private:

@@ -32,5 +32,5 @@ int main(int argc, char** argv)
         cai::Grade_Append(area, r);
     }
     Db_CloseAll();
-    return area && Db_LastError() == 0 ? 0 : 1;
+    return area && Db_LastError() == DbError::None ? 0 : 1;
 }
