@@ -18,3 +18,4 @@ for variant in plain sanitize; do
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300
 done
+"$here/scripts/check_style.sh" "$here/build-test-plain"  # the style of the changed files

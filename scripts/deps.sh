@@ -14,12 +14,14 @@ build_and_run=(
   libncurses-dev libsdl2-dev libx11-dev libpng-dev unifont
   libcsv-dev libboost-dev libssl-dev libsodium-dev
 )
-# The test suite and its tools: GoogleTest, clang for the fuzzers (run by a test), other
-# dBASE readers to compare with, terminals and an X server to drive the front ends, sound and
-# browser tools, certificates and a reverse proxy for the web server, PDF pages for the printed
-# report, SQLite (its library and its sqlite3 program) and Google Benchmark for the benchmarks.
+# The test suite and its tools: GoogleTest, clang for the fuzzers (run by a test), clang-format
+# and clang-tidy for the style check, other dBASE readers to compare with, terminals and an X
+# server to drive the front ends, sound and browser tools, certificates and a reverse proxy for
+# the web server, PDF pages for the printed report, SQLite (its library and its sqlite3 program)
+# and Google Benchmark for the benchmarks.
 tests=(
-  clang libclang-rt-dev libgtest-dev libgmock-dev googletest libbenchmark-dev libsqlite3-dev sqlite3
+  clang clang-format clang-tidy libclang-rt-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libsqlite3-dev sqlite3
   python3 python3-dbf python3-dbfread dbview gdal-bin libdbd-xbase-perl
   sox tmux screen xvfb x11-utils xdotool openssl nginx-light
   chromium chromium-driver python3-selenium fonts-ipaexfont-gothic poppler-utils
