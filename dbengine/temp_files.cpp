@@ -4,7 +4,7 @@
 #include <new>
 
 #include "dbengine/error_codes.h"
-#include "dbengine/file_replace.h"
+#include "platform/atomic_file.h"
 
 std::string Db_TempName(const std::string& target, int number)
 {
@@ -22,7 +22,7 @@ DbSortFiles::~DbSortFiles()
     for (int i = 0; i < 2; ++i) {
         if (!files[i]) continue;
         std::fclose(files[i]);
-        Db_Discard(names[i]);
+        pf::Discard(names[i]);
     }
 }
 
@@ -30,7 +30,7 @@ bool DbSortFiles::create(const std::string& target)
 {
     for (int i = 0; i < 2; ++i) {
         names[i] = Db_TempName(target, i + 1);
-        Db_KeepTrackOf(names[i]);
+        pf::KeepTrackOf(names[i]);
         files[i] = std::fopen(names[i].c_str(), "w+b");
         if (!files[i]) {
             Db_NoteFileFailure(errno, names[i]);
@@ -47,6 +47,6 @@ bool DbSortFiles::keep(int i)
 {
     bool closed = std::fclose(files[i]) == 0;
     files[i] = nullptr;
-    Db_Forget(names[i]);
+    pf::Forget(names[i]);
     return closed;
 }
