@@ -3,6 +3,12 @@
 // vector where the picture calls for it; PNG files keep colour numbers and palette.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
 #include <random>
 
 #include "media/mag_format.h"
@@ -10,6 +16,7 @@
 #include "platform/platform.h"
 #include "tests/media/picture_files.h"
 #include "tests/support/headless_session.h"
+#include "tests/support/temp_dir.h"
 #include "tools/pictool/colour_mapping.h"
 #include "tools/pictool/mag_encoder.h"
 #include "tools/pictool/picture_decoding.h"
@@ -90,6 +97,32 @@ TEST(PictoolRoundTrip, PngKeepsColourNumbersAndPalette) {
   IndexedImage back;
   ASSERT_TRUE(pictool::ReadPng(dir.File("p.png"), back, error)) << error;
   EXPECT_EQ(media_test::Differences(image, back), "");
+}
+
+// A PNG that cannot be written whole (the file size limit cuts it short, as a full disk would):
+// the earlier picture of that name is there as it was, and nothing else is left.
+TEST(PictoolRoundTrip, APngCutShortLeavesTheEarlierPicture) {
+  media_test::ScratchDir dir;
+  std::string error;
+  ASSERT_TRUE(pictool::WritePng(dir.File("p.png"), Noise(31, 9, 16, 6), error)) << error;
+  const std::string earlier = testing_support::FileBytes(dir.File("p.png"));
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{8192, 8192};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::string childError;
+    _exit(pictool::WritePng(dir.File("p.png"), Noise(640, 400, 16, 7), childError) ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the write was refused";
+  EXPECT_EQ(testing_support::FileBytes(dir.File("p.png")), earlier);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.File(""))) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"p.png"});
 }
 
 TEST(PictoolRoundTrip, ColoursWithoutPaletteTakeTheNearestStandardColour) {

@@ -3,12 +3,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,12 @@ std::string ReadBytes(const fs::path& path) {
 
 void WriteBytes(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::set<std::string> NamesIn(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  return names;
 }
 
 // The UTF-8 source text converted to the drill program's Shift-JIS with CR LF, independently of
@@ -315,6 +324,75 @@ TEST_F(PavocourseProgram, CommandLineMistakesAreRefused) {
   EXPECT_EQ(Run("build " + Path("missing.txt")), 1);
   EXPECT_NE(err_.find("cannot read"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir_ / "c.PV2"));
+}
+
+// Starts "pavocourse text SOURCE OUTPUT" with the storage fault library in front of its calls
+// on files of dir: the first call of that kind meets the action (tests/dbengine/faults).
+pid_t StartTextWithFault(const fs::path& dir, const fs::path& source, const fs::path& output, const char* call,
+                         const char* action) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("LD_PRELOAD", FAULT_SHIM_PATH, 1);
+    setenv("PAVO_FAULT_DIR", dir.c_str(), 1);
+    setenv("PAVO_FAULT_CALL", call, 1);
+    setenv("PAVO_FAULT_AT", "1", 1);
+    setenv("PAVO_FAULT_ACTION", action, 1);
+    const std::string err = (dir / "err").string();
+    if (!freopen(err.c_str(), "w", stderr)) _exit(126);
+    execl(PAVO_TOOL_PAVOCOURSE, "pavocourse", "text", source.c_str(), output.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+// Two runs at once on one output: the first stopped just before it puts its file in place while
+// the second writes the same output whole. The first one's file is the one there at the end.
+TEST_F(PavocourseProgram, TwoRunsOnOneOutputEachPutTheirOwnFileInPlace) {
+  WriteBytes(dir_ / "first.txt", "4.00\n最初の講義\n");
+  WriteBytes(dir_ / "second.txt", "4.00\n二番目の講義、少し長いもの\n");
+  const pid_t first = StartTextWithFault(dir_, dir_ / "first.txt", dir_ / "OUT.DAT", "rename", "stop");
+  int status = 0;
+  ASSERT_EQ(waitpid(first, &status, WUNTRACED), first);
+  ASSERT_TRUE(WIFSTOPPED(status)) << status;
+  ASSERT_EQ(Run("text " + Path("second.txt") + " " + Path("OUT.DAT")), 0) << err_;
+  EXPECT_EQ(ReadBytes(dir_ / "OUT.DAT"), ExpectedPlainText("4.00\n二番目の講義、少し長いもの\n"));
+  kill(first, SIGCONT);
+  ASSERT_EQ(waitpid(first, &status, 0), first);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadBytes(dir_ / "err");
+  EXPECT_EQ(ReadBytes(dir_ / "OUT.DAT"), ExpectedPlainText("4.00\n最初の講義\n"));
+  EXPECT_EQ(NamesIn(dir_), (std::set<std::string>{"first.txt", "second.txt", "OUT.DAT", "out", "err"}));
+}
+
+// A run whose output cannot be put on disk, or that is told to end on the way, leaves the earlier
+// output as it was and nothing beside it; a failure is said and ends with status 1.
+TEST_F(PavocourseProgram, AFailedOrEndedRunLeavesTheEarlierOutput) {
+  const std::string earlier = "earlier output";
+  WriteBytes(dir_ / "page.txt", "4.00\n講義\n");
+  struct Case {
+    const char* call;
+    const char* action;
+    int endSignal;  // 0: it exits with status 1
+  } cases[] = {
+      {"write", "ENOSPC", 0}, {"fsync", "EIO", 0}, {"rename", "EIO", 0}, {"rename", "term", SIGTERM}, {"fsync", "term", SIGTERM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.call) + " " + c.action);
+    WriteBytes(dir_ / "OUT.DAT", earlier);
+    const pid_t pid = StartTextWithFault(dir_, dir_ / "page.txt", dir_ / "OUT.DAT", c.call, c.action);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    if (c.endSignal) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.endSignal) << status;
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+      EXPECT_NE(ReadBytes(dir_ / "err").find("pavocourse: cannot write " + (dir_ / "OUT.DAT").string()), std::string::npos)
+          << ReadBytes(dir_ / "err");
+    }
+    EXPECT_EQ(ReadBytes(dir_ / "OUT.DAT"), earlier);
+    EXPECT_EQ(NamesIn(dir_), (std::set<std::string>{"page.txt", "OUT.DAT", "err"}));
+  }
 }
 
 }  // namespace

@@ -694,9 +694,12 @@ class BadInput : public ::testing::Test {
   report::ClassReport Read() {
     return report::ReadClassReport(Options({Dir(), "--config", Dir() + "/PAVOCAI1.CFG", "-o", "x.html"}));
   }
+  // No output file, nor one in the making beside it (".out.html.<process>.<n>.tmp").
   bool NothingWritten() const {
-    for (const auto& entry : fs::directory_iterator(dir_.path()))
-      if (entry.path().filename().string().rfind("out.", 0) == 0) return false;
+    for (const auto& entry : fs::directory_iterator(dir_.path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("out.", 0) == 0 || name.rfind(".out.", 0) == 0) return false;
+    }
     return true;
   }
   TempDir dir_;
@@ -831,6 +834,30 @@ TEST_F(BadInput, AnEarlierReportStaysWhenANewOneFails) {
   EXPECT_EQ(ReadAll(dir_ / "out.html"), page);
   for (const auto& entry : fs::directory_iterator(dir_.path()))
     EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+// A page or spreadsheet that cannot be put on disk (its fsync or its rename fails, through the
+// storage fault library) is refused with the system's reason; the earlier report stays whole.
+TEST_F(BadInput, AReportThatCannotBePutOnDiskLeavesTheEarlierOne) {
+  fs::create_directories(dir_ / "report");
+  const std::string arguments = " " + Quoted(Dir()) + " -o " + Quoted(dir_ / "report/out.html") + " --csv " +
+                                Quoted(dir_ / "report/out.csv") + " >/dev/null";
+  ASSERT_EQ(RunCommand(PAVO_TOOL_PAVOREPORT + arguments, dir_ / "report.err").status, 0);
+  const std::string page = ReadAll(dir_ / "report/out.html"), sheet = ReadAll(dir_ / "report/out.csv");
+  for (const char* call : {"fsync", "rename"}) {
+    SCOPED_TRACE(call);
+    const std::string faults = "LD_PRELOAD=" + Quoted(FAULT_SHIM_PATH) + " PAVO_FAULT_DIR=" +
+                               Quoted(dir_ / "report") + " PAVO_FAULT_CALL=" + call +
+                               " PAVO_FAULT_AT=1 PAVO_FAULT_ACTION=EIO ";
+    ToolRun run = RunCommand(faults + PAVO_TOOL_PAVOREPORT + arguments, dir_ / "report.err");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(": cannot be written (Input/output error)"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadAll(dir_ / "report/out.html"), page);
+    EXPECT_EQ(ReadAll(dir_ / "report/out.csv"), sheet);
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_ / "report")) names.insert(entry.path().filename());
+    EXPECT_EQ(names, (std::set<std::string>{"out.html", "out.csv"}));
+  }
 }
 
 TEST_F(BadInput, NothingToWriteAndSjisWithoutSpreadsheetAreRefused) {

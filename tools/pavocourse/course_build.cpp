@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <deque>
 
 #include "drill/problem_check.h"
+#include "platform/atomic_file.h"
 #include "platform/sjis.h"
 #include "textfile/scramble.h"
 
@@ -86,24 +86,14 @@ BuiltLecture BuildLecture(const SourceText& source) {
 }
 
 std::optional<std::string> WriteFilesTogether(const std::vector<std::pair<std::string, std::string>>& files) {
-  std::vector<std::string> temporaries;
-  std::optional<std::string> failed;
+  std::deque<pf::AtomicFile> written;  // each removed unless committed
   for (const auto& [path, bytes] : files) {
-    temporaries.push_back(path + ".pavocourse-tmp");
-    std::ofstream out(temporaries.back(), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      failed = path;
-      break;
-    }
+    pf::AtomicFile& out = written.emplace_back();
+    if (!out.Open(path) || std::fwrite(bytes.data(), 1, bytes.size(), out.Stream()) != bytes.size()) return path;
   }
-  for (size_t i = 0; i < temporaries.size(); ++i) {
-    std::error_code error;
-    if (!failed) std::filesystem::rename(temporaries[i], files[i].first, error);
-    if (failed || error) std::filesystem::remove(temporaries[i], error);
-  }
-  return failed;
+  for (size_t i = 0; i < files.size(); ++i)
+    if (!written[i].Commit()) return files[i].first;
+  return std::nullopt;
 }
 
 std::string UnpackScrambled(std::string_view scrambled) {

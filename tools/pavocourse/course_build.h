@@ -42,9 +42,9 @@ struct BuiltLecture {
 
 BuiltLecture BuildLecture(const SourceText& source);
 
-// Writes every file under a temporary name beside it first and renames them all only when every
-// write succeeded, so that a failure leaves no half-written output behind; the path that could
-// not be written, or none.
+// Writes every file beside its name first (platform/atomic_file.h) and renames them all only
+// when every write succeeded, so that a failure or an ending signal leaves no half-written output
+// behind; the path that could not be written, or none.
 std::optional<std::string> WriteFilesTogether(const std::vector<std::pair<std::string, std::string>>& files);
 
 // The text of a problem or lecture file as UTF-8 lines.

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "tools/pavoreport/output_file.h"
+#include "platform/atomic_file.h"
 #include "tools/pavoreport/report_error.h"
 
 namespace report {
@@ -82,7 +82,7 @@ TableReaders::TableReaders(const std::vector<std::string>& dirs, size_t workers)
     fcntl(ends[1], F_SETPIPE_SZ, kPipeBytes);  // a larger pipe lets a reader run ahead (best effort)
     pid_t pid = fork();
     if (pid == 0) {
-      OutputFile::ForgetAllInChild();
+      pf::ForgetAllInChild();
       close(ends[0]);
       for (int other : pipes_) close(other);
       RunReader(ends[1], dirs, w, count);

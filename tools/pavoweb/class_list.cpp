@@ -9,8 +9,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "dbengine/file_replace.h"
 #include "lesson/grade_record.h"
+#include "platform/atomic_file.h"
 #include "platform/sjis.h"
 #include "tools/pavocourse/csv_table.h"
 #include "tools/pavoweb/secret.h"
@@ -189,19 +189,10 @@ bool ReadFileContents(const std::string& path, std::string& bytes) {
 }
 
 bool ReplaceFileContents(const std::string& path, const std::string& bytes, std::string& error) {
-  const std::string beside = Db_BesideName(path);
-  std::FILE* out = std::fopen(beside.c_str(), "wb");
-  if (out) fchmod(fileno(out), 0600);  // hashes and passwords: the owner's alone
-  if (!out) {
-    Db_Forget(beside);
-    error = std::strerror(errno);
-    return false;
-  }
-  bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() && std::fflush(out) == 0;
-  bool installed = written && Db_InstallFile(out, beside, path);
-  if (!installed) error = std::strerror(errno);
-  std::fclose(out);
-  if (!installed) Db_Discard(beside);
+  pf::AtomicFile out;
+  const bool installed = out.Open(path, 0600) &&  // hashes and passwords: the owner's alone
+                         std::fwrite(bytes.data(), 1, bytes.size(), out.Stream()) == bytes.size() && out.Commit();
+  if (!installed) error = std::strerror(out.Error());
   return installed;
 }
 

@@ -3,10 +3,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "platform/frontend/headless.h"
 #include "platform/platform.h"
 #include "platform/program_info.h"
@@ -41,10 +41,11 @@ int Fail(const std::string& message) {
   return 1;
 }
 
+// Written whole or not at all: an earlier file of that name stays when this one fails.
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return out.good();
+  pf::AtomicFile out;
+  return out.Open(path) && std::fwrite(bytes.data(), 1, bytes.size(), out.Stream()) == bytes.size() &&
+         out.Commit();
 }
 
 // The picture in the format the output name asks for, or an error.

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/atomic_file.h"
+
 namespace pictool {
 namespace {
 
@@ -104,8 +106,8 @@ bool ReadPng(const std::string& path, IndexedImage& image, std::string& error) {
 }
 
 bool WritePng(const std::string& path, const IndexedImage& image, std::string& error) {
-  File file(std::fopen(path.c_str(), "wb"));
-  if (!file) {
+  pf::AtomicFile file;  // an earlier picture of that name stays until this one is whole
+  if (!file.Open(path)) {
     error = "cannot write " + path;
     return false;
   }
@@ -121,7 +123,7 @@ bool WritePng(const std::string& path, const IndexedImage& image, std::string& e
     error = "cannot write " + path;
     return false;
   }
-  png_init_io(png, file.get());
+  png_init_io(png, file.Stream());
   png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, plte, 16);
@@ -130,7 +132,9 @@ bool WritePng(const std::string& path, const IndexedImage& image, std::string& e
     png_write_row(png, image.pixels.data() + static_cast<size_t>(y) * image.width);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return true;
+  if (file.Commit()) return true;
+  error = "cannot write " + path;
+  return false;
 }
 
 }  // namespace pictool

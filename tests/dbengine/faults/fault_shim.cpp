@@ -10,7 +10,10 @@
 //                      open: fopen and open)
 //   PAVO_FAULT_AT      N: the N-th counted call is the one that fails
 //   PAVO_FAULT_ACTION  ENOSPC | EIO: the call fails with that error and does nothing;
-//                      kill: the process is killed (SIGKILL) before the call is made
+//                      kill: the process is killed (SIGKILL) before the call is made;
+//                      term: the process is told to end (SIGTERM) before the call, and the
+//                      call is made if it lives on; stop: the process is stopped (SIGSTOP)
+//                      before the call, which it makes when it is continued
 //   PAVO_FAULT_MARK    a file created when the N-th call is reached (before it fails or
 //                      the kill), so that the test knows the operation met the fault
 // Without PAVO_FAULT_CALL the library does nothing but pass every call through.
@@ -78,7 +81,8 @@ bool fdUnderTest(int fd)
     return underTest(target);
 }
 
-// Whether this call is the one that fails (errno set); a kill never returns.
+// Whether this call is the one that fails (errno set); a kill never returns, a signal that
+// lets the process go on lets the call go on.
 bool strikes(const char* kind, bool counted)
 {
     Plan& p = plan();
@@ -88,6 +92,10 @@ bool strikes(const char* kind, bool counted)
         if (fd >= 0) close(fd);
     }
     if (p.action == "kill") kill(getpid(), SIGKILL);
+    if (p.action == "term" || p.action == "stop") {
+        raise(p.action == "term" ? SIGTERM : SIGSTOP);
+        return false;
+    }
     errno = p.action == "EIO" ? EIO : ENOSPC;
     return true;
 }
