@@ -12,10 +12,10 @@
 #include <map>
 
 #include "platform/dos.h"
+#include "platform/frontend/typing.h"
 #include "platform/machine.h"
 #include "platform/platform.h"
 #include "platform/screen_dump.h"
-#include "platform/sjis.h"
 #include "platform/wav_file.h"
 
 namespace pf {
@@ -153,7 +153,7 @@ class Headless : public Frontend {
       return true;
     }
     if (line.size() >= 2 && line.front() == '"' && line.back() == '"') {
-      TypeText(m, line.substr(1, line.size() - 2));
+      TypeUtf8(m, line.substr(1, line.size() - 2));
       return true;
     }
     if (line.rfind("dump ", 0) == 0) {
@@ -173,21 +173,6 @@ class Headless : public Frontend {
     }
     BadLine(line);
     return false;
-  }
-
-  // Each character as its Shift-JIS bytes; one without a code beeps and is dropped.
-  void TypeText(Machine& m, const std::string& utf8) {
-    size_t i = 0;
-    while (i < utf8.size()) {
-      unsigned char b = utf8[i];
-      size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : 4;
-      std::string sjis;
-      if (Utf8ToSjis(utf8.substr(i, len), sjis))
-        m.PushBytes(sjis);
-      else
-        m.Bell();
-      i += len;
-    }
   }
 
   void Dump(Machine& m, const std::string& name) {

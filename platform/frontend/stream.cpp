@@ -168,7 +168,7 @@ void StreamFrontend::TakeMessages(Machine& m, bool apply) {
       HangUp();
       return;
     }
-    if (!apply || !stream::ValidInput(message)) continue;
+    if (!apply || !stream::TakenInput(message)) continue;
     int bells = m.BellCount();
     stream::ApplyInput(m, message);
     if (m.BellCount() != bells) BellRang(m);

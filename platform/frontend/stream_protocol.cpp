@@ -4,7 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/sjis.h"
+#include "platform/frontend/typing.h"
+#include "text/utf8.h"
 
 namespace pf::stream {
 namespace {
@@ -116,34 +117,23 @@ bool MeaningOf(uint8_t code, KeyMeaning& meaning) {
   }
 }
 
-// The code point of the UTF-8 sequence at text[i], i moved past it; -1 when the bytes there are
-// no sequence, an overlong one, a surrogate (U+D800-U+DFFF) or beyond U+10FFFF.
-long NextCodePoint(std::string_view text, size_t& i) {
-  uint8_t lead = static_cast<uint8_t>(text[i]);
-  int length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
-  if (length == 0 || i + length > text.size()) return -1;
-  static constexpr long kLeast[] = {0, 0, 0x80, 0x800, 0x10000};  // the shortest form's range
-  long point = length == 1 ? lead : lead & (0x7F >> length);
-  for (int k = 1; k < length; ++k) {
-    uint8_t b = static_cast<uint8_t>(text[i + k]);
-    if ((b & 0xC0) != 0x80) return -1;
-    point = point << 6 | (b & 0x3F);
-  }
-  i += length;
-  if (point < kLeast[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return -1;
-  return point;
-}
+// A control character (C0, DEL and C1): keys, not text.
+bool IsControl(char32_t point) { return point < 0x20 || (point >= 0x7F && point <= 0x9F); }
 
-// Valid UTF-8 without control characters (C0, DEL and C1).
-bool PrintableUtf8(std::string_view text) {
+// No character of the text is a control character; with `whole`, every piece is a character.
+bool TextWithoutControls(std::string_view text, bool whole) {
   for (size_t i = 0; i < text.size();) {
-    long point = NextCodePoint(text, i);
-    if (point < 0x20 || (point >= 0x7F && point <= 0x9F)) return false;
+    const text::Utf8Char c = text::FirstUtf8Char(text.substr(i));
+    if (c.valid ? IsControl(c.codePoint) : whole) return false;
+    i += c.length;
   }
   return true;
 }
 
-size_t Utf8Length(uint8_t lead) { return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
+// A TEXT body of the allowed length, without control characters.
+bool TextBodyTaken(std::string_view body, bool whole) {
+  return !body.empty() && body.size() <= kMaxInputBody && TextWithoutControls(body, whole);
+}
 
 }  // namespace
 
@@ -260,17 +250,25 @@ std::optional<Progress> ProgressOf(std::string_view body) {
   return Progress{byte(0), byte(1) | byte(2) << 8};
 }
 
-bool ValidInput(const Message& m) {
+namespace {
+
+// A KEY of a known key with known flags.
+bool ValidKey(const Message& m) {
   KeyMeaning meaning;
-  switch (m.type) {
-    case Type::kKey:
-      return m.body.size() == 2 && MeaningOf(static_cast<uint8_t>(m.body[0]), meaning) &&
-             (static_cast<uint8_t>(m.body[1]) & ~1u) == 0;
-    case Type::kText:
-      return !m.body.empty() && m.body.size() <= kMaxInputBody && PrintableUtf8(m.body);
-    default:
-      return false;
-  }
+  return m.body.size() == 2 && MeaningOf(static_cast<uint8_t>(m.body[0]), meaning) &&
+         (static_cast<uint8_t>(m.body[1]) & ~1u) == 0;
+}
+
+}  // namespace
+
+bool ValidInput(const Message& m) {
+  if (m.type == Type::kKey) return ValidKey(m);
+  return m.type == Type::kText && TextBodyTaken(m.body, true);
+}
+
+bool TakenInput(const Message& m) {
+  if (m.type == Type::kKey) return ValidKey(m);
+  return m.type == Type::kText && TextBodyTaken(m.body, false);
 }
 
 void ApplyInput(Machine& machine, const Message& m) {
@@ -286,16 +284,7 @@ void ApplyInput(Machine& machine, const Message& m) {
       machine.PushKey(meaning.byte, shift);
     return;
   }
-  std::string_view text = m.body;
-  for (size_t i = 0; i < text.size();) {
-    size_t length = std::min(Utf8Length(static_cast<uint8_t>(text[i])), text.size() - i);
-    std::string sjis;
-    if (Utf8ToSjis(text.substr(i, length), sjis))
-      machine.PushBytes(sjis);
-    else
-      machine.Bell();
-    i += length;
-  }
+  TypeUtf8(machine, m.body);
 }
 
 std::string KeyBody(Key key, bool shift) {

@@ -142,10 +142,14 @@ std::optional<Progress> ProgressOf(std::string_view body);
 // --- Input -------------------------------------------------------------------------------
 
 // True when the message is a KEY of a known key with known flags, or a TEXT of 1-256 bytes of
-// valid UTF-8: the only messages a viewer may send.
+// valid UTF-8 without control characters: the only messages a viewer may send (the web server
+// hangs up on a browser that sends anything else).
 bool ValidInput(const Message& m);
-// Feeds the machine a valid input message: the key through the function-key table or as its
-// control byte, the text as Shift-JIS (a character without a code rings the bell).
+// What the program takes: the valid input, and also a TEXT whose bytes are not all UTF-8, which
+// is typed as every front end types such bytes (platform/frontend/typing.h).
+bool TakenInput(const Message& m);
+// Feeds the machine an input message the program takes: the key through the function-key table
+// or as its control byte, the text as Shift-JIS (platform/frontend/typing.h).
 void ApplyInput(Machine& machine, const Message& m);
 
 std::string KeyBody(Key key, bool shift);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/sjis.h"
+#include "text/utf8.h"
 
 namespace pf {
 namespace {
@@ -205,22 +206,13 @@ Parsed ParseEscape(std::string_view buf) {
   return Complete(1, EscKey());
 }
 
-// Bytes of a UTF-8 sequence starting with b; 0 when b cannot start one.
-size_t Utf8Length(uint8_t b) {
-  if (b >= 0xC2 && b <= 0xDF) return 2;
-  if (b >= 0xE0 && b <= 0xEF) return 3;
-  if (b >= 0xF0 && b <= 0xF4) return 4;
-  return 0;
-}
-
+// A character as text/utf8.h cuts it; bytes that are no character are dropped, and the first
+// bytes of one wait for the rest.
 Parsed ParseUtf8(std::string_view buf) {
-  size_t length = Utf8Length(static_cast<uint8_t>(buf[0]));
-  if (length == 0) return Complete(1, TermEvent{});  // not UTF-8: dropped
-  for (size_t k = 1; k < length; ++k) {
-    if (k == buf.size()) return Incomplete();
-    if ((static_cast<uint8_t>(buf[k]) & 0xC0) != 0x80) return Complete(k, TermEvent{});
-  }
-  return Complete(length, CharacterEvent(buf.substr(0, length), false));
+  const text::Utf8Char c = text::FirstUtf8Char(buf);
+  if (c.cutOff) return Incomplete();
+  if (!c.valid) return Complete(c.length, TermEvent{});  // not UTF-8: dropped
+  return Complete(c.length, CharacterEvent(buf.substr(0, c.length), false));
 }
 
 Parsed ParseOne(std::string_view buf) {

@@ -20,10 +20,10 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/frontend/typing.h"
 #include "platform/machine.h"
 #include "platform/platform.h"
 #include "platform/screen_image.h"
-#include "platform/sjis.h"
 
 namespace pf {
 namespace {
@@ -540,21 +540,9 @@ void WindowFrontend::HandleKey(Machine& m, const SDL_Keysym& key) {
 
 // Typed text, one character at a time as Shift-JIS; a character without a code beeps.
 void WindowFrontend::HandleText(Machine& m, std::string_view utf8) {
-  bool shift = (SDL_GetModState() & KMOD_SHIFT) != 0;
-  size_t i = 0;
-  while (i < utf8.size()) {
-    auto lead = static_cast<uint8_t>(utf8[i]);
-    size_t len = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    len = std::min(len, utf8.size() - i);
-    std::string sjis;
-    if (Utf8ToSjis(utf8.substr(i, len), sjis)) {
-      m.PushBytes(sjis, shift);
-    } else {
-      m.Bell();
-      BellRang(m);
-    }
-    i += len;
-  }
+  const int bells = m.BellCount();
+  TypeUtf8(m, utf8, (SDL_GetModState() & KMOD_SHIFT) != 0);
+  if (m.BellCount() != bells) BellRang(m);
 }
 
 void WindowFrontend::DiscardTypedAhead(Machine&) {
