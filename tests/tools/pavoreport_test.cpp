@@ -32,6 +32,7 @@
 #include "dbengine/table_sharing.h"
 #include "dbengine/work_area.h"
 #include "lesson/grade_table.h"
+#include "lesson/trailing_spaces.h"
 #include "platform/sjis.h"
 #include "tests/drill/drill_run.h"
 #include "tools/pavoreport/class_report.h"
@@ -1018,6 +1019,48 @@ TEST_F(BadInput, NamesTypedAsAFormulaOrWithCommaAndQuoteStayOneTextField) {
   std::string csv = ReadAll(dir_ / "out.csv");
   EXPECT_NE(csv.find("\r\n'=SUM(A1),"), std::string::npos) << csv;
   EXPECT_NE(csv.find("\r\n\"Sato, \"\"Ken\"\"\","), std::string::npos) << csv;
+}
+
+// A name with a character of the machine's own rows (85 60 is row 9's half-width 'A', shown as
+// "Aoi") reads the same in the class report and in dbftool's dump, and a dump that is edited and
+// appended again keeps the name's bytes: the student's records stay together.
+TEST_F(BadInput, ANameWithTheMachinesOwnCharactersReadsAlikeAndSurvivesADumpAndAppend) {
+  const std::string name = "\x85\x60oi";
+  Append(name, "01", "2026.05.02", "o");
+  ASSERT_EQ(Run({Dir()}).status, 0);
+  const std::string report = ReadAll(dir_ / "out.csv");
+  EXPECT_EQ(report.find("?`oi"), std::string::npos) << report;
+
+  const std::string table = Dir() + "/SEITODB.DBF", index = Dir() + "/SEITODB.NDX";
+  const std::string dumped = dir_ / "dump.csv";
+  ASSERT_EQ(RunCommand(std::string(PAVO_TOOL_DBFTOOL) + " dump " + Quoted(table) + " --csv >" + Quoted(dumped),
+                       dir_ / "dump.err").status, 0);
+  std::string row;  // the dumped row of the new record, by its date
+  std::istringstream lines(ReadAll(dumped));
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(",2026.05.02,") != std::string::npos) row = line;
+  ASSERT_FALSE(row.empty()) << ReadAll(dumped);
+  // The name as the dump shows it: the report's "Aoi", the row-9 'A' marked to read back.
+  EXPECT_EQ(row.substr(0, row.find(',')), "A\xEF\xB8\x80oi");
+  EXPECT_NE(report.find("\r\n" + pf::SjisToUtf8(name) + ","), std::string::npos) << report;
+
+  // Edited: another result, the dump's last column (deleted or not) left out.
+  std::string edited = row.substr(0, row.rfind(','));
+  edited.replace(edited.rfind(",o"), 2, ",ox");
+  const std::string input = dir_ / "edited.csv";
+  std::ofstream(input, std::ios::binary) << edited << "\n";
+  ASSERT_EQ(RunCommand(std::string(PAVO_TOOL_DBFTOOL) + " append " + Quoted(table) + " --index " + Quoted(index) +
+                           " --zero-end <" + Quoted(input) + " >/dev/null",
+                       dir_ / "append.err").status, 0)
+      << ReadAll(dir_ / "append.err");
+  DbArea* area = cai::Grade_OpenTable(table, index);
+  ASSERT_NE(area, nullptr);
+  std::vector<std::string> results;
+  cai::Grade_ForEach(area, [&](const cai::GradeRecord& r) {
+    if (cai::WithoutPadding(r.Name()) == name) results.push_back(cai::WithoutPadding(r.Results()));
+  });
+  Db_Close(area);
+  EXPECT_EQ(results, (std::vector<std::string>{"o", "ox"}));
 }
 
 }  // namespace
