@@ -16,8 +16,9 @@
 #include "dbengine/key_expression.h"
 #include "dbengine/table_sharing.h"
 #include "tools/dbftool/commands.h"
+#include "text/sjis.h"
+#include "text/utf8.h"
 #include "tools/dbftool/csv.h"
-#include "tools/dbftool/sjis_text.h"
 
 namespace {
 
@@ -27,9 +28,8 @@ std::string shown(const std::string& value)
 {
     constexpr size_t kShownBytes = 40;
     if (value.size() <= kShownBytes) return "\"" + value + "\"";
-    size_t cut = kShownBytes;
-    while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
-    return "\"" + value.substr(0, cut) + "...\" (" + std::to_string(value.size()) + " bytes)";
+    return "\"" + std::string(text::Utf8Prefix(value, kShownBytes)) + "...\" (" + std::to_string(value.size()) +
+           " bytes)";
 }
 
 // Numbers as dBASE keeps them: an optional sign, digits and at most one decimal point;
@@ -86,12 +86,12 @@ bool buildRecord(const DbTable* table, const CsvRow& row, bool zeroEnd, std::vec
             error = "value " + shown(row[i]) + " of field " + field.name + " holds a line break";
             return false;
         }
-        std::optional<std::string> sjis = Sjis_FromUtf8(row[i]);
-        if (!sjis) {
+        std::string sjis;
+        if (!text::Utf8ToSjis(row[i], sjis)) {
             error = "value " + shown(row[i]) + " has a character without a Shift-JIS form";
             return false;
         }
-        if (!putValue(field, row[i], *sjis, zeroEnd, data.data(), error)) return false;
+        if (!putValue(field, row[i], sjis, zeroEnd, data.data(), error)) return false;
     }
     return true;
 }
@@ -254,10 +254,11 @@ std::vector<uint32_t> recordsOfStudent(DbArea* area, const DbField& nameField, c
     DbTable* table = Db_Table(area);
     std::vector<uint32_t> candidates;
     int byName = indexByName(area, nameField);
-    std::optional<std::string> prefix = Sjis_FromUtf8(student);
-    if (byName != 0 && prefix && !prefix->empty() && prefix->size() <= nameField.length) {
+    std::string prefix;
+    const bool written = text::Utf8ToSjis(student, prefix);
+    if (byName != 0 && written && !prefix.empty() && prefix.size() <= nameField.length) {
         Db_SetOrder(area, byName);
-        candidates = recordsWithPrefix(area, *prefix);
+        candidates = recordsWithPrefix(area, prefix);
         std::sort(candidates.begin(), candidates.end());
     } else {
         for (uint32_t r = 1; r <= Db_RecCount(area); ++r) candidates.push_back(r);
@@ -274,15 +275,16 @@ std::vector<uint32_t> recordsOfStudent(DbArea* area, const DbField& nameField, c
 bool chooseRecords(DbArea* area, const ToolArgs& args, std::vector<uint32_t>& chosen)
 {
     if (args.positional.size() == 3) {
-        std::optional<std::string> prefix = Sjis_FromUtf8(args.positional[2]);
-        const char* problem = !prefix || prefix->empty() ? "the prefix cannot be written in Shift-JIS"
-                              : prefix->size() > Ndx_KeyLength(Db_Index(area, 1)) ? "the prefix is longer than the index key"
-                                                                                 : nullptr;
+        std::string prefix;
+        const bool written = text::Utf8ToSjis(args.positional[2], prefix);
+        const char* problem = !written || prefix.empty() ? "the prefix cannot be written in Shift-JIS"
+                              : prefix.size() > Ndx_KeyLength(Db_Index(area, 1)) ? "the prefix is longer than the index key"
+                                                                                : nullptr;
         if (problem) {
             Tool_Fail(problem);
             return false;
         }
-        chosen = recordsWithPrefix(area, *prefix);
+        chosen = recordsWithPrefix(area, prefix);
         return true;
     }
     const DbField* nameField = Tool_FindField(Db_Table(area), "name");

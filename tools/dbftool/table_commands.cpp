@@ -6,17 +6,17 @@
 #include <string>
 
 #include "dbengine/index_file.h"
+#include "text/sjis.h"
 #include "tools/dbftool/commands.h"
 #include "tools/dbftool/csv.h"
-#include "tools/dbftool/sjis_text.h"
 
 std::string Tool_FieldText(const DbTable* table, const DbField& field)
 {
     const char* data = reinterpret_cast<const char*>(table->record.data() + field.offset);
-    std::string text(data, field.length);
-    text = text.substr(0, text.find('\0'));
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return Sjis_ToUtf8(text);
+    std::string sjis(data, field.length);
+    sjis = sjis.substr(0, sjis.find('\0'));
+    while (!sjis.empty() && sjis.back() == ' ') sjis.pop_back();
+    return text::SjisToReversibleUtf8(sjis);
 }
 
 void Tool_ReportRepairs(const DbArea* area)
