@@ -6,13 +6,13 @@
 
 #include "drill/program_state.h"
 #include "lesson/grade_record.h"
+#include "platform/command_options.h"
 #include "platform/sjis.h"
 
 namespace cai {
 namespace {
 
 constexpr size_t kMaxArguments = 2;
-constexpr size_t kConfigDigitIndex = 7;  // "PAVOCAI1.CFG": the character after "PAVOCAI"
 
 // The lower-case option letter of an argument "-x...", or 0 when it is no option.
 char OptionLetter(const std::string& arg) {
@@ -34,9 +34,11 @@ std::optional<std::string> ApplyArgument(const std::string& arg, ProgramState& s
       state.problemDirectoryGiven = true;
       return std::nullopt;
     case 'c':
-      if (arg.size() != 3) return Bracketed(arg, "<--１桁だけ指定して下さい\n");
-      state.configFileName[kConfigDigitIndex] = arg[2];
-      return std::nullopt;
+      if (auto n = pf::ConfigCharacter(arg)) {
+        state.configFileName = pf::ConfigFileName(*n);
+        return std::nullopt;
+      }
+      return Bracketed(arg, "<--１桁だけ指定して下さい\n");
     case 'n':
     case 'x':
       return Bracketed(arg, "<--このオプションは Ver3.00 以降は使用できません\n");

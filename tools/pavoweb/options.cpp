@@ -6,6 +6,7 @@
 
 #include <boost/asio/ip/address.hpp>
 
+#include "platform/command_options.h"
 #include "tools/pavoweb/access.h"
 
 namespace pavoweb {
@@ -59,79 +60,103 @@ bool TokenCharacters(const std::string& token) {
          });
 }
 
-// A value option's value taken into the options; false with the message in error.
-bool TakeValue(const std::string& option, const std::string& v, Options& o, std::string& error) {
-  if (option == "--listen" && !ParseListen(v, o)) {
-    error = "--listen wants ADDR:PORT, e.g. 0.0.0.0:8098, not \"" + v + "\"";
-  } else if (option == "--token") {
-    if (TokenCharacters(v))
-      o.token = v;
-    else
-      error = "--token wants 8 to 128 letters, digits, '-', '_', '.' or '~'";
-  } else if (option == "--max-sessions" && !ParseNumber(v, 1, 1000, o.maxSessions)) {
-    error = "--max-sessions wants a number from 1 to 1000, not \"" + v + "\"";
-  } else if (option == "--host") {
-    std::string name = HostName(v);
-    if (name.empty() || v.find(':') != std::string::npos)
-      error = "--host wants a host name without a port, e.g. drill.school.example, not \"" + v + "\"";
-    else
-      o.hosts.push_back(name);
-  } else if (option == "--trusted-proxy") {
-    boost::system::error_code ec;
-    auto address = boost::asio::ip::make_address(v, ec);
-    if (ec)
-      error = "--trusted-proxy wants the proxy's IP address, not \"" + v + "\"";
-    else
-      o.trustedProxy = AddressText(address);
-  } else if (option == "--tls-cert") {
-    o.tlsCert = v;
-  } else if (option == "--tls-key") {
-    o.tlsKey = v;
-  } else if (option == "--accounts") {
-    o.accountsFile = v;
-  }
-  return error.empty();
+// How a value option's value goes into the options; false with the message in error.
+using TakeValue = bool (*)(const std::string& value, Options& o, std::string& error);
+
+struct ValueOption {
+  const char* name;
+  TakeValue take;
+};
+
+bool Refuse(std::string& error, const std::string& message) {
+  error = message;
+  return false;
 }
 
-bool TakesValue(const std::string& a) {
-  for (const char* option : {"--listen", "--token", "--max-sessions", "--host", "--trusted-proxy",
-                             "--tls-cert", "--tls-key", "--accounts"})
-    if (a == option) return true;
-  return false;
+// Every option with a value, in the order of the usage text.
+const ValueOption kValueOptions[] = {
+    {"--listen",
+     [](const std::string& v, Options& o, std::string& error) {
+       return ParseListen(v, o) || Refuse(error, "--listen wants ADDR:PORT, e.g. 0.0.0.0:8098, not \"" + v + "\"");
+     }},
+    {"--host",
+     [](const std::string& v, Options& o, std::string& error) {
+       std::string name = HostName(v);
+       if (name.empty() || v.find(':') != std::string::npos)
+         return Refuse(error, "--host wants a host name without a port, e.g. drill.school.example, not \"" + v + "\"");
+       o.hosts.push_back(name);
+       return true;
+     }},
+    {"--token",
+     [](const std::string& v, Options& o, std::string& error) {
+       if (!TokenCharacters(v)) return Refuse(error, "--token wants 8 to 128 letters, digits, '-', '_', '.' or '~'");
+       o.token = v;
+       return true;
+     }},
+    {"--max-sessions",
+     [](const std::string& v, Options& o, std::string& error) {
+       return ParseNumber(v, 1, 1000, o.maxSessions) ||
+              Refuse(error, "--max-sessions wants a number from 1 to 1000, not \"" + v + "\"");
+     }},
+    {"--tls-cert",
+     [](const std::string& v, Options& o, std::string&) {
+       o.tlsCert = v;
+       return true;
+     }},
+    {"--tls-key",
+     [](const std::string& v, Options& o, std::string&) {
+       o.tlsKey = v;
+       return true;
+     }},
+    {"--trusted-proxy",
+     [](const std::string& v, Options& o, std::string& error) {
+       boost::system::error_code ec;
+       auto address = boost::asio::ip::make_address(v, ec);
+       if (ec) return Refuse(error, "--trusted-proxy wants the proxy's IP address, not \"" + v + "\"");
+       o.trustedProxy = AddressText(address);
+       return true;
+     }},
+    {"--accounts",
+     [](const std::string& v, Options& o, std::string&) {
+       o.accountsFile = v;
+       return true;
+     }},
+};
+
+std::vector<pf::OptionSpec> OptionTable() {
+  std::vector<pf::OptionSpec> table = {{"--help"}, {"-h"}, {"-c", pf::OptionKind::kConfigChar}};
+  for (const ValueOption& option : kValueOptions) table.push_back({option.name, pf::OptionKind::kValue});
+  return table;
+}
+
+// One argument as split, taken into the options; false with the message in error.
+bool Take(const pf::GivenArgument& a, Options& o, std::string& error) {
+  if (a.name == "-c") {
+    o.configNumber = a.value;
+    return true;
+  }
+  if (a.name.empty()) {
+    if (!o.courseDir.empty()) return Refuse(error, "only one course directory, please");
+    o.courseDir = a.value;
+    return true;
+  }
+  for (const ValueOption& option : kValueOptions)
+    if (a.name == option.name) return option.take(a.value, o, error);
+  return true;
 }
 
 }  // namespace
 
 bool ParseOptions(const std::vector<std::string>& args, Options& o, bool& help, std::string& error) {
   help = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    bool hasValue = i + 1 < args.size();
-    if (a == "--help" || a == "-h") {
+  std::vector<pf::GivenArgument> given;
+  if (auto refusal = pf::SplitCommandLine(args, OptionTable(), given)) return Refuse(error, *refusal);
+  for (const pf::GivenArgument& a : given) {
+    if (a.name == "--help" || a.name == "-h") {
       help = true;
       return true;
     }
-    if (TakesValue(a)) {
-      if (!hasValue) {
-        error = a + " needs a value";
-        return false;
-      }
-      if (!TakeValue(a, args[++i], o, error)) return false;
-      continue;
-    }
-    if (a.size() == 3 && a[0] == '-' && a[1] == 'c' && std::isalnum(static_cast<unsigned char>(a[2]))) {
-      o.configNumber = a.substr(2);
-      continue;
-    }
-    if (!a.empty() && a[0] == '-') {
-      error = "unknown option " + a;
-      return false;
-    }
-    if (!o.courseDir.empty()) {
-      error = "only one course directory, please";
-      return false;
-    }
-    o.courseDir = a;
+    if (!Take(a, o, error)) return false;
   }
   if (o.courseDir.empty()) {
     error = "the course directory is missing";

@@ -1,0 +1,63 @@
+// -cN on the command line of every program that takes it, by the drill program's rule: "-c" or
+// "-C" followed by exactly one character, whatever it is, names the configuration file
+// "PAVOCAI" N ".CFG" of the current directory; any other length is refused, naming the argument.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "drill/command_line.h"
+#include "drill/program_state.h"
+#include "platform/sjis.h"
+#include "tools/pavoweb/options.h"
+
+namespace {
+
+struct Case {
+  std::string arg;
+  std::string file;  // the configuration file read; empty: the argument is refused
+};
+
+const Case kCases[] = {
+    {"-c2", "PAVOCAI2.CFG"}, {"-C2", "PAVOCAI2.CFG"}, {"-c0", "PAVOCAI0.CFG"}, {"-cx", "PAVOCAIx.CFG"},
+    {"-CX", "PAVOCAIX.CFG"}, {"-c/", "PAVOCAI/.CFG"}, {"-c-", "PAVOCAI-.CFG"}, {"-c", ""},
+    {"-C", ""},              {"-c99", ""},           {"-C12", ""},           {"-cあ", ""},
+};
+
+// What the tools say to a -c of another length.
+std::string ToolRefusal(const std::string& arg) {
+  return "-c takes exactly one character, as in -c2, not \"" + arg + "\"";
+}
+
+TEST(ConfigOption, DrillProgram) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.arg);
+    cai::ProgramState state;
+    const auto error = cai::Cai_ParseCommandLine({c.arg, "courses"}, state);
+    if (c.file.empty()) {
+      ASSERT_TRUE(error);
+      EXPECT_EQ(*error, "[" + c.arg + "]" + pf::Sjis("<--１桁だけ指定して下さい\n"));
+    } else {
+      EXPECT_FALSE(error) << pf::SjisToUtf8(*error);
+      EXPECT_EQ(state.configFileName, c.file);
+    }
+  }
+}
+
+// The web server hands -cN on to every drill program it starts.
+TEST(ConfigOption, WebServer) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.arg);
+    pavoweb::Options options;
+    bool help = false;
+    std::string error;
+    const bool taken = pavoweb::ParseOptions({c.arg, "courses"}, options, help, error);
+    EXPECT_EQ(taken, !c.file.empty()) << error;
+    if (taken)
+      EXPECT_EQ("PAVOCAI" + options.configNumber + ".CFG", c.file);
+    else
+      EXPECT_EQ(error, ToolRefusal(c.arg));
+  }
+}
+
+}  // namespace
