@@ -733,7 +733,7 @@ TEST_F(BadInput, RefusalsNameTheirCauseAndWriteNothing) {
       {{Dir(), Dir()}, "directory given twice"},
       {{Dir(), "--bogus"}, "unknown option --bogus"},
       {{Dir(), "--student", ""}, "--student needs a name"},
-      {{Dir(), "-c"}, "unknown option -c"},
+      {{Dir(), "-c"}, "-c takes exactly one character, as in -c2, not \"-c\""},
       {{Dir(), "--student", "Aio"}, "--student Aio: no such student in the grade tables"},
       {{Dir(), "--config", dir_ / "nowhere.cfg"}, "nowhere.cfg: no such configuration file"},
       {{Dir(), "-c7"}, "PAVOCAI7.CFG: no such configuration file"},

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/command_options.h"
 #include "platform/program_info.h"
 #include "tools/pavocourse/course_build.h"
 #include "tools/pavocourse/directory_check.h"
@@ -79,27 +80,32 @@ struct CommandLine {
   bool strict = false;                  // --strict
 };
 
-bool ParseArguments(const std::vector<std::string>& args, CommandLine& command) {
+const std::vector<pf::OptionSpec> kOptionTable = {
+    {"-o", pf::OptionKind::kValue},      {"--type", pf::OptionKind::kValue}, {"--pictures", pf::OptionKind::kValue},
+    {"--config", pf::OptionKind::kValue}, {"--strict"},                     {"-c", pf::OptionKind::kConfigChar},
+};
+
+// The arguments after the command taken into command, or what is wrong with them.
+std::optional<std::string> ParseArguments(const std::vector<std::string>& args, CommandLine& command) {
+  std::vector<pf::GivenArgument> given;
+  if (auto refusal = pf::SplitCommandLine(args, kOptionTable, given)) return refusal;
   const std::pair<const char*, std::optional<std::string>*> valued[] = {
       {"-o", &command.output}, {"--type", &command.type}, {"--pictures", &command.pictures},
       {"--config", &command.config}};
-  for (size_t i = 0; i < args.size(); ++i) {
+  for (const auto& [name, value] : given) {
     const auto option = std::find_if(std::begin(valued), std::end(valued),
-                                     [&](const auto& v) { return args[i] == v.first; });
+                                     [&](const auto& v) { return name == v.first; });
     if (option != std::end(valued)) {
-      if (i + 1 == args.size()) return false;
-      *option->second = args[++i];
-    } else if (args[i] == "--strict") {
+      *option->second = value;
+    } else if (name == "--strict") {
       command.strict = true;
-    } else if (args[i].size() == 3 && args[i].starts_with("-c")) {
-      command.drillOptions.push_back(args[i]);
-    } else if (args[i].starts_with("-") && args[i] != "-") {
-      return false;
+    } else if (name == "-c") {
+      command.drillOptions.push_back("-c" + value);
     } else {
-      command.positional.push_back(args[i]);
+      command.positional.push_back(value);
     }
   }
-  return true;
+  return std::nullopt;
 }
 
 int UsageError(const std::string& why) {
@@ -293,7 +299,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   CommandLine command;
-  if (!ParseArguments({args.begin() + 1, args.end()}, command)) return UsageError("bad option");
+  if (auto refusal = ParseArguments({args.begin() + 1, args.end()}, command)) return UsageError(*refusal);
   if (verb == "build") return Build(command);
   if (verb == "lecture") return Lecture(command);
   if (verb == "check") return Check(command);

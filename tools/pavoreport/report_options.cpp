@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/command_options.h"
 #include "platform/sjis.h"
 #include "tools/pavoreport/report_error.h"
 #include "tools/pavoreport/report_text.h"
@@ -55,47 +56,63 @@ std::string StudentName(const std::string& utf8) {
   return name;
 }
 
+const std::vector<pf::OptionSpec> kOptionTable = {
+    {"--help"},
+    {"-h"},
+    {"-o", pf::OptionKind::kValue},
+    {"--csv", pf::OptionKind::kValue},
+    {"--summary"},
+    {"--sjis"},
+    {"--from", pf::OptionKind::kValue},
+    {"--to", pf::OptionKind::kValue},
+    {"--student", pf::OptionKind::kValue},
+    {"--config", pf::OptionKind::kValue},
+    {"-c", pf::OptionKind::kConfigChar},
+};
+
+void TakeConfigFile(const std::string& file, bool& configGiven, ReportOptions& options) {
+  if (configGiven) throw ReportError("only one configuration file may be given");
+  options.configFile = file;
+  configGiven = true;
+}
+
+void TakeDirectory(const std::string& directory, ReportOptions& options) {
+  if (std::find(options.directories.begin(), options.directories.end(), directory) != options.directories.end())
+    throw ReportError(directory + ": directory given twice");
+  options.directories.push_back(directory);
+}
+
 }  // namespace
 
 ReportOptions ParseReportOptions(const std::vector<std::string>& args) {
+  std::vector<pf::GivenArgument> given;
+  if (auto refusal = pf::SplitCommandLine(args, kOptionTable, given))
+    throw ReportError(*refusal + " (see pavoreport --help)");
   ReportOptions options;
   bool configGiven = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) throw ReportError("option " + arg + " needs a value");
-      return args[++i];
-    };
-    if (arg == "--help" || arg == "-h") {
+  for (const auto& [name, value] : given) {
+    if (name == "--help" || name == "-h") {
       options.help = true;
-    } else if (arg == "-o") {
-      options.htmlPath = value();
-    } else if (arg == "--csv") {
-      options.csvPath = value();
-    } else if (arg == "--summary") {
+    } else if (name == "-o") {
+      options.htmlPath = value;
+    } else if (name == "--csv") {
+      options.csvPath = value;
+    } else if (name == "--summary") {
       options.summary = true;
-    } else if (arg == "--sjis") {
+    } else if (name == "--sjis") {
       options.sjis = true;
-    } else if (arg == "--from") {
-      options.filter.fromDate = DateOption(arg, value());
-    } else if (arg == "--to") {
-      options.filter.toDate = DateOption(arg, value());
-    } else if (arg == "--student") {
-      options.filter.students.push_back(StudentName(value()));
-    } else if (arg == "--config") {
-      if (configGiven) throw ReportError("only one configuration file may be given");
-      options.configFile = value();
-      configGiven = true;
-    } else if (arg.size() == 3 && (arg.rfind("-c", 0) == 0 || arg.rfind("-C", 0) == 0)) {
-      if (configGiven) throw ReportError("only one configuration file may be given");
-      options.configFile[7] = arg[2];  // "PAVOCAI" N ".CFG"
-      configGiven = true;
-    } else if (!arg.empty() && arg[0] == '-') {
-      throw ReportError("unknown option " + arg + " (see pavoreport --help)");
+    } else if (name == "--from") {
+      options.filter.fromDate = DateOption(name, value);
+    } else if (name == "--to") {
+      options.filter.toDate = DateOption(name, value);
+    } else if (name == "--student") {
+      options.filter.students.push_back(StudentName(value));
+    } else if (name == "--config") {
+      TakeConfigFile(value, configGiven, options);
+    } else if (name == "-c") {
+      TakeConfigFile(pf::ConfigFileName(value[0]), configGiven, options);
     } else {
-      if (std::find(options.directories.begin(), options.directories.end(), arg) != options.directories.end())
-        throw ReportError(arg + ": directory given twice");
-      options.directories.push_back(arg);
+      TakeDirectory(value, options);
     }
   }
   if (options.help) return options;
