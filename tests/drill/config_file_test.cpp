@@ -133,16 +133,20 @@ TEST(DrillConfigFile, ALastLineWithoutLineEndIsJudged) {
 
 // A UTF-8 file with a character that Shift-JIS lacks is read as Shift-JIS; the report says why.
 TEST(DrillConfigFile, Utf8BeyondShiftJisGetsTheHint) {
-  TempDir dir;
-  drill_test::WriteBytes(dir / "PAVOCAI1.CFG", "ＣＡＩタイトル＝英語 ☺\n");
-  WriteSjisLines(dir / "pavo.dat", {"コース一覧"});
-  auto run = RunDrill(dir.path(), {}, "dump error\nRET\n");
-  EXPECT_EQ(run.exitStatus, 1);
-  const auto screen = run.Dump("error");
-  EXPECT_NE(FindRow(screen, "000001 "), -1);
-  EXPECT_TRUE(HasRow(screen, "エラー内容 ==> 識別出来ない行があります"));
-  EXPECT_NE(FindRow(screen, "UTF-8"), -1);
-  EXPECT_NE(FindRow(screen, "Shift-JIS にない文字"), -1);
+  // The character without a Shift-JIS form before a line end, and as the file's last bytes.
+  for (const char* content : {"ＣＡＩタイトル＝英語 ☺\n", "ＣＡＩタイトル＝英語 ☺"}) {
+    SCOPED_TRACE(content);
+    TempDir dir;
+    drill_test::WriteBytes(dir / "PAVOCAI1.CFG", content);
+    WriteSjisLines(dir / "pavo.dat", {"コース一覧"});
+    auto run = RunDrill(dir.path(), {}, "dump error\nRET\n");
+    EXPECT_EQ(run.exitStatus, 1);
+    const auto screen = run.Dump("error");
+    EXPECT_NE(FindRow(screen, "000001 "), -1);
+    EXPECT_TRUE(HasRow(screen, "エラー内容 ==> 識別出来ない行があります"));
+    EXPECT_NE(FindRow(screen, "UTF-8"), -1);
+    EXPECT_NE(FindRow(screen, "Shift-JIS にない文字"), -1);
+  }
 }
 
 TEST(DrillConfigFile, ValidSettingsTakeEffect) {
