@@ -8,6 +8,7 @@
 #include "platform/dos.h"
 #include "platform/platform.h"
 #include "platform/sjis.h"
+#include "text/utf8.h"
 #include "textfile/plain_text.h"
 
 namespace cai {
@@ -27,12 +28,13 @@ std::string FileHead(const std::string& path) {
 
 // A cut at the head's end may split the last UTF-8 character: drop that partial character.
 std::string_view WithoutPartialTail(std::string_view bytes) {
-  size_t end = bytes.size();
-  size_t back = 0;
-  while (back < 4 && back < end && (static_cast<uint8_t>(bytes[end - 1 - back]) & 0xC0) == 0x80)
-    ++back;
-  if (back < end && static_cast<uint8_t>(bytes[end - 1 - back]) >= 0xC0) return bytes.substr(0, end - 1 - back);
-  return bytes;
+  size_t end = 0;
+  while (end < bytes.size()) {
+    const text::Utf8Char c = text::FirstUtf8Char(bytes.substr(end));
+    if (c.cutOff) break;
+    end += c.length;
+  }
+  return bytes.substr(0, end);
 }
 
 void PrintMessage(const std::string& message, ErrorMode mode) {
