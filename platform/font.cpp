@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/sjis.h"
+#include "text/utf8.h"
 
 namespace pf {
 namespace {
@@ -91,14 +92,8 @@ const Glyph* UnifontGlyph(uint32_t codePoint) {
 // First code point of a UTF-8 text; 0 when there is none.
 uint32_t FirstCodePoint(const std::string& utf8) {
   if (utf8.empty()) return 0;
-  auto b = [&](size_t i) { return static_cast<uint8_t>(utf8[i]); };
-  uint8_t lead = b(0);
-  if (lead < 0x80) return lead;
-  int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-  if (extra < 0 || utf8.size() < static_cast<size_t>(extra) + 1) return 0;
-  uint32_t cp = lead & (0x3F >> extra);
-  for (int i = 1; i <= extra; ++i) cp = (cp << 6) | (b(i) & 0x3F);
-  return cp;
+  const text::Utf8Char c = text::FirstUtf8Char(utf8);
+  return c.valid ? c.codePoint : 0;
 }
 
 Glyph Blank(int width) {

@@ -3,7 +3,8 @@
 #include <memory>
 
 #include "platform/dos.h"
-#include "platform/sjis.h"
+#include "text/sjis.h"
+#include "text/utf8.h"
 
 namespace cai {
 namespace {
@@ -33,19 +34,19 @@ std::string_view WithoutByteOrderMark(std::string_view bytes) {
 }
 
 TextEncoding EncodingOf(std::string_view bytes) {
-  if (!pf::LooksLikeUtf8(bytes)) return TextEncoding::kShiftJis;
+  if (!text::LooksLikeUtf8(bytes)) return TextEncoding::kShiftJis;
   std::string unused;
-  return pf::Utf8ToSjis(bytes, unused) ? TextEncoding::kUtf8 : TextEncoding::kUtf8WithoutShiftJis;
+  return text::Utf8ToSjis(bytes, unused) ? TextEncoding::kUtf8 : TextEncoding::kUtf8WithoutShiftJis;
 }
 
 std::string PlainTextAsShiftJis(std::string_view fileBytes) {
-  std::string_view text = WithoutByteOrderMark(fileBytes);
-  while (text.ends_with(kDosEndOfFile)) text.remove_suffix(1);
+  std::string_view content = WithoutByteOrderMark(fileBytes);
+  while (content.ends_with(kDosEndOfFile)) content.remove_suffix(1);
   std::string sjis;
-  if (EncodingOf(text) == TextEncoding::kUtf8)
-    pf::Utf8ToSjis(text, sjis);
+  if (EncodingOf(content) == TextEncoding::kUtf8)
+    text::Utf8ToSjis(content, sjis);
   else
-    sjis = std::string(text);
+    sjis = std::string(content);
   if (!sjis.empty() && sjis.back() != '\n' && sjis.back() != '\r') sjis += "\r\n";
   return sjis;
 }

@@ -10,6 +10,7 @@
 
 #include "platform/font.h"
 #include "platform/sjis.h"
+#include "text/utf8.h"
 
 namespace pf {
 namespace {
@@ -514,19 +515,10 @@ std::vector<int> ChangedCells(const TermScreen& shown, const TermScreen& next) {
 
 std::u32string CodePoints(std::string_view s) {
   std::u32string out;
-  size_t i = 0;
-  while (i < s.size()) {
-    uint8_t b = static_cast<uint8_t>(s[i]);
-    int length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    char32_t cp = length == 1 ? b : length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
-    bool ok = length > 0 && i + length <= s.size();
-    for (int k = 1; ok && k < length; ++k) {
-      uint8_t t = static_cast<uint8_t>(s[i + k]);
-      ok = (t & 0xC0) == 0x80;
-      cp = (cp << 6) | (t & 0x3F);
-    }
-    out += ok ? cp : U'\uFFFD';
-    i += ok ? length : 1;
+  for (size_t i = 0; i < s.size();) {
+    const text::Utf8Char c = text::FirstUtf8Char(s.substr(i));
+    out += c.valid ? c.codePoint : U'\uFFFD';
+    i += c.length;
   }
   return out;
 }

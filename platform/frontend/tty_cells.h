@@ -83,7 +83,8 @@ std::vector<std::string> WrapWords(std::string_view text, int width);
 // Indexes of the cells in which `next` differs from what the terminal shows now.
 std::vector<int> ChangedCells(const TermScreen& shown, const TermScreen& next);
 
-// Code points of a UTF-8 text (an invalid byte becomes U+FFFD).
+// Code points of a UTF-8 text (each piece that is no character, as text/utf8.h cuts it, becomes
+// U+FFFD).
 std::u32string CodePoints(std::string_view utf8);
 
 // Columns the terminal gives a UTF-8 text (by the C library's character widths, which the

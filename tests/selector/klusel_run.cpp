@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/sjis.h"
+#include "text/utf8.h"
 
 namespace sel_test {
 
@@ -100,13 +101,10 @@ std::vector<std::string> Cells(const std::string& row) {
   std::vector<std::string> cells;
   size_t i = 0;
   while (i < row.size()) {
-    unsigned char b = row[i];
-    size_t length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : 4;
-    char32_t c = length == 1 ? b : b & (0x3F >> (length - 1));
-    for (size_t k = 1; k < length && i + k < row.size(); ++k) c = (c << 6) | (row[i + k] & 0x3F);
-    cells.push_back(row.substr(i, length));
-    if (ColumnsOf(c) == 2) cells.push_back("");
-    i += length;
+    const text::Utf8Char c = text::FirstUtf8Char(std::string_view(row).substr(i));
+    cells.push_back(row.substr(i, c.length));
+    if (ColumnsOf(c.codePoint) == 2) cells.push_back("");
+    i += c.length;
   }
   return cells;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/sjis.h"
+#include "text/utf8.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/pavocourse_run.h"
 #include "tools/pavocourse/csv_table.h"
@@ -237,11 +238,9 @@ TEST_F(SheetImport, Utf16SheetsAreReadAndOnesWithoutTheirMarkRefused) {
   const auto utf16 = [](const std::string& utf8, bool littleEndian) {
     std::string bytes = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
     for (size_t i = 0; i < utf8.size();) {
-      const auto b = static_cast<unsigned char>(utf8[i]);
-      const int length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-      char32_t c = length == 1 ? b : b & (0xFF >> (length + 1));
-      for (int k = 1; k < length; ++k) c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-      i += static_cast<size_t>(length);
+      const text::Utf8Char piece = text::FirstUtf8Char(std::string_view(utf8).substr(i));
+      const char32_t c = piece.codePoint;
+      i += piece.length;
       std::vector<char16_t> units;
       if (c >= 0x10000) units = {static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)), static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF))};
       else units = {static_cast<char16_t>(c)};

@@ -12,6 +12,7 @@
 #include "lesson/grade_record.h"
 #include "platform/atomic_file.h"
 #include "platform/sjis.h"
+#include "text/utf8.h"
 #include "tools/pavocourse/csv_table.h"
 #include "tools/pavoweb/secret.h"
 
@@ -40,12 +41,6 @@ template <size_t N>
 bool Names(const char* const (&headers)[N], const std::string& cell) {
   const std::string name = Lower(Trimmed(cell));
   return std::any_of(std::begin(headers), std::end(headers), [&](const char* h) { return name == h; });
-}
-
-size_t Characters(std::string_view utf8) {
-  return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
 }
 
 struct Columns {
@@ -165,7 +160,7 @@ std::optional<std::string> NameProblem(std::string_view name) {
 }
 
 std::optional<std::string> PasscodeProblem(std::string_view passcode) {
-  const size_t length = Characters(passcode);
+  const size_t length = text::Utf8Length(passcode);
   if (length < kMinPasscode || length > kMaxPasscode)
     return "the passcode has " + std::to_string(length) + " characters, not 4 to 64";
   return std::nullopt;
