@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 #include <regex>
+#include <utility>
 
 namespace {
 
@@ -14,16 +15,52 @@ struct FileFailure {
     std::string path;
 };
 
-DbErrorHandler g_handler;
 FileFailure g_pendingFailure;  // noted, not yet taken by an error
-FileFailure g_lastFailure;     // taken by the latest error raised
+DbErrorScope* g_innermost = nullptr;
 DbError g_lastError = DbError::None;
 int g_quietScopes = 0;
 int g_quietErrors = 0;  // errors raised while a quiet scope lived
-unsigned g_raised = 0;  // errors raised and reported so far
-}  // namespace
+unsigned g_raised = 0;  // errors raised and recorded so far
 
-void Db_SetErrorHandler(DbErrorHandler handler) { g_handler = std::move(handler); }
+const char* reasonOf(int systemError)
+{
+    switch (systemError) {
+    case ENOSPC:
+    case EDQUOT: return "the disk is full";
+    case EACCES:
+    case EPERM: return "permission denied";
+    case EROFS: return "the file system is read-only";
+    case EFBIG: return "the file would grow past the largest size allowed";
+    case ENOENT: return "there is no such file";
+    case EIO: return "the disk reported an input/output error";
+    case EMLINK:
+        return "it has other names (hard links); a new copy under this name would part it from "
+               "them, so it was left as it is";
+    default: return nullptr;
+    }
+}
+
+// A file written beside its real name (file_replace.h: "dir/.NAME.<process>.<n>.tmp") is
+// named by the real one, which is what the person at the keyboard knows.
+std::string fileDescription(const std::string& path)
+{
+    static const std::regex beside(R"(^(.*/)?\.(.+)\.[0-9]+\.[0-9]+\.tmp$)");
+    std::smatch parts;
+    if (std::regex_match(path, parts, beside))
+        return parts[1].str() + parts[2].str() + " (its new copy, written beside it)";
+    static const std::regex sortFile(R"(.*\.\$\$[0-9]+$)");
+    if (std::regex_match(path, sortFile)) return path + " (a sort file of an index build)";
+    return path;
+}
+
+std::string describe(const FileFailure& failure)
+{
+    if (failure.systemError == 0) return "";
+    const char* reason = reasonOf(failure.systemError);
+    return fileDescription(failure.path) + ": " + (reason ? reason : std::strerror(failure.systemError));
+}
+
+}  // namespace
 
 void Db_RaiseError(DbError code)
 {
@@ -34,10 +71,14 @@ void Db_RaiseError(DbError code)
         return;
     }
     g_lastError = code;
-    g_lastFailure = std::move(failure);
     ++g_raised;
-    if (g_handler) g_handler(code);
+    if (g_innermost && g_innermost->failures_.size() < DbErrorScope::kKept)
+        g_innermost->failures_.push_back({code, describe(failure)});
 }
+
+DbErrorScope::DbErrorScope() : outer_(std::exchange(g_innermost, this)) {}
+DbErrorScope::~DbErrorScope() { g_innermost = outer_; }
+std::vector<DbFailure> DbErrorScope::take() { return std::exchange(failures_, {}); }
 
 DbError Db_LastError() { return g_lastError; }
 unsigned Db_ErrorCount() { return g_raised; }
@@ -87,47 +128,4 @@ void Db_NoteFileFailure(int systemError, int fileDescriptor)
     std::string link = "/proc/self/fd/" + std::to_string(fileDescriptor);
     ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
     Db_NoteFileFailure(systemError, n > 0 ? std::string(target, static_cast<size_t>(n)) : "(unknown file)");
-}
-
-namespace {
-
-const char* reasonOf(int systemError)
-{
-    switch (systemError) {
-    case ENOSPC:
-    case EDQUOT: return "the disk is full";
-    case EACCES:
-    case EPERM: return "permission denied";
-    case EROFS: return "the file system is read-only";
-    case EFBIG: return "the file would grow past the largest size allowed";
-    case ENOENT: return "there is no such file";
-    case EIO: return "the disk reported an input/output error";
-    case EMLINK:
-        return "it has other names (hard links); a new copy under this name would part it from "
-               "them, so it was left as it is";
-    default: return nullptr;
-    }
-}
-
-// A file written beside its real name (file_replace.h: "dir/.NAME.<process>.<n>.tmp") is
-// named by the real one, which is what the person at the keyboard knows.
-std::string fileDescription(const std::string& path)
-{
-    static const std::regex beside(R"(^(.*/)?\.(.+)\.[0-9]+\.[0-9]+\.tmp$)");
-    std::smatch parts;
-    if (std::regex_match(path, parts, beside))
-        return parts[1].str() + parts[2].str() + " (its new copy, written beside it)";
-    static const std::regex sortFile(R"(.*\.\$\$[0-9]+$)");
-    if (std::regex_match(path, sortFile)) return path + " (a sort file of an index build)";
-    return path;
-}
-
-}  // namespace
-
-std::string Db_ErrorDetail()
-{
-    if (g_lastFailure.systemError == 0) return "";
-    const char* reason = reasonOf(g_lastFailure.systemError);
-    return fileDescription(g_lastFailure.path) + ": " +
-           (reason ? reason : std::strerror(g_lastFailure.systemError));
 }

@@ -1,10 +1,13 @@
-// Error codes of the grade database engine and the one hook through which every failure is
-// reported. The raising operation stores the code, calls the installed handler (if any) and
-// then carries on with its own failure path (returning none, 0 or nothing).
+// Error codes of the grade database engine, their texts, and how a failure comes back to the
+// program. The raising operation records the failure and then carries on with its own failure
+// path (returning none, 0 or false, undoing what it had begun). A caller that wants the
+// failures themselves opens a DbErrorScope around its steps and takes them from it where it
+// decides what to show; any caller may compare Db_ErrorCount before and after a step. Nothing
+// is called back and nothing ends the program from inside the engine.
 #pragma once
 
-#include <functional>
 #include <string>
+#include <vector>
 
 // The codes are numbered as the tools show them ("engine error 11 DBE_READ").
 enum class DbError : int {
@@ -39,13 +42,36 @@ const DbErrorText& Db_ErrorText(int number);
 inline const DbErrorText& Db_ErrorText(DbError code) { return Db_ErrorText(static_cast<int>(code)); }
 inline int Db_ErrorNumber(DbError code) { return static_cast<int>(code); }
 
-using DbErrorHandler = std::function<void(DbError code)>;
+// One failure as the engine recorded it: the code, and where a system call failed before it,
+// the file and the system's reason ("grades/SEITODB.NDX: the disk is full"; "" when none). A
+// file written beside its real name for a rename is named by the real name.
+struct DbFailure {
+    DbError code = DbError::None;
+    std::string detail;
+};
 
-// Installs the handler, replacing any earlier one (an empty function removes it).
-void Db_SetErrorHandler(DbErrorHandler handler);
-
-// Stores the code and calls the handler. Used by every engine layer.
+// Counts the failure and records it in the innermost DbErrorScope (see DbFailure). Used by
+// every engine layer.
 void Db_RaiseError(DbError code);
+
+// While one lives, it is the innermost: the failures raised meanwhile are recorded in it (at
+// most kKept between two takes; later ones are only counted). Scopes nest; each ends before the
+// one outside it.
+class DbErrorScope {
+public:
+    static constexpr size_t kKept = 1000;
+    DbErrorScope();
+    ~DbErrorScope();
+    DbErrorScope(const DbErrorScope&) = delete;
+    DbErrorScope& operator=(const DbErrorScope&) = delete;
+    // The failures recorded since the last take, oldest first.
+    std::vector<DbFailure> take();
+
+private:
+    friend void Db_RaiseError(DbError code);
+    DbErrorScope* outer_;
+    std::vector<DbFailure> failures_;
+};
 
 // The code of the most recent error since the last Db_ClearError (None when there was none).
 DbError Db_LastError();
@@ -54,7 +80,7 @@ void Db_ClearError();
 // operation compares it before and after a step to see whether the step failed.
 unsigned Db_ErrorCount();
 
-// While one lives, errors are only counted: no handler is called and the last error stays
+// While one lives, errors are only counted: none is recorded and the last error stays
 // (for probing a file that may well be damaged, such as an index before its repair).
 class DbQuietErrors {
 public:
@@ -73,10 +99,6 @@ private:
 // message can say "the disk is full" or "permission denied" and name the file.
 void Db_NoteFileFailure(int systemError, const std::string& path);
 void Db_NoteFileFailure(int systemError, int fileDescriptor);
-// For the latest error raised: the file and the system's reason ("grades/SEITODB.NDX: the
-// disk is full"), or "" when no file failure came before it. A file
-// written beside its real name for a rename is named by the real name.
-std::string Db_ErrorDetail();
 
 // The symbolic name of a code ("DBE_RECNO").
 inline const char* Db_ErrorName(DbError code) { return Db_ErrorText(code).name; }

@@ -65,41 +65,17 @@ std::string Cai_DbMessageReport(const std::string& sjisMessage)
     return texts().heading + texts().label + sjisMessage + "\n";
 }
 
-namespace {
+void Cai_PrepareDbErrorTexts() { texts(); }
 
-Cai_DbErrorActions& installedActions()
+void Cai_HandleDbError(DbError code, const Cai_DbErrorActions& actions)
 {
-    static Cai_DbErrorActions actions;
-    return actions;
+    if (code != DbError::NoFile) Cai_EndWithDbReport(Cai_DbErrorMessage(code), actions);
 }
 
-void reportAndEnd(const std::string& sjisMessage, const Cai_DbErrorActions& actions)
+void Cai_EndWithDbReport(const std::string& sjisMessage, const Cai_DbErrorActions& actions)
 {
-    // The clean-up closes the work areas, which may report again: only the first report counts.
-    static bool handling = false;
-    if (handling) return;
-    handling = true;
     if (actions.exitCleanup) actions.exitCleanup();
     if (actions.writeReport) actions.writeReport(Cai_DbMessageReport(sjisMessage));
     if (actions.waitKey) actions.waitKey();
     std::exit(1);
-}
-
-}  // namespace
-
-void Cai_HandleDbError(DbError code, const Cai_DbErrorActions& actions)
-{
-    if (code != DbError::NoFile) reportAndEnd(Cai_DbErrorMessage(code), actions);
-}
-
-void Cai_ReportDbRefusal(const std::string& sjisMessage)
-{
-    reportAndEnd(sjisMessage, installedActions());
-}
-
-void Cai_InstallDbErrorHandler(Cai_DbErrorActions actions)
-{
-    texts();  // convert the texts now, not while failing
-    installedActions() = std::move(actions);
-    Db_SetErrorHandler([](DbError code) { Cai_HandleDbError(code, installedActions()); });
 }

@@ -1,6 +1,7 @@
-// The drill program's handler for grade database errors. A missing file (DBE_NOFILE) is not an
-// error for the program, which then creates the database; every other code runs the exit
-// clean-up, writes the two-line report, waits for a key and ends the program with status 1.
+// The drill program's report of grade database errors, made at the program's edge once the
+// failure has come back out of the engine and the grade table. A missing file (DBE_NOFILE) is
+// not an error for the program, which then creates the database; every other code runs the
+// exit clean-up, writes the two-line report, waits for a key and ends the program with status 1.
 #pragma once
 
 #include <functional>
@@ -23,13 +24,12 @@ std::string Cai_DbErrorReport(DbError code);
 // The same report for a message of the drill program's own (Shift-JIS).
 std::string Cai_DbMessageReport(const std::string& sjisMessage);
 
+// Converts the texts now, so that a report does not depend on the converter while failing.
+void Cai_PrepareDbErrorTexts();
+
 // Handles one engine error as described above (does not return except for DBE_NOFILE).
 void Cai_HandleDbError(DbError code, const Cai_DbErrorActions& actions);
 
-// Installs Cai_HandleDbError with these actions as the engine's error handler.
-void Cai_InstallDbErrorHandler(Cai_DbErrorActions actions);
-
-// Ends the program as an engine error does, with the installed actions, for a grade database
-// that the program refuses (its report shows the message). Returns only while another report
-// is under way, which ends the program itself.
-void Cai_ReportDbRefusal(const std::string& sjisMessage);
+// Ends the program as an engine error does, with the message given (Shift-JIS): an engine
+// error's, or the program's own for a grade database that it refuses.
+[[noreturn]] void Cai_EndWithDbReport(const std::string& sjisMessage, const Cai_DbErrorActions& actions);

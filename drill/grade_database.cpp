@@ -55,9 +55,7 @@ DbDate PlatformDate() {
   return {now.year, now.month, now.day};
 }
 
-}  // namespace
-
-void Cai_OpenGradeDatabase() {
+Cai_DbErrorActions ReportActions() {
   Cai_DbErrorActions actions;
   actions.exitCleanup = [] { Cai_Shutdown(); };
   actions.writeReport = [](const std::string& sjisText) { con::StdoutWrite(sjisText); };
@@ -66,20 +64,44 @@ void Cai_OpenGradeDatabase() {
     con::Getch();
     pf::Stop();
   };
-  Cai_InstallDbErrorHandler(std::move(actions));
+  return actions;
+}
+
+// Closes every work area; the first failure of the closing (but a missing file), or None.
+DbError CloseAll() {
+  DbErrorScope recorded;
+  State().grades = nullptr;
+  Db_CloseAll();
+  for (const DbFailure& failure : recorded.take())
+    if (failure.code != DbError::NoFile) return failure.code;
+  return DbError::None;
+}
+
+}  // namespace
+
+void Cai_OpenGradeDatabase() {
+  Cai_PrepareDbErrorTexts();
   Db_SetDateSource(PlatformDate);
   Db_SetLockWaitNotice(ShowLockWait);
   ProgramState& s = State();
   GradeLayoutProblem refused;
   s.grades = Grade_OpenTable(GradeFilePath("SEITODB.DBF"), GradeFilePath("SEITODB.NDX"), &refused);
-  if (!s.grades && !refused.field.empty()) Cai_ReportDbRefusal(GradeLayoutMessage(refused));
+  if (!s.grades && !refused.field.empty())
+    Cai_EndWithDbReport(GradeLayoutMessage(refused), ReportActions());
 }
 
 void Cai_CloseGradeDatabase() {
-  ProgramState& s = State();
-  if (!s.grades) return;
-  s.grades = nullptr;
-  Db_CloseAll();
+  if (State().grades) CloseAll();
+}
+
+void CloseGradeDatabaseChecked() {
+  if (!State().grades) return;
+  const DbError failure = CloseAll();
+  if (failure != DbError::None) throw GradeDatabaseError(failure);
+}
+
+void ReportGradeDatabaseError(const GradeDatabaseError& failure) {
+  Cai_EndWithDbReport(Cai_DbErrorMessage(failure.Code()), ReportActions());
 }
 
 }  // namespace cai

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "drill/grade_database.h"
 #include "drill/main_menu.h"
 #include "drill/shutdown.h"
 #include "drill/startup.h"
@@ -46,8 +47,13 @@ int main(int argc, char** argv) {
   if (!pf::Start()) return 1;
   pf::SetShutdownHook(cai::Cai_Shutdown);
   cai::Fread::SetFatalHandler(OnOverlongLine);
-  cai::Cai_Init(argc, argv);
-  cai::Cai_MainMenu();
+  try {
+    cai::Cai_Init(argc, argv);
+    cai::Cai_MainMenu();
+    cai::CloseGradeDatabaseChecked();
+  } catch (const cai::GradeDatabaseError& failure) {
+    cai::ReportGradeDatabaseError(failure);
+  }
   cai::Cai_Exit();
   pf::Stop();
   return 0;

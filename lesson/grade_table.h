@@ -1,13 +1,17 @@
 // The grade table: the dBASE III table SEITODB.DBF with its index SEITODB.NDX on
 // "name+id+date+stime", in the problem directory. These are the only operations the drill
-// program makes on it; every engine failure goes through the engine's error hook (the drill
-// program's handler ends the program for all but a missing file). Several drill programs may
+// program makes on it. An engine failure other than a missing file (which the operations
+// handle themselves) ends the operation with GradeDatabaseError once the engine has run its own
+// failure path; the drill program reports it at its edge and ends. Several drill programs may
 // share the table: each read holds the table's shared lock, each change its exclusive lock,
 // and a change is on disk before it returns (dbengine/table_sharing.h).
 #pragma once
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "dbengine/error_codes.h"
 
 #include "lesson/grade_layout.h"
 #include "lesson/grade_record.h"
@@ -17,6 +21,17 @@ struct DbArea;
 namespace cai {
 
 inline constexpr int kMaxRecordsPerCourse = 5;
+
+// The engine failure that ended a grade table operation (the first one other than a missing
+// file).
+class GradeDatabaseError : public std::runtime_error {
+ public:
+  explicit GradeDatabaseError(DbError code);
+  DbError Code() const { return code_; }
+
+ private:
+  DbError code_;
+};
 
 // Opens the table with its index, or creates both when the table cannot be opened (as one pair
 // that appears complete). What a crash or another program left behind is repaired on the way

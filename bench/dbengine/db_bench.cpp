@@ -87,10 +87,7 @@ int main(int argc, char** argv)
         else dir = argv[i];
     }
     std::filesystem::create_directories(dir);
-    int errors = 0;
-    Db_SetErrorHandler([&errors](DbError code) {
-        if (errors++ == 0) std::fprintf(stderr, "engine error %d %s\n", Db_ErrorNumber(code), Db_ErrorName(code));
-    });
+    DbErrorScope recorded;
     EngineSide engine(dir);
     SqliteSide sqlite(dir);
     std::printf("%-44s %11s %11s %8s   (work)\n", "operation", "engine", "sqlite", "sqlite/engine");
@@ -103,5 +100,9 @@ int main(int argc, char** argv)
     buildComparison(dir, 100000, engine, sqlite);
     if (!quick) buildComparison(dir, 1000000, engine, sqlite);
     std::filesystem::remove_all(dir);
-    return errors == 0 ? 0 : 1;
+    std::vector<DbFailure> failures = recorded.take();
+    if (failures.empty()) return 0;
+    DbError first = failures.front().code;
+    std::fprintf(stderr, "engine error %d %s\n", Db_ErrorNumber(first), Db_ErrorName(first));
+    return 1;
 }

@@ -89,17 +89,22 @@ TEST_F(HandlerDeathTest, EveryOtherCodeCleansUpReportsWaitsAndExitsWithOne)
     }
 }
 
-TEST_F(HandlerDeathTest, GetAtEofThroughTheEngineEndsTheProgram)
+// The engine's failures come back to the caller, which hands them to the handler at its edge:
+// the missing file passes quietly, the get at EOF ends the program.
+TEST_F(HandlerDeathTest, GetAtEofComesBackOutOfTheEngineAndItsReportEndsTheProgram)
 {
     GTEST_FLAG_SET(death_test_style, "fast");
     Cai_DbErrorActions actions = LoggingActions();
     actions.exitCleanup = [inner = actions.exitCleanup] { Db_CloseAll(); inner(); };
     auto run = [&] {
-        Cai_InstallDbErrorHandler(actions);
-        EXPECT_EQ(Db_Use(path("SEITODB.DBF")), nullptr);  // missing: quiet
+        DbErrorScope recorded;
+        EXPECT_EQ(Db_Use(path("SEITODB.DBF")), nullptr);
         DbArea* area = CreateGradeDatabase(path("SEITODB.DBF"), path("SEITODB.NDX"));
         std::vector<uint8_t> buffer(kGradeDataLength);
-        Db_Get(area, buffer.data());
+        Db_Get(area, buffer.data());  // returns: nothing ends the program inside the engine
+        const std::vector<DbFailure> failures = recorded.take();
+        if (failures.size() != 2 || failures[0].code != DbError::NoFile) std::exit(2);
+        for (const DbFailure& failure : failures) Cai_HandleDbError(failure.code, actions);
         std::exit(0);  // not reached
     };
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(1), "");

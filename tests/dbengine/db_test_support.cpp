@@ -10,13 +10,34 @@
 #include <fstream>
 #include <iterator>
 
-ErrorRecorder::ErrorRecorder()
+ErrorRecorder::ErrorRecorder() { Db_ClearError(); }
+
+void ErrorRecorder::takeRecorded()
 {
-    Db_ClearError();
-    Db_SetErrorHandler([this](DbError code) { codes_.push_back(code); });
+    for (DbFailure& failure : recorded_.take()) {
+        codes_.push_back(failure.code);
+        failures_.push_back(std::move(failure));
+    }
 }
 
-ErrorRecorder::~ErrorRecorder() { Db_SetErrorHandler(nullptr); }
+const std::vector<DbError>& ErrorRecorder::codes()
+{
+    takeRecorded();
+    return codes_;
+}
+
+const std::vector<DbFailure>& ErrorRecorder::failures()
+{
+    takeRecorded();
+    return failures_;
+}
+
+void ErrorRecorder::clear()
+{
+    recorded_.take();
+    failures_.clear();
+    codes_.clear();
+}
 
 void DbTest::SetUp()
 {

@@ -19,11 +19,14 @@
 class ErrorRecorder {
 public:
     ErrorRecorder();
-    ~ErrorRecorder();
-    const std::vector<DbError>& codes() const { return codes_; }
-    void clear() { codes_.clear(); }
+    const std::vector<DbError>& codes();
+    const std::vector<DbFailure>& failures();
+    void clear();
 
 private:
+    void takeRecorded();
+    DbErrorScope recorded_;
+    std::vector<DbFailure> failures_;
     std::vector<DbError> codes_;
 };
 

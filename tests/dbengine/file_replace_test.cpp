@@ -15,13 +15,14 @@ TEST_F(FileReplaceTest, AFirstStartLeavesAHardLinkedIndexAsItIs)
 {
     WriteFileBytes(path("kept.ndx"), std::vector<uint8_t>(1024, 0x5A));
     std::filesystem::create_hard_link(path("kept.ndx"), path("g.ndx"));
-    std::vector<std::string> messages;  // each error as a program's handler would tell it
-    Db_SetErrorHandler([&](DbError code) { messages.push_back(std::string(Db_ErrorName(code)) + " " + Db_ErrorDetail()); });
     for (int start = 0; start < 2; ++start) {
-        messages.clear();
+        errors_.clear();
         DbArea* area = Db_CreatePair(path("g.dbf"), GradeSchema().data(), static_cast<int>(GradeSchema().size()),
                                      path("g.ndx"), "name+id+date+stime", false);
         EXPECT_EQ(area, nullptr) << "start " << start;
+        std::vector<std::string> messages;  // each error as a program would tell it
+        for (const DbFailure& failure : errors_.failures())
+            messages.push_back(std::string(Db_ErrorName(failure.code)) + " " + failure.detail);
         ASSERT_FALSE(messages.empty()) << "start " << start;
         EXPECT_EQ(messages.front(), "DBE_WRITE " + path("g.ndx") + ": it has other names (hard links); a new copy "
                                     "under this name would part it from them, so it was left as it is");

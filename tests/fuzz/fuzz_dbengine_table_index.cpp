@@ -117,11 +117,13 @@ public:
         if (area_) checkBuiltIndexes();
     }
 
-    static void noteError(DbError code)
+    // The errors so far but those of a step at BOF or EOF.
+    unsigned harmfulErrors()
     {
-        if (code != DbError::BofEof) ++harmfulErrors;
+        for (const DbFailure& failure : recorded_.take())
+            if (failure.code != DbError::BofEof) ++harmful_;
+        return harmful_;
     }
-    static unsigned harmfulErrors;
 
 private:
     std::string table() const { return dir_ + "/t.dbf"; }
@@ -162,7 +164,7 @@ private:
         uint8_t mask = input.byte();
         if (madeIndexes_ >= kMaxMadeIndexes) return;
         std::string path = dir_ + "/m" + std::to_string(madeIndexes_++) + ".ndx";
-        unsigned before = harmfulErrors;
+        unsigned before = harmfulErrors();
         if (Db_MakeIndex(area_, path, expressionOf(mask), input.byte() & 1) > 0)
             indexes_.push_back({path, true, before});
     }
@@ -261,7 +263,7 @@ private:
         Db_Flush(area_);
         for (int i = 1; i <= area_->indexCount; ++i) {
             const OpenIndex& index = indexes_[i - 1];
-            if (!index.built || harmfulErrors != index.errorsAtBuild) continue;
+            if (!index.built || harmfulErrors() != index.errorsAtBuild) continue;
             DbIndexCheck check = Db_CheckIndex(Db_Table(area_), Db_Index(area_, i));
             if (check.problems.empty()) continue;
             std::fprintf(stderr, "index %s built by the script does not match its table:\n",
@@ -271,13 +273,14 @@ private:
         }
     }
 
+    DbErrorScope recorded_;  // the session's errors, counted by harmfulErrors()
+    unsigned harmful_ = 0;
     std::string dir_;
     DbArea* area_ = nullptr;
     std::vector<OpenIndex> indexes_;
     int madeIndexes_ = 0;  // names m0.ndx, m1.ndx, ... are never reused in one run
 };
 
-unsigned Session::harmfulErrors = 0;
 
 }  // namespace
 
@@ -293,7 +296,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     writeFile(dir + "/t.dbf", table.data(), table.size());
     writeFile(dir + "/t.ndx", index.data(), index.size());
 
-    Db_SetErrorHandler(Session::noteError);
     Db_SetDeleted(false);
     Session session(dir);
     if (session.open(hasIndex)) session.run(input);

@@ -96,7 +96,9 @@ bool setLockWait(const ToolArgs& args, std::string& error)
         Db_SetLockWait(seconds);
     }
     Db_SetLockWaitNotice([](bool waiting) {
-        if (waiting) std::fputs("dbftool: waiting for another program to finish with the table...\n", stderr);
+        if (!waiting) return;
+        Tool_ReportEngineErrors();
+        std::fputs("dbftool: waiting for another program to finish with the table...\n", stderr);
     });
     return true;
 }
@@ -118,8 +120,10 @@ int main(int argc, char** argv)
         withValue.push_back("--wait");
         if (!Tool_ParseArgs(argc, argv, 2, withValue, command.flags, args, error)) return Tool_Fail(error);
         if (!setLockWait(args, error)) return Tool_Fail(error);
-        Tool_InstallErrorHandler();
-        return command.run(args);
+        Tool_ReportEngineErrors();  // nothing yet: from here on the engine's errors are recorded
+        const int status = command.run(args);
+        Tool_ReportEngineErrors();  // what a command left unreported
+        return status;
     }
     return Tool_Fail(std::string("unknown command ") + argv[1] + " (see dbftool --help)");
 }

@@ -47,18 +47,19 @@ bool Tool_ParseArgs(int argc, char** argv, int first, const std::vector<std::str
 
 int Tool_Fail(const std::string& message)
 {
+    Tool_ReportEngineErrors();
     std::fprintf(stderr, "dbftool: %s\n", message.c_str());
     return 1;
 }
 
-void Tool_InstallErrorHandler()
+void Tool_ReportEngineErrors()
 {
+    static DbErrorScope recorded;  // from the first call on, every failure of the run
     // The system's reason, where one was noted, says more than the code's general sentence
     // (a full disk, a file that may not be written).
-    Db_SetErrorHandler([](DbError code) {
-        std::string detail = Db_ErrorDetail();
-        const DbErrorText& text = Db_ErrorText(code);
-        std::fprintf(stderr, "dbftool: engine error %d %s: %s\n", Db_ErrorNumber(code), text.name,
-                     detail.empty() ? text.english : detail.c_str());
-    });
+    for (const DbFailure& failure : recorded.take()) {
+        const DbErrorText& text = Db_ErrorText(failure.code);
+        std::fprintf(stderr, "dbftool: engine error %d %s: %s\n", Db_ErrorNumber(failure.code), text.name,
+                     failure.detail.empty() ? text.english : failure.detail.c_str());
+    }
 }

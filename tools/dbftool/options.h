@@ -22,6 +22,8 @@ bool Tool_ParseArgs(int argc, char** argv, int first, const std::vector<std::str
 
 // Reports a failure on standard error and gives the exit status 1.
 int Tool_Fail(const std::string& message);
-// Installs the engine error handler of the tool: every engine error is shown on standard
-// error; the commands look at Db_LastError() to decide their exit status.
-void Tool_InstallErrorHandler();
+// Shows on standard error every engine error recorded since the last call, oldest first (the
+// first call, before a command runs, begins the recording). It is called before anything else
+// the tool writes there and when a command ends, so the errors stand where they happened; the
+// commands look at Db_LastError() to decide their exit status.
+void Tool_ReportEngineErrors();

@@ -23,6 +23,7 @@ void Tool_ReportRepairs(const DbArea* area)
 {
     static size_t reported = 0;  // a run of the tool opens one area
     const std::vector<std::string>& repairs = Db_Repairs(area);
+    Tool_ReportEngineErrors();
     for (; reported < repairs.size(); ++reported)
         std::fprintf(stderr, "dbftool: repair: %s\n", repairs[reported].c_str());
 }
@@ -58,6 +59,7 @@ void readOnlyWholeRecords(DbArea* area)
     Db_CountOnlyWholeRecords(table);
     if (counted == Dbf_RecCount(table) || warned) return;
     warned = true;
+    Tool_ReportEngineErrors();
     std::fprintf(stderr, "dbftool: warning: %s: the header counts %u records, the file holds %u; reading those\n",
                  table->name.c_str(), counted, Dbf_RecCount(table));
 }
@@ -70,6 +72,7 @@ bool Tool_Reading(DbArea* area, const std::function<void()>& read)
     if (!lock.held()) return false;
     readOnlyWholeRecords(area);
     read();
+    Tool_ReportEngineErrors();
     return true;
 }
 
@@ -79,6 +82,7 @@ int Tool_Finish(DbArea* area, int status, const std::string& summary)
         Tool_ReportRepairs(area);
         Db_Close(area);
     }
+    Tool_ReportEngineErrors();
     if (Db_LastError() != DbError::None || status != 0) return 1;
     if (!summary.empty()) std::printf("%s\n", summary.c_str());
     return 0;

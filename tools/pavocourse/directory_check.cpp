@@ -135,9 +135,13 @@ class DirectoryCheck {
   void CheckGradeDatabase() {
     const std::string table = dos::FindExisting(cai::Cai_DataPath("SEITODB.DBF"));
     if (table.empty()) return;
+    DbErrorScope recorded;
     std::vector<DbError> codes;
-    Db_SetErrorHandler([&codes](DbError code) { codes.push_back(code); });
+    auto takeRecorded = [&] {
+      for (const DbFailure& failure : recorded.take()) codes.push_back(failure.code);
+    };
     DbArea* area = Db_Open(table, DbOpenMode::ReadOnly);
+    takeRecorded();
     if (area && !cai::Grade_HasLayout(area)) codes.push_back(DbError::Read);
     const std::string index = dos::FindExisting(cai::Cai_DataPath("SEITODB.NDX"));
     if (area && codes.empty() && !index.empty()) {
@@ -147,12 +151,13 @@ class DirectoryCheck {
           Add(index, Warning(0, problem + rebuilt));
         Ndx_Close(ndx);
       } else {
+        recorded.take();
         codes.clear();  // the index's own error, which the drill program repairs
         Add(index, Warning(0, std::string("the index cannot be read") + rebuilt));
       }
     }
     if (area) Db_Close(area);
-    Db_SetErrorHandler(nullptr);
+    takeRecorded();
     for (DbError code : codes)
       if (code != DbError::NoFile || !area) Add(table, {0, Utf8Message(Cai_DbErrorMessage(code))});
   }

@@ -21,21 +21,20 @@ std::string GradeFilePath(const std::string& dir, const std::string& name) {
   return existing.empty() ? path : existing;
 }
 
-// While it lives, engine errors are collected instead of reported.
+// The engine errors of one reading; First() is the first of them (None while there is none).
 class EngineErrors {
  public:
-  EngineErrors() {
-    Db_ClearError();
-    Db_SetErrorHandler([this](DbError code) {
-      if (first_ == DbError::None) first_ = code;
-    });
+  EngineErrors() { Db_ClearError(); }
+  void Note(DbError code) {
+    if (first_ == DbError::None) first_ = code;
   }
-  ~EngineErrors() { Db_SetErrorHandler({}); }
-  EngineErrors(const EngineErrors&) = delete;
-  EngineErrors& operator=(const EngineErrors&) = delete;
-  DbError First() const { return first_; }
+  DbError First() {
+    for (const DbFailure& failure : recorded_.take()) Note(failure.code);
+    return first_;
+  }
 
  private:
+  DbErrorScope recorded_;
   DbError first_ = DbError::None;
 };
 
@@ -81,12 +80,17 @@ GradeTableContents ReadGradeTable(const std::string& dir) {
       throw ReportError(tablePath + ": the grade table cannot be locked for reading (" +
                         EngineError(errors.First()) + ")");
     contents.records.reserve(Db_RecCount(area));
-    cai::Grade_ForEach(area, [&](const cai::GradeRecord& r) {
-      if (Db_Deleted(area) == 1)
-        ++contents.deleted;
-      else
-        contents.records.push_back(r);
-    });
+    errors.First();  // the errors before the walk come first
+    try {
+      cai::Grade_ForEach(area, [&](const cai::GradeRecord& r) {
+        if (Db_Deleted(area) == 1)
+          ++contents.deleted;
+        else
+          contents.records.push_back(r);
+      });
+    } catch (const cai::GradeDatabaseError& failure) {
+      errors.Note(failure.Code());
+    }
   }
   if (errors.First() != DbError::None)
     throw ReportError(tablePath + ": the grade table is damaged (" + EngineError(errors.First()) +

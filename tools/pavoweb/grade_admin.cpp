@@ -33,8 +33,10 @@ class OpenTable {
     const std::string table = GradeFile(dir, "SEITODB.DBF");
     if (!dos::Exists(table)) return;
     errorsBefore_ = Db_ErrorCount();
-    area_ = readOnly ? Db_Open(table, DbOpenMode::ReadOnly)
-                     : cai::Grade_OpenTable(table, GradeFile(dir, "SEITODB.NDX"));
+    Guard("opened", [&] {
+      area_ = readOnly ? Db_Open(table, DbOpenMode::ReadOnly)
+                       : cai::Grade_OpenTable(table, GradeFile(dir, "SEITODB.NDX"));
+    });
     Check("opened");
     if (!cai::Grade_HasLayout(area_)) {
       Db_Close(area_);
@@ -49,6 +51,17 @@ class OpenTable {
   OpenTable& operator=(const OpenTable&) = delete;
 
   DbArea* area() const { return area_; }
+  // Runs steps of the grade table's operations; the engine failure that ends one becomes
+  // GradeTableError as Check makes it.
+  template <typename Steps>
+  void Guard(const char* what, Steps steps) {
+    try {
+      steps();
+    } catch (const cai::GradeDatabaseError&) {
+      Check(what);
+      throw;
+    }
+  }
   // Throws when the engine reported an error since the table was opened.
   void Check(const char* what) {
     if (Db_ErrorCount() == errorsBefore_ && (area_ || !what)) return;
@@ -94,10 +107,10 @@ std::vector<cai::GradeRecord> StudentRecords(const std::string& dir, const std::
   OpenTable table(dir, false);
   if (!table.area()) return {};
   std::vector<cai::GradeRecord> records;
-  {
+  table.Guard("read", [&] {
     DbLock shared(table.area(), DbLockMode::Shared);
     if (shared.held()) records = RecordsNamed(table.area(), name);
-  }
+  });
   table.Check("read");
   return records;
 }
@@ -106,13 +119,13 @@ std::vector<std::string> GradeTableStudents(const std::string& dir) {
   OpenTable table(dir, true);
   if (!table.area()) return {};
   std::vector<std::string> names;
-  {
+  table.Guard("read", [&] {
     DbLock shared(table.area(), DbLockMode::Shared);
     if (shared.held())
       cai::Grade_ForEach(table.area(), [&](const cai::GradeRecord& r) {
         if (names.empty() || names.back() != Utf8Name(r.Name())) names.push_back(Utf8Name(r.Name()));
       });
-  }
+  });
   table.Check("read");
   return names;
 }
@@ -121,10 +134,10 @@ int RemoveStudentRecords(const std::string& dir, const std::string& name) {
   OpenTable table(dir, false);
   if (!table.area()) return 0;
   int removed = 0;
-  {
+  table.Guard("changed", [&] {
     DbLock exclusive(table.area(), DbLockMode::Exclusive);
     if (exclusive.held()) removed = cai::Grade_RemoveStudent(table.area(), GradeTableName(name));
-  }
+  });
   table.Check("changed");
   return removed;
 }
@@ -133,7 +146,7 @@ int RenameStudentRecords(const std::string& dir, const std::string& from, const 
   OpenTable table(dir, false);
   if (!table.area()) return 0;
   std::vector<cai::GradeRecord> records;
-  {
+  table.Guard("changed", [&] {
     DbLock exclusive(table.area(), DbLockMode::Exclusive);
     if (exclusive.held()) {
       if (!RecordsNamed(table.area(), to).empty())
@@ -146,7 +159,7 @@ int RenameStudentRecords(const std::string& dir, const std::string& from, const 
       Db_Commit(table.area());  // the copies on disk before the originals go
       cai::Grade_RemoveStudent(table.area(), GradeTableName(from));
     }
-  }
+  });
   table.Check("changed");
   return static_cast<int>(records.size());
 }

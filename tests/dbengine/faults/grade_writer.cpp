@@ -19,18 +19,24 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string command = argv[1], dir = argv[2];
-    DbArea* area = cai::Grade_OpenTable(dir + "/SEITODB.DBF", dir + "/SEITODB.NDX");
-    Db_ClearError();  // a first start meets the missing table before it creates the pair
-    if (area && command == "record" && argc == 7) {
-        cai::GradeRecord r;
-        r.SetName(argv[3]);
-        r.SetId(argv[4]);
-        r.SetDate(argv[5]);
-        r.SetStartTime(argv[6]);
-        r.SetEndTime(argv[6]);
-        r.SetResults("ooxo");
-        cai::Grade_Append(area, r);
+    DbArea* area = nullptr;
+    bool failed = false;
+    try {
+        area = cai::Grade_OpenTable(dir + "/SEITODB.DBF", dir + "/SEITODB.NDX");
+        Db_ClearError();  // a first start meets the missing table before it creates the pair
+        if (area && command == "record" && argc == 7) {
+            cai::GradeRecord r;
+            r.SetName(argv[3]);
+            r.SetId(argv[4]);
+            r.SetDate(argv[5]);
+            r.SetStartTime(argv[6]);
+            r.SetEndTime(argv[6]);
+            r.SetResults("ooxo");
+            cai::Grade_Append(area, r);
+        }
+    } catch (const cai::GradeDatabaseError&) {
+        failed = true;
     }
     Db_CloseAll();
-    return area && Db_LastError() == DbError::None ? 0 : 1;
+    return area && !failed && Db_LastError() == DbError::None ? 0 : 1;
 }
