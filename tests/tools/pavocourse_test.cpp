@@ -334,6 +334,8 @@ pid_t StartTextWithFault(const fs::path& dir, const fs::path& source, const fs::
   const pid_t pid = fork();
   if (pid == 0) {
     setenv("LD_PRELOAD", FAULT_SHIM_PATH, 1);
+    // Under AddressSanitizer the preloaded library comes before its runtime: allowed here.
+    setenv("ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0", 1);
     setenv("PAVO_FAULT_DIR", dir.c_str(), 1);
     setenv("PAVO_FAULT_CALL", call, 1);
     setenv("PAVO_FAULT_AT", "1", 1);

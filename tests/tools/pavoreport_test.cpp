@@ -849,7 +849,8 @@ TEST_F(BadInput, AReportThatCannotBePutOnDiskLeavesTheEarlierOne) {
     SCOPED_TRACE(call);
     const std::string faults = "LD_PRELOAD=" + Quoted(FAULT_SHIM_PATH) + " PAVO_FAULT_DIR=" +
                                Quoted(dir_ / "report") + " PAVO_FAULT_CALL=" + call +
-                               " PAVO_FAULT_AT=1 PAVO_FAULT_ACTION=EIO ";
+                               " PAVO_FAULT_AT=1 PAVO_FAULT_ACTION=EIO"
+                               " ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 ";
     ToolRun run = RunCommand(faults + PAVO_TOOL_PAVOREPORT + arguments, dir_ / "report.err");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find(": cannot be written (Input/output error)"), std::string::npos) << run.err;
