@@ -22,14 +22,16 @@ using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
-DrillSession::DrillSession(Transport transport, std::shared_ptr<SessionHost> host)
+DrillSession::DrillSession(Transport transport, std::shared_ptr<SessionHost> host,
+                           const SessionSettings& settings)
     : ws_(std::move(transport)),
+      settings_(settings),
       host_(*host),
       hostAlive_(host),
       toProgram_(ws_.get_executor()),
       fromProgram_(ws_.get_executor()),
       graceTimer_(ws_.get_executor()),
-      tokens_(host->Settings().keyBurst),
+      tokens_(settings.keyBurst),
       tokensAt_(Clock::now()) {}
 
 DrillSession::~DrillSession() {
@@ -65,10 +67,10 @@ void DrillSession::OnAccepted(beast::error_code ec, std::optional<Refusal> refus
     return;
   }
   std::string error;
-  ChildSpec program = host_.Settings().program;
+  ChildSpec program = settings_.program;
   if (!student_.empty()) SetEnvironmentEntry(program.environment, "PAVO_STUDENT=" + student_);
   if (!StartChild(program, child_, error)) {
-    std::fprintf(stderr, "pavoweb: cannot start %s: %s\n", host_.Settings().program.program.c_str(),
+    std::fprintf(stderr, "pavoweb: cannot start %s: %s\n", settings_.program.program.c_str(),
                  error.c_str());
     CloseWebSocket(websocket::close_code::internal_error, "The drill program could not be started.");
     return;
@@ -134,7 +136,7 @@ bool DrillSession::TakeInput(std::string_view bytes) {
 
 // The key rate: a bucket of keyBurst tokens that refills at keysPerSecond.
 bool DrillSession::TakeToken() {
-  const SessionSettings& s = host_.Settings();
+  const SessionSettings& s = settings_;
   auto now = Clock::now();
   double seconds = std::chrono::duration<double>(now - tokensAt_).count();
   tokensAt_ = now;
@@ -183,7 +185,7 @@ void DrillSession::HangUpProgram() {
     toProgramBytes_ = 0;
   }
   if (!childRunning_) return;
-  graceTimer_.expires_after(host_.Settings().grace);
+  graceTimer_.expires_after(settings_.grace);
   graceTimer_.async_wait([self = shared_from_this()](beast::error_code ec) {
     if (ec || !self->childRunning_) return;
     std::fprintf(stderr, "pavoweb: drill program %d did not end after its hang-up; killed\n",

@@ -31,7 +31,6 @@ class DrillSession;
 class SessionHost {
  public:
   virtual ~SessionHost() = default;
-  virtual const SessionSettings& Settings() const = 0;
   virtual void ChildStarted(pid_t pid, DrillSession* session) = 0;
   virtual void SessionGone(DrillSession* session, pid_t pid) = 0;  // from the destructor
 };
@@ -44,8 +43,10 @@ struct Refusal {
 
 class DrillSession : public std::enable_shared_from_this<DrillSession> {
  public:
-  // The host outlives every handler that runs; the session may be destroyed after it.
-  DrillSession(Transport transport, std::shared_ptr<SessionHost> host);
+  // The host outlives every handler that runs; the session may be destroyed after it. The
+  // settings (those of the session's class) outlive the session.
+  DrillSession(Transport transport, std::shared_ptr<SessionHost> host,
+               const SessionSettings& settings);
   ~DrillSession();
   // Completes the WebSocket handshake, then starts the program (or closes with the refusal).
   void Start(Request request, std::optional<Refusal> refusal);
@@ -77,6 +78,7 @@ class DrillSession : public std::enable_shared_from_this<DrillSession> {
   void HangUpProgram();
 
   websocket::stream<Transport> ws_;
+  const SessionSettings& settings_;
   SessionHost& host_;
   std::weak_ptr<SessionHost> hostAlive_;
   Child child_;

@@ -12,6 +12,7 @@
 #include "tools/pavoweb/font_table.h"
 #include "tools/pavoweb/secret.h"
 #include "tools/pavoweb/server.h"
+#include "tools/pavoweb/server_config.h"
 #include "tools/pavoweb/teacher_password.h"
 
 namespace {
@@ -60,15 +61,15 @@ bool LoadPageFiles(std::map<std::string, std::string>& files) {
   return true;
 }
 
-// Where the class list and the teacher's password are; false when a class list that was asked
-// for is missing.
-bool FindClassFiles(const std::string& dir, const std::string& accountsFile, pavoweb::ClassSettings& settings) {
-  settings.courseDir = dir;
-  settings.teacherPasswordPath = dir + "/" + pavoweb::kTeacherPasswordFile;
-  settings.classListPath = accountsFile.empty() ? dir + "/" + pavoweb::kClassListFile : accountsFile;
+// The one class of the command line, at "/"; false when a class list that was asked for is
+// missing.
+bool CommandLineClass(const pavoweb::Options& options, const std::string& dir, pavoweb::ClassPlace& place) {
+  place.courseDir = dir;
+  place.accountsFile = options.accountsFile;
+  place.configNumber = options.configNumber;
   struct stat st {};
-  if (accountsFile.empty() || stat(accountsFile.c_str(), &st) == 0) return true;
-  std::fprintf(stderr, "pavoweb: the class list %s is missing\n", accountsFile.c_str());
+  if (place.accountsFile.empty() || stat(place.accountsFile.c_str(), &st) == 0) return true;
+  std::fprintf(stderr, "pavoweb: the class list %s is missing\n", place.accountsFile.c_str());
   return false;
 }
 
@@ -89,28 +90,20 @@ int main(int argc, char** argv) {
     std::fputs(pavoweb::kUsage, stdout);
     return 0;
   }
-  char resolved[PATH_MAX];
-  struct stat st {};
-  if (!realpath(config.options.courseDir.c_str(), resolved) || stat(resolved, &st) != 0 ||
-      !S_ISDIR(st.st_mode)) {
+  const std::string resolved = pavoweb::ResolvedFolder(config.options.courseDir);
+  if (resolved.empty()) {
     std::fprintf(stderr, "pavoweb: %s is no directory\n", config.options.courseDir.c_str());
     return 1;
   }
-  pavoweb::ChildSpec& program = config.session.program;
-  program.program = FindDrillProgram();
-  if (program.program.empty()) {
+  const std::string drillProgram = FindDrillProgram();
+  if (drillProgram.empty()) {
     std::fprintf(stderr, "pavoweb: the drill program pavocai was not found beside pavoweb\n");
     return 1;
   }
-  // The drill program reads its configuration from its working directory, the courses from the
-  // directory it is given: both are the course directory.
-  program.workingDir = resolved;
-  if (!config.options.configNumber.empty()) program.args.push_back("-c" + config.options.configNumber);
-  program.args.push_back(resolved);
-  // No web session deletes in the roster; a student is fixed only for a signed-in browser.
-  program.environment = pavoweb::EnvironmentWith({"PAVO_DISPLAY=stream", "PAVO_ROSTER_DELETE=no", "PAVO_STUDENT="});
   if (!LoadPageFiles(config.files)) return 1;
-  if (!FindClassFiles(resolved, config.options.accountsFile, config.accounts)) return 1;
+  pavoweb::ClassPlace place;
+  if (!CommandLineClass(config.options, resolved, place)) return 1;
+  config.classes.push_back(pavoweb::ClassConfigFor(place, drillProgram));
   if (!pavoweb::StartSecrets()) {
     std::fprintf(stderr, "pavoweb: the system gives no random numbers\n");
     return 1;

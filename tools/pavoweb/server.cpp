@@ -3,9 +3,9 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <set>
 
 #include "tools/pavoweb/access.h"
 #include "tools/pavoweb/connection_count.h"
@@ -60,6 +60,16 @@ std::string MessagePage(Language language, const std::string& title, const std::
 
 class Server;
 
+// A class as the server serves it: its settings and its accounts (the class list, who is signed
+// in, the teacher's console).
+struct ServedClass {
+  ServedClass(net::io_context& io, const ClassConfig& c) : config(c), accounts(io, c.accounts) {}
+  const std::string& Base() const { return config.accounts.basePath; }
+
+  const ClassConfig& config;
+  WebAccounts accounts;
+};
+
 // One page connection: with TLS configured, its first bytes tell a TLS handshake (made) from
 // plain HTTP (answered with the way to https); then requests, one after the other.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
@@ -94,15 +104,18 @@ class Server final : public SessionHost, public std::enable_shared_from_this<Ser
   Server(net::io_context& io, const ServerConfig& config)
       : io_(io), config_(config), acceptor_(io), childSignal_(io, SIGCHLD),
         stopSignals_(io, SIGTERM, SIGINT, SIGHUP), stopTimer_(io),
-        acceptPause_(io), accounts_(io, config.accounts) {
-    accounts_.SetWorking([this] { return Working(); });
+        acceptPause_(io) {
+    for (const ClassConfig& c : config.classes) {
+      classes_.push_back(std::make_unique<ServedClass>(io, c));
+      const ServedClass* served = classes_.back().get();
+      classes_.back()->accounts.SetWorking([this, served] { return Working(served); });
+    }
   }
 
   bool LoadTls(std::string& error);
   bool Listen(std::string& error);
   void Run();
 
-  const SessionSettings& Settings() const override { return config_.session; }
   void ChildStarted(pid_t pid, DrillSession* s) override { children_[pid] = s; }
   void SessionGone(DrillSession* s, pid_t pid) override {
     sessions_.erase(s);
@@ -111,9 +124,8 @@ class Server final : public SessionHost, public std::enable_shared_from_this<Ser
   }
 
   // The answer to a request that is no WebSocket upgrade: the sign-in and console pages from
-  // the accounts (perhaps later), every other one at once (Respond).
+  // the class's accounts (perhaps later), every other one at once (Respond, NoClass).
   void Serve(const Request& request, const Client& client, const pavoweb::Reply& reply);
-  http::response<http::string_body> Respond(const Request& request, const Client& client);
   // The answer to a request that comes as plain HTTP to a TLS port: the https address.
   http::response<http::string_body> ToHttps(const Request& request, const Client& client);
   void Upgrade(Transport transport, Request request, const Client& client);
@@ -129,12 +141,17 @@ class Server final : public SessionHost, public std::enable_shared_from_this<Ser
   void ReapChildren();
   void WatchStopSignals();
   void Finish();
-  std::vector<WorkingSession> Working() const;
+  // The class a request's path is below, or none.
+  ServedClass* ClassOf(std::string_view path) const;
+  http::response<http::string_body> Respond(ServedClass& served, const Request& request, const Client& client);
+  http::response<http::string_body> NoClass(const Request& request, const Client& client);
+  std::vector<WorkingSession> Working(const ServedClass* served) const;
   bool Full() const { return static_cast<int>(sessions_.size()) >= config_.options.maxSessions; }
   http::response<http::string_body> Reply(const Request& request, http::status status,
                                           const std::string& contentType, std::string body);
   http::response<http::string_body> ErrorPage(const Request& request, http::status status,
                                               const Words& title, const Words& text);
+  http::response<http::string_body> NotFound(const Request& request);
   // Why the request is not served (an error page), if it is not: its host, its token.
   std::optional<http::response<http::string_body>> WrongHost(const Request& request, const Client& client);
   std::optional<http::response<http::string_body>> Refused(const Request& request, const Client& client);
@@ -146,12 +163,12 @@ class Server final : public SessionHost, public std::enable_shared_from_this<Ser
   net::signal_set childSignal_, stopSignals_;
   net::steady_timer stopTimer_, acceptPause_;
   std::optional<net::ssl::context> tls_;
-  std::set<DrillSession*> sessions_;
+  std::vector<std::unique_ptr<ServedClass>> classes_;
+  std::map<DrillSession*, const ServedClass*> sessions_;  // each with the class it is of
   std::map<pid_t, DrillSession*> children_;
   ConnectionCount connections_{kMaxConnectionsPerAddress, kMaxConnections};
   std::chrono::steady_clock::time_point lastFullWarning_{};
   bool stopping_ = false;
-  WebAccounts accounts_;
 };
 
 // --- HTTP connections ------------------------------------------------------------------------
@@ -409,24 +426,28 @@ void Server::WatchStopSignals() {
     stopping_ = true;
     beast::error_code ignored;
     acceptor_.close(ignored);
-    std::vector<DrillSession*> running(sessions_.begin(), sessions_.end());
+    std::vector<DrillSession*> running;
+    for (const auto& [s, served] : sessions_) running.push_back(s);
     for (DrillSession* s : running) s->Stop();
     if (sessions_.empty()) {
       Finish();
       return;
     }
     // Sessions that do not end in time (a browser that does not answer) are not waited for.
-    stopTimer_.expires_after(config_.session.grace + std::chrono::seconds(2));
+    std::chrono::milliseconds grace{0};
+    for (const ClassConfig& c : config_.classes) grace = std::max(grace, c.session.grace);
+    stopTimer_.expires_after(grace + std::chrono::seconds(2));
     stopTimer_.async_wait([this](beast::error_code e) {
       if (!e) Finish();
     });
   });
 }
 
-std::vector<WorkingSession> Server::Working() const {
+std::vector<WorkingSession> Server::Working(const ServedClass* served) const {
   std::vector<WorkingSession> working;
-  for (const DrillSession* s : sessions_)
-    working.push_back({s->Student(), s->Address(), s->Since(), s->Progress().course, s->Progress().question});
+  for (const auto& [s, of] : sessions_)
+    if (of == served)
+      working.push_back({s->Student(), s->Address(), s->Since(), s->Progress().course, s->Progress().question});
   return working;
 }
 
@@ -445,6 +466,11 @@ http::response<http::string_body> Server::ErrorPage(const Request& request, http
   Language language = PageLanguage(request[http::field::accept_language]);
   return Reply(request, status, "text/html; charset=utf-8",
                MessagePage(language, title.In(language), text.In(language)));
+}
+
+http::response<http::string_body> Server::NotFound(const Request& request) {
+  return ErrorPage(request, http::status::not_found, {"見つかりません", "Not found"},
+                   {"ここにそのページはありません。", "There is no such page here."});
 }
 
 // The names the server answers to on a connection: the address it was reached at, this machine's
@@ -479,36 +505,54 @@ http::response<http::string_body> Server::ToHttps(const Request& request, const 
   return response;
 }
 
-void Server::Serve(const Request& request, const Client& client, const pavoweb::Reply& reply) {
-  if (!accounts_.Owns(TargetPath(request.target()))) return reply(Respond(request, client));
-  if (auto refusal = Refused(request, client)) return reply(std::move(*refusal));
-  accounts_.Respond(request, client, reply);
+ServedClass* Server::ClassOf(std::string_view path) const {
+  for (const auto& served : classes_)
+    if (path.starts_with(served->Base())) return served.get();
+  return nullptr;
 }
 
-http::response<http::string_body> Server::Respond(const Request& request, const Client& client) {
+void Server::Serve(const Request& request, const Client& client, const pavoweb::Reply& reply) {
+  ServedClass* served = ClassOf(TargetPath(request.target()));
+  if (!served) return reply(NoClass(request, client));
+  if (!served->accounts.Owns(TargetPath(request.target()))) return reply(Respond(*served, request, client));
+  if (auto refusal = Refused(request, client)) return reply(std::move(*refusal));
+  served->accounts.Respond(request, client, reply);
+}
+
+// A path below no class: a class's path without its closing "/" is sent on to the class.
+http::response<http::string_body> Server::NoClass(const Request& request, const Client& client) {
+  if (auto refusal = Refused(request, client)) return std::move(*refusal);
+  std::string_view target = request.target();
+  const std::string withSlash = std::string(TargetPath(target)) + "/";
+  if (ClassOf(withSlash) && ClassOf(withSlash)->Base() == withSlash)
+    return RedirectAnswer(request, withSlash + std::string(target.substr(TargetPath(target).size())));
+  return NotFound(request);
+}
+
+// The page and its files below the class's path.
+http::response<http::string_body> Server::Respond(ServedClass& served, const Request& request, const Client& client) {
   if (request.method() != http::verb::get && request.method() != http::verb::head)
     return ErrorPage(request, http::status::method_not_allowed, {"できません", "Not allowed"},
                      {"ここで開けるのはページだけです。", "Only pages are served here."});
   if (auto refusal = Refused(request, client)) return std::move(*refusal);
-  std::string path(TargetPath(request.target()));
+  std::string path = "/" + std::string(TargetPath(request.target()).substr(served.Base().size()));
   if (path == "/") path = "/index.html";
   auto type = ServedTypes().find(path);
   auto file = config_.files.find(path);
   if (type == ServedTypes().end() || file == config_.files.end())
-    return ErrorPage(request, http::status::not_found, {"見つかりません", "Not found"},
-                     {"ここにそのページはありません。", "There is no such page here."});
+    return NotFound(request);
   if (path == "/index.html" && Full())
     return ErrorPage(request, http::status::service_unavailable, {"席がすべて使われています", "All places are taken"},
                      {"ドリルの席がすべて使われています（同時に " + std::to_string(config_.options.maxSessions) +
                           " 人まで）。しばらくしてから、もう一度開いてください。",
                       "Every place of the drill is in use (" + std::to_string(config_.options.maxSessions) +
                           " at once). Please try again in a few minutes."});
-  const bool mustSignIn = path == "/index.html" && !accounts_.Student(request);
-  auto response = mustSignIn ? RedirectAnswer(request, accounts_.SignInPath())
+  const bool mustSignIn = path == "/index.html" && !served.accounts.Student(request);
+  auto response = mustSignIn ? RedirectAnswer(request, served.accounts.SignInPath())
                              : Reply(request, http::status::ok, type->second.contentType, file->second);
   if (!config_.options.token.empty())
     response.set(http::field::set_cookie, std::string(kTokenCookie) + "=" + config_.options.token +
-                                              "; Path=/; HttpOnly; SameSite=Strict" +
+                                              "; Path=" + served.Base() + "; HttpOnly; SameSite=Strict" +
                                               (client.https ? "; Secure" : ""));
   return response;
 }
@@ -530,9 +574,10 @@ void Server::Upgrade(Transport transport, Request request, const Client& client)
     RefuseUpgrade(std::move(transport), std::move(*refusal));
     return;
   }
-  std::optional<std::string> student = accounts_.Student(request);
-  if (!student || !OriginAccepted(request[http::field::origin], request[http::field::host]) ||
-      TargetPath(request.target()) != "/ws" || stopping_) {
+  ServedClass* served = ClassOf(TargetPath(request.target()));
+  std::optional<std::string> student;
+  if (served && TargetPath(request.target()) == served->Base() + "ws") student = served->accounts.Student(request);
+  if (!student || !OriginAccepted(request[http::field::origin], request[http::field::host]) || stopping_) {
     RefuseUpgrade(std::move(transport), ErrorPage(request, http::status::forbidden, {"開けません", "Forbidden"},
                                                   {"この接続は受け付けられません。",
                                                    "This connection is not allowed."}));
@@ -542,9 +587,9 @@ void Server::Upgrade(Transport transport, Request request, const Client& client)
   if (Full())
     refusal = Refusal{websocket::close_code::try_again_later,
                       "Every place is in use. Please try again in a few minutes."};
-  auto session = std::make_shared<DrillSession>(std::move(transport), shared_from_this());
+  auto session = std::make_shared<DrillSession>(std::move(transport), shared_from_this(), served->config.session);
   session->SetStudent(*student, client.address);
-  if (!refusal) sessions_.insert(session.get());
+  if (!refusal) sessions_.emplace(session.get(), served);
   session->Start(std::move(request), refusal);
 }
 

@@ -34,7 +34,7 @@ Response FormPage(const ClassState& state, const Request& request, http::status 
                   const std::string& message, const std::function<std::string(const std::string&)>& form) {
   bool fresh = false;
   const std::string token = FormToken(request, fresh);
-  Response page = PageAnswer(request, status, title, MessageHtml(message) + form(HiddenFormField(token)));
+  Response page = PageAnswer(request, status, state.settings.basePath, title, MessageHtml(message) + form(HiddenFormField(token)));
   if (fresh) page.set(http::field::set_cookie, FormCookieSetting(state, token));
   return page;
 }

@@ -36,7 +36,7 @@ struct Action {
     return "<form method=\"post\" class=\"inline\" action=\"" + Console() + "/" + action + "\">" + Hidden();
   }
   void Page(http::status status, const std::string& title, const std::string& html) const {
-    reply(PageAnswer(request, status, title, html + "<p><a href=\"" + Console() + "\">先生の画面に戻る</a></p>\n"));
+    reply(PageAnswer(request, status, state.settings.basePath, title, html + "<p><a href=\"" + Console() + "\">先生の画面に戻る</a></p>\n"));
   }
   void Done(const std::string& logText, const std::string& html) const {
     state.Log(address, "teacher: " + logText);
@@ -158,7 +158,7 @@ void ConsolePage(const Action& a) {
   html += WorkingSection(a) + GradesSection(a) + CoursesSection(a) + StudentsSection(a);
   html += "<form method=\"post\" action=\"" + a.Console() + "/signout\">" + a.Hidden() +
           "<button type=\"submit\">先生の画面を閉じる</button></form>\n";
-  a.reply(PageAnswer(a.request, http::status::ok, "先生の画面", html));
+  a.reply(PageAnswer(a.request, http::status::ok, a.state.settings.basePath, "先生の画面", html));
 }
 
 // --- Downloads -------------------------------------------------------------------------------
@@ -368,7 +368,7 @@ void UploadCourse(const Action& a) {
 void AnswerConsole(ClassState& state, const Request& request, std::string_view path, const std::string& address,
                    const Reply& reply) {
   if (state.teacherPasswordHash.empty())
-    return reply(PageAnswer(request, http::status::forbidden, "先生の画面は閉じています",
+    return reply(PageAnswer(request, http::status::forbidden, state.settings.basePath, "先生の画面は閉じています",
                             "<p>先生のパスワードがまだありません。サーバーのコンピューターで "
                             "<code>pavoweb passwd</code> を使って設定して下さい。</p>"));
   auto session = TeacherSession(state, request);

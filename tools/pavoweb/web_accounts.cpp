@@ -129,7 +129,7 @@ void WebAccounts::Respond(const Request& request, const Client& client, const Re
   path.remove_prefix(state_.settings.basePath.size());
   const bool post = request.method() == http::verb::post;
   if (!post && request.method() != http::verb::get && request.method() != http::verb::head)
-    return reply(PageAnswer(request, http::status::method_not_allowed, "できません", "<p>この操作はできません。</p>"));
+    return reply(PageAnswer(request, http::status::method_not_allowed, state_.settings.basePath, "できません", "<p>この操作はできません。</p>"));
   if (path == "accounts.css") return reply(Answer(request, http::status::ok, "text/css; charset=utf-8", kStyle));
   if (path == "signin" || path == "signout") return AnswerStudentSignIn(state_, request, path, address, reply);
   if (post && (path == "teacher/signin" || path == "teacher/signout"))

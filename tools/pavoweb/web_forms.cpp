@@ -103,12 +103,12 @@ Response Answer(const Request& request, http::status status, std::string_view co
   return r;
 }
 
-Response PageAnswer(const Request& request, http::status status, const std::string& title,
-                    const std::string& bodyHtml) {
+Response PageAnswer(const Request& request, http::status status, const std::string& basePath,
+                    const std::string& title, const std::string& bodyHtml) {
   return Answer(request, status, "text/html; charset=utf-8",
                 "<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"utf-8\">"
                 "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-                "<link rel=\"stylesheet\" href=\"/accounts.css\">"
+                "<link rel=\"stylesheet\" href=\"" + HtmlEscaped(basePath) + "accounts.css\">"
                 "<title>" + HtmlEscaped(title) + "</title></head>\n<body><h1>" + HtmlEscaped(title) +
                     "</h1>\n" + bodyHtml + "</body></html>\n");
 }

@@ -17,9 +17,10 @@ using Response = http::response<http::string_body>;
 // An answer with the headers every answer of the server carries (no caching, no sniffing, no
 // framing, scripts and styles from the server alone).
 Response Answer(const Request& request, http::status status, std::string_view contentType, std::string body);
-// A page: <title> and <h1> the title, then the body (HTML).
-Response PageAnswer(const Request& request, http::status status, const std::string& title,
-                    const std::string& bodyHtml);
+// A page of the class at basePath (where its style sheet accounts.css is): <title> and <h1> the
+// title, then the body (HTML).
+Response PageAnswer(const Request& request, http::status status, const std::string& basePath,
+                    const std::string& title, const std::string& bodyHtml);
 // 303 See Other to a path of this server.
 Response RedirectAnswer(const Request& request, const std::string& location);
 // A file to save: Content-Disposition attachment with the (ASCII) file name.

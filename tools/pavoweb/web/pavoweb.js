@@ -498,8 +498,10 @@
   }
 
   function connect() {
-    const scheme = location.protocol === "https:" ? "wss:" : "ws:";
-    socket = new WebSocket(scheme + "//" + location.host + "/ws" + location.search);
+    // Beside the page, as its other files: the class's path comes before it.
+    const address = new URL("ws" + location.search, location.href);
+    address.protocol = location.protocol === "https:" ? "wss:" : "ws:";
+    socket = new WebSocket(address.href);
     socket.binaryType = "arraybuffer";
     socket.onmessage = (e) => { if (e.data instanceof ArrayBuffer) takeStream(e.data); };
     socket.onclose = (e) => {
