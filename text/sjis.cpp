@@ -77,7 +77,7 @@ constexpr const char* kRow10Tail[31] = {
     "ダ", "ヂ", "ヅ", "デ", "ド", "バ", "パ", "ビ", "ピ", "ブ", "プ", "ベ", "ペ", "ボ", "ポ"};
 
 // Row 11 outside the box-drawing block (0x8640-0x8642, 0x8690-0x869E).
-constexpr const char* kRow11Marks[15] = {"’", "”", "‘", "“", "〔", "〕", "〈", "〉",
+constexpr const char* kRow11Marks[15] = {"’",  "”",  "‘",  "“",  "〔", "〕", "〈", "〉",
                                          "《", "》", "『", "』", "【", "】", "─"};
 
 bool IsMachineRow(uint8_t lead) { return lead == 0x85 || lead == 0x86; }

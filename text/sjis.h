@@ -20,7 +20,9 @@
 namespace text {
 
 // A byte 0x81-0x9F or 0xE0-0xFC starts a double-byte character.
-constexpr bool SjisIsLead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+constexpr bool SjisIsLead(uint8_t b) {
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
 
 // Columns a double-byte character takes: JIS rows 9 to 11 (0x8540-0x869E) are half-width.
 constexpr int SjisColumns(uint8_t lead, uint8_t trail) {

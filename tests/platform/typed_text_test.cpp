@@ -3,8 +3,8 @@
 // terminal's bytes to the terminal's key decoder, and the window's text input (SDL's dummy
 // driver). The bytes are cut into characters as text/utf8.h does: a character goes in as its
 // Shift-JIS bytes, one without a code rings the bell, bytes that are no character are dropped.
-#include <gtest/gtest.h>
 #include <SDL.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -107,8 +107,14 @@ TEST(TypedText, EveryFrontEndTypesTheSameBytesTheSameWay) {
       {"kanji and kana", "日本ｱ", {"\x93\xfa\x96\x7b\xb1", 0}},
       {"a character without a Shift-JIS code", "a😀b", {"ab", 1}},
       {"a lead byte before ASCII", "\xC3xyz", {"xyz", 0}},
-      {"a lone continuation byte", "a\x80" "b", {"ab", 0}},
-      {"a sequence cut short by ASCII", "\xE6\x97" "a", {"a", 0}},
+      {"a lone continuation byte",
+       "a\x80"
+       "b",
+       {"ab", 0}},
+      {"a sequence cut short by ASCII",
+       "\xE6\x97"
+       "a",
+       {"a", 0}},
       {"a sequence cut short by the end", "a\xE6\x97", {"a", 0}},
       {"an overlong form", "\xC0\xAFz", {"z", 0}},
       {"a surrogate", "\xED\xA0\x80z", {"z", 0}},

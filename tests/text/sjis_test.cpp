@@ -8,7 +8,9 @@
 
 namespace {
 
-std::string Pair(unsigned code) { return {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)}; }
+std::string Pair(unsigned code) {
+  return {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+}
 
 TEST(ShiftJis, DecodesTheCodePageAndTheMachinesOwnRows) {
   struct Case {
@@ -28,7 +30,11 @@ TEST(ShiftJis, DecodesTheCodePageAndTheMachinesOwnRows) {
       {"row 11: half-width box drawing", "\x86\x43\x86\x44\x86\x80\x86\x41", "─━┼〝"},
       {"row 11: marks", "\x86\x96\x86\x9E", "〈─"},
       {"row 12: full-width box drawing", "\x86\xA2\x86\xA3\x86\xA4\x86\xED", "─━│╋"},
-      {"a byte that is no code", "a\x80" "b", "a\xEF\xBF\xBD" "b"},
+      {"a byte that is no code",
+       "a\x80"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
       {"a code the code page lacks", "\x87\x5E", "\xEF\xBF\xBD^"},
       {"a lead byte at the end", "a\x93", "a\xEF\xBF\xBD"},
   };
@@ -47,7 +53,10 @@ TEST(ShiftJis, EncodesCharacterByCharacterAndMarksWhatHasNoCode) {
       {"the code page's forms", "～①ⅰ", "\x81\x60\x87\x40\xFA\x40", true},
       {"a character without a code", "a😀b", "a?b", false},
       {"a stray lead before ASCII", "\xC3xyz", "?xyz", false},
-      {"a truncated sequence", "\xE6\x97" "a", "?a", false},
+      {"a truncated sequence",
+       "\xE6\x97"
+       "a",
+       "?a", false},
       {"an overlong form", "\xC0\xAF", "??", false},
       {"a surrogate", "\xED\xA0\x80", "???", false},
       {"a lone mark", "\xEF\xB8\x80", "?", false},
