@@ -331,6 +331,11 @@ TEST_F(DbfToolTest, AnAppendGoesInWholeOrNotAtAllAndNamesTheRowThatStopsIt)
         {GradeRow("A", 1) + GradeRow("B", 2) + GradeRow("한국", 3),
          "row 3 (line 3) value \"한국\" has a character without a Shift-JIS form"},
         {GradeRow("A", 1) + "\"B,01\n", "row 2 (line 2) has a quoted value that is not closed"},
+        // A quote is only a quote around a whole value, as spreadsheets and the course tool read it.
+        {GradeRow("A", 1) + "B\"x\",01,2026.01.05,09:15:00,09:40:00,o\n",
+         "row 2 (line 2) has a quote inside a value that is not quoted"},
+        {GradeRow("A", 1) + "\"B\nC\"x,01,2026.01.05,09:15:00,09:40:00,o\n" + GradeRow("D", 3),
+         "row 2 (line 2) has a quote inside a value that is not quoted"},
     };
     const std::vector<uint8_t> tableBytes = ReadFileBytes(table), indexBytes = ReadFileBytes(index),
                                namesBytes = ReadFileBytes(path("names.ndx"));

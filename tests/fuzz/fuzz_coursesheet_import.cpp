@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "tools/pavocourse/csv_table.h"
+#include "textfile/csv_text.h"
 #include "tools/pavocourse/sheet_import.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const cai::QuestionType type = kTypes[data[0] % 5];
   const std::string_view sheet(reinterpret_cast<const char*>(data + 1), size - 1);
 
-  const course_tool::CsvTable table = course_tool::ParseCsv(sheet);
+  const csv::Table table = csv::Parse(sheet);
   int previousRow = 0;
   for (const auto& record : table.records) {
     if (record.row <= previousRow || record.fields.empty()) std::abort();  // rows rise, none empty

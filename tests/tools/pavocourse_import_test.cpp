@@ -11,26 +11,25 @@
 #include "text/utf8.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/pavocourse_run.h"
-#include "tools/pavocourse/csv_table.h"
+#include "textfile/csv_text.h"
 #include "tools/pavocourse/sheet_import.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace pavocourse_test;
-using course_tool::CsvRecord;
-using course_tool::ParseCsv;
+using csv::Record;
 using testing_support::TempDir;
 
-std::vector<std::vector<std::string>> Fields(const course_tool::CsvTable& table) {
+std::vector<std::vector<std::string>> Fields(const csv::Table& table) {
   std::vector<std::vector<std::string>> rows;
-  for (const CsvRecord& r : table.records) rows.push_back(r.fields);
+  for (const Record& r : table.records) rows.push_back(r.fields);
   return rows;
 }
 
-std::vector<int> Rows(const course_tool::CsvTable& table) {
+std::vector<int> Rows(const csv::Table& table) {
   std::vector<int> rows;
-  for (const CsvRecord& r : table.records) rows.push_back(r.row);
+  for (const Record& r : table.records) rows.push_back(r.row);
   return rows;
 }
 
@@ -53,7 +52,7 @@ TEST(CsvTable, ReadsQuotedFieldsAsSpreadsheetsWriteThem) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto table = ParseCsv(c.text);
+    const auto table = csv::Parse(c.text);
     EXPECT_EQ(table.errorRow, 0);
     EXPECT_EQ(Fields(table), c.fields);
     EXPECT_EQ(Rows(table), c.rows);
@@ -69,16 +68,16 @@ TEST(CsvTable, ASheetSavedAsTextPartsItsFieldsByTabs) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(course_tool::FieldSeparatorOf(c.text), c.separator);
+    EXPECT_EQ(csv::FieldSeparatorOf(c.text), c.separator);
   }
-  const auto table = ParseCsv("a\t\"b\tc, d\"\n1\t2\n", '\t');
+  const auto table = csv::Parse("a\t\"b\tc, d\"\n1\t2\n", '\t');
   EXPECT_EQ(Fields(table), (std::vector<std::vector<std::string>>{{"a", "b\tc, d"}, {"1", "2"}}));
 }
 
 TEST(CsvTable, NamesTheRowOfAMalformedQuote) {
-  EXPECT_EQ(ParseCsv("a,b\nc,\"open\nd\n").errorRow, 2);
-  EXPECT_EQ(ParseCsv("a\nb\n\"x\"y,z\n").errorRow, 3);
-  EXPECT_EQ(ParseCsv("a\nb\"c\n").errorRow, 2);
+  EXPECT_EQ(csv::Parse("a,b\nc,\"open\nd\n").errorRow, 2);
+  EXPECT_EQ(csv::Parse("a\nb\n\"x\"y,z\n").errorRow, 3);
+  EXPECT_EQ(csv::Parse("a\nb\"c\n").errorRow, 2);
 }
 
 // The same course three times: as a course source, as a Shift-JIS sheet with Japanese column

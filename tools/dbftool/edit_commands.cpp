@@ -15,10 +15,10 @@
 #include "dbengine/batch_append.h"
 #include "dbengine/key_expression.h"
 #include "dbengine/table_sharing.h"
-#include "tools/dbftool/commands.h"
 #include "text/sjis.h"
 #include "text/utf8.h"
-#include "tools/dbftool/csv.h"
+#include "textfile/csv_text.h"
+#include "tools/dbftool/commands.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ bool putValue(const DbField& field, const std::string& utf8, const std::string& 
     return true;
 }
 
-bool buildRecord(const DbTable* table, const CsvRow& row, bool zeroEnd, std::vector<uint8_t>& data,
+bool buildRecord(const DbTable* table, const std::vector<std::string>& row, bool zeroEnd, std::vector<uint8_t>& data,
                  std::string& error)
 {
     if (row.size() != table->fields.size()) {
@@ -153,29 +153,31 @@ using TempFile = std::unique_ptr<std::FILE, FileCloser>;
 // record images in the spool; the number of rows, or none after a message naming the row.
 std::optional<size_t> checkRows(DbArea* area, const ToolArgs& args, std::FILE* spool)
 {
-    CsvReader reader(stdin);
-    CsvRow row;
-    if (args.has("--header")) reader.next(row);
+    csv::StreamReader reader(stdin);
+    csv::Record row;
+    if (args.has("--header")) reader.Next(row);
     UniqueKeyCheck unique(area, args.all("--index"));
     std::vector<uint8_t> data;
     std::string error;
     size_t count = 0;
-    auto refuse = [&](const std::string& reason) {
-        Tool_Fail("row " + std::to_string(count) + " (line " + std::to_string(reader.line()) + ") " + reason +
+    auto refuse = [&](size_t line, const std::string& reason) {
+        Tool_Fail("row " + std::to_string(count) + " (line " + std::to_string(line) + ") " + reason +
                   "; no row was added");
         return std::nullopt;
     };
-    while (reader.next(row)) {
+    while (reader.Next(row)) {
         ++count;
-        if (!buildRecord(Db_Table(area), row, args.has("--zero-end"), data, error) ||
+        if (!buildRecord(Db_Table(area), row.fields, args.has("--zero-end"), data, error) ||
             !unique.check(data.data(), count, error))
-            return refuse(error);
+            return refuse(row.line, error);
         if (std::fwrite(data.data(), 1, data.size(), spool) != data.size())
-            return refuse(std::string("cannot be kept in a temporary file: ") + std::strerror(errno));
+            return refuse(row.line, std::string("cannot be kept in a temporary file: ") + std::strerror(errno));
     }
-    if (reader.unclosedQuote()) {
+    if (reader.LastError() != csv::Reader::Error::kNone) {
         ++count;
-        return refuse("has a quoted value that is not closed");
+        return refuse(reader.ErrorLine(), reader.LastError() == csv::Reader::Error::kUnclosedQuote
+                                              ? "has a quoted value that is not closed"
+                                              : "has a quote inside a value that is not quoted");
     }
     return count;
 }

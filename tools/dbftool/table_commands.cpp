@@ -4,11 +4,12 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "dbengine/index_file.h"
 #include "text/sjis.h"
+#include "textfile/csv_text.h"
 #include "tools/dbftool/commands.h"
-#include "tools/dbftool/csv.h"
 
 std::string Tool_FieldText(const DbTable* table, const DbField& field)
 {
@@ -99,12 +100,12 @@ void Tool_PrintRecord(DbTable* table, uint32_t recno, bool csv)
 {
     Dbf_Read(table, recno);
     if (table->cachedRecord != recno) return;
-    CsvRow row;
+    std::vector<std::string> row;
     for (const DbField& field : table->fields) row.push_back(Tool_FieldText(table, field));
     bool deleted = table->record[0] == kDbfDeleted;
     if (csv) {
         row.push_back(deleted ? "*" : "");
-        std::fputs(Csv_FormatRow(row).c_str(), stdout);
+        std::fputs(csv::Row(row, "\n").c_str(), stdout);
         return;
     }
     std::printf("%6u %c", recno, deleted ? '*' : ' ');
@@ -164,10 +165,10 @@ int Cmd_Dump(const ToolArgs& args)
     DbTable* table = Db_Table(area);
     bool csv = args.has("--csv");
     if (csv) {
-        CsvRow names;
+        std::vector<std::string> names;
         for (const DbField& field : table->fields) names.push_back(field.name);
         names.push_back(kDeletedColumn);
-        std::fputs(Csv_FormatRow(names).c_str(), stdout);
+        std::fputs(csv::Row(names, "\n").c_str(), stdout);
     }
     bool read = Tool_Reading(area, [&] {
         // A walk can never meet more records than the table holds, even in a damaged index.

@@ -5,7 +5,7 @@
 
 #include "platform/sjis.h"
 #include "textfile/plain_text.h"
-#include "tools/pavocourse/csv_table.h"
+#include "textfile/csv_text.h"
 
 namespace course_tool {
 namespace {
@@ -117,7 +117,7 @@ class Importer {
  public:
   Importer(cai::QuestionType type, bool utf8) : type_(type), utf8_(utf8) {}
 
-  SheetCourse Run(const CsvTable& table) {
+  SheetCourse Run(const csv::Table& table) {
     course_.rowOfLine.push_back(0);  // line numbers start at 1
     AddLine("4.00", 0);
     if (table.errorRow > 0) {
@@ -143,7 +143,7 @@ class Importer {
   }
 
   // Header cells are trimmed of spaces like every cell; a column of another name is ignored.
-  bool ReadHeader(const CsvRecord& header) {
+  bool ReadHeader(const csv::Record& header) {
     for (const std::string& field : header.fields) {
       const std::string name = Trimmed(utf8_ ? field : pf::SjisToUtf8(field), true);
       const std::optional<Column> column = ColumnNamed(name);
@@ -171,7 +171,7 @@ class Importer {
     std::vector<std::string> alternatives;
   };
 
-  Cells CellsOf(const CsvRecord& record) {
+  Cells CellsOf(const csv::Record& record) {
     Cells cells;
     for (size_t i = 0; i < record.fields.size(); ++i) {
       if (i < ignored_.size() && ignored_[i]) continue;
@@ -216,7 +216,7 @@ class Importer {
     return trimmed;
   }
 
-  void AddQuestion(const CsvRecord& record) {
+  void AddQuestion(const csv::Record& record) {
     const Cells cells = CellsOf(record);
     if (cells.question.empty()) Error(record.row, "the question is empty");
     if (cells.answer.empty()) Error(record.row, "the answer is empty");
@@ -275,7 +275,7 @@ SheetCourse ImportSheet(std::string_view bytes, cai::QuestionType type) {
                    "(UTF-8 or Shift-JIS)");
   bytes = cai::WithoutByteOrderMark(bytes);
   const bool utf8 = cai::EncodingOf(bytes) != cai::TextEncoding::kShiftJis;
-  return Importer(type, utf8).Run(ParseCsv(bytes, FieldSeparatorOf(bytes)));
+  return Importer(type, utf8).Run(csv::Parse(bytes, csv::FieldSeparatorOf(bytes)));
 }
 
 }  // namespace course_tool

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/sjis.h"
-#include "tools/dbftool/csv.h"
+#include "textfile/csv_text.h"
 #include "tools/pavoreport/report_text.h"
 
 namespace report {
@@ -41,9 +41,7 @@ void CsvReport::AddRow(const std::vector<std::string>& sjisFields) {
       row_[i] = pf::SjisToUtf8(sjisFields[i]);
     }
   }
-  text_ += Csv_FormatRow(row_);
-  text_.back() = '\r';
-  text_ += '\n';
+  text_ += csv::Row(row_, "\r\n");
 }
 
 void CsvReport::Add(const RecordRow& row) {

@@ -8,12 +8,14 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <fstream>
+#include <sstream>
 
 #include "lesson/grade_record.h"
 #include "platform/atomic_file.h"
 #include "platform/sjis.h"
 #include "text/utf8.h"
-#include "tools/pavocourse/csv_table.h"
+#include "textfile/csv_text.h"
 #include "tools/pavoweb/secret.h"
 
 namespace pavoweb {
@@ -51,7 +53,7 @@ class Reader {
  public:
   explicit Reader(bool shiftJis) : shiftJis_(shiftJis) {}
 
-  ClassListRead Run(const course_tool::CsvTable& table) {
+  ClassListRead Run(const csv::Table& table) {
     if (table.errorRow > 0)
       Problem(table.errorRow, "a quoted field is not closed, or a quote stands inside a field that is not quoted");
     if (table.records.empty()) {
@@ -71,7 +73,7 @@ class Reader {
 
   std::string Utf8(const std::string& cell) const { return shiftJis_ ? pf::SjisToUtf8(cell) : cell; }
 
-  std::optional<Columns> HeaderColumns(const course_tool::CsvRecord& header) {
+  std::optional<Columns> HeaderColumns(const csv::Record& header) {
     std::optional<size_t> name, passcode;
     for (size_t i = 0; i < header.fields.size(); ++i) {
       const std::string cell = Utf8(header.fields[i]);
@@ -91,7 +93,7 @@ class Reader {
     return Columns{*name, *passcode};
   }
 
-  void AddRow(const course_tool::CsvRecord& record, const Columns& columns) {
+  void AddRow(const csv::Record& record, const Columns& columns) {
     auto cell = [&](size_t i) { return i < record.fields.size() ? Utf8(record.fields[i]) : std::string(); };
     for (size_t i = 0; i < record.fields.size(); ++i)
       if (i != columns.name && i != columns.passcode && !Trimmed(record.fields[i]).empty())
@@ -118,20 +120,13 @@ class Reader {
   ClassListRead read_;
 };
 
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return quoted + "\"";
-}
-
 }  // namespace
 
 ClassListRead ReadClassList(std::string_view bytes) {
   bool utf8 = bytes.starts_with(kByteOrderMark);
   if (utf8) bytes.remove_prefix(kByteOrderMark.size());
   utf8 = utf8 || pf::LooksLikeUtf8(bytes);
-  return Reader(!utf8).Run(course_tool::ParseCsv(bytes));
+  return Reader(!utf8).Run(csv::Parse(bytes));
 }
 
 std::string ProblemLines(const std::string& file, const std::vector<ClassListProblem>& problems) {
@@ -142,10 +137,10 @@ std::string ProblemLines(const std::string& file, const std::vector<ClassListPro
 }
 
 std::string ClassListCsv(const std::vector<ClassStudent>& students) {
-  std::string csv(kByteOrderMark);
-  csv += std::string(kNameHeaders[0]) + "," + kPasscodeHeaders[0] + "\r\n";
-  for (const ClassStudent& s : students) csv += CsvField(s.name) + "," + CsvField(s.passcodeHash) + "\r\n";
-  return csv;
+  std::string sheet(kByteOrderMark);
+  sheet += csv::Row({kNameHeaders[0], kPasscodeHeaders[0]}, "\r\n");
+  for (const ClassStudent& s : students) sheet += csv::Row({s.name, s.passcodeHash}, "\r\n");
+  return sheet;
 }
 
 std::optional<std::string> NameProblem(std::string_view name) {

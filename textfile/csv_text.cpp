@@ -1,0 +1,146 @@
+#include "textfile/csv_text.h"
+
+#include <csv.h>
+
+#include <algorithm>
+#include <new>
+
+namespace csv {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+int NoSpace(unsigned char) { return 0; }  // spaces around a field are part of it
+
+std::string_view WithoutByteOrderMark(std::string_view bytes) {
+  if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
+  return bytes;
+}
+
+}  // namespace
+
+struct Reader::Parser {
+  csv_parser state;
+};
+
+Reader::Reader(char separator) : parser_(new Parser) {
+  if (csv_init(&parser_->state, CSV_STRICT | CSV_STRICT_FINI | CSV_REPALL_NL) != 0)
+    throw std::bad_alloc();
+  csv_set_space_func(&parser_->state, NoSpace);
+  csv_set_delim(&parser_->state, static_cast<unsigned char>(separator));
+}
+
+Reader::~Reader() { csv_free(&parser_->state); }
+
+void Reader::TakeField(void* text, size_t length, void* self) {
+  auto& reader = *static_cast<Reader*>(self);
+  reader.current_.fields.emplace_back(static_cast<const char*>(text), length);
+  reader.lastEnd_ = 0;
+}
+
+// libcsv reports every unquoted line end (so that empty lines are counted); the LF of a CR LF
+// pair is not a record of its own.
+void Reader::EndRecord(int end, void* self) {
+  auto& reader = *static_cast<Reader*>(self);
+  Record& record = reader.current_;
+  const bool secondHalfOfCrLf = end == '\n' && reader.lastEnd_ == '\r' && record.fields.empty();
+  reader.lastEnd_ = end;
+  if (secondHalfOfCrLf) return;
+  record.row = reader.row_++;
+  record.line = reader.line_;
+  reader.line_ += 1;
+  for (const std::string& field : record.fields)
+    reader.line_ += std::count(field.begin(), field.end(), '\n');
+  if (record.fields.empty()) record.fields.emplace_back();
+  reader.ready_.push_back(std::move(record));
+  record = Record{};
+}
+
+void Reader::Parse(std::string_view bytes) {
+  if (error_ != Error::kNone) return;
+  const size_t parsed =
+      csv_parse(&parser_->state, bytes.data(), bytes.size(), TakeField, EndRecord, this);
+  if (parsed == bytes.size()) return;
+  if (csv_error(&parser_->state) != CSV_EPARSE) throw std::bad_alloc();  // a field beyond memory
+  error_ = Error::kMisplacedQuote;
+}
+
+void Reader::Feed(std::string_view bytes) {
+  if (started_) return Parse(bytes);
+  start_.append(bytes);
+  if (start_.size() < kByteOrderMark.size()) return;
+  started_ = true;
+  Parse(WithoutByteOrderMark(start_));
+  start_.clear();
+}
+
+void Reader::Finish() {
+  if (!started_) {
+    started_ = true;
+    Parse(WithoutByteOrderMark(start_));
+  }
+  if (error_ == Error::kNone && csv_fini(&parser_->state, TakeField, EndRecord, this) != 0)
+    error_ = Error::kUnclosedQuote;
+}
+
+bool Reader::Next(Record& record) {
+  if (ready_.empty()) return false;
+  record = std::move(ready_.front());
+  ready_.pop_front();
+  return true;
+}
+
+bool StreamReader::Next(Record& record) {
+  static constexpr size_t kPiece = 65536;
+  while (!reader_.Next(record)) {
+    if (ended_ || reader_.LastError() != Reader::Error::kNone) return false;
+    char piece[kPiece];
+    const size_t got = std::fread(piece, 1, sizeof piece, input_);
+    reader_.Feed(std::string_view(piece, got));
+    if (got < sizeof piece) {
+      ended_ = true;
+      reader_.Finish();
+    }
+  }
+  return true;
+}
+
+Table Parse(std::string_view bytes, char separator) {
+  Reader reader(separator);
+  reader.Feed(bytes);
+  reader.Finish();
+  Table table;
+  for (Record record; reader.Next(record);) {
+    const bool empty = std::all_of(record.fields.begin(), record.fields.end(),
+        [](const std::string& field) { return field.empty(); });
+    if (!empty) table.records.push_back(std::move(record));
+  }
+  if (reader.LastError() != Reader::Error::kNone) table.errorRow = reader.ErrorRow();
+  return table;
+}
+
+char FieldSeparatorOf(std::string_view bytes) {
+  const std::string_view firstRow = bytes.substr(0, bytes.find('\n'));
+  const bool tabs =
+      firstRow.find('\t') != std::string_view::npos && firstRow.find(',') == std::string_view::npos;
+  return tabs ? '\t' : ',';
+}
+
+std::string Field(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string quoted(2 * text.size() + 2, '\0');
+  quoted.resize(csv_write(quoted.data(), quoted.size(), text.data(), text.size()));
+  return quoted;
+}
+
+std::string Row(const std::vector<std::string>& fields, std::string_view lineEnd) {
+  std::string line;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) line += ',';
+    line += Field(fields[i]);
+  }
+  line += lineEnd;
+  return line;
+}
+
+}  // namespace csv

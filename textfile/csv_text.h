@@ -1,0 +1,102 @@
+// Comma-separated values as spreadsheet programs save and read them (RFC 4180), read with libcsv
+// in strict mode and written by the same rules:
+//   - records end in CR LF, LF or CR; fields are parted by commas (a sheet saved as "text"
+//     parts them by tabs instead, with the same quoting);
+//   - a field in double quotes may hold separators, line breaks and quotes (doubled); a quote
+//     anywhere else (inside an unquoted field, after a closing quote) is an error;
+//   - spaces around fields are kept; an empty line is a row of one empty field;
+//   - a UTF-8 byte order mark before the first record (as "CSV UTF-8" is saved) is no data.
+// Bytes are taken as they are, so UTF-8 and Shift-JIS alike pass through (no Shift-JIS byte is a
+// comma, a tab, a quote or a line end). Written fields are quoted only when they hold a comma,
+// a quote or a line break.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace csv {
+
+struct Record {
+  int row = 0;      // the record's number, from 1 (empty lines count as records)
+  size_t line = 0;  // the line of the text it starts on, from 1 (a quoted line break is a line)
+  std::vector<std::string> fields;
+};
+
+// Reads records from text given in pieces of any size, so that a long input never has to be
+// held whole.
+class Reader {
+ public:
+  explicit Reader(char separator = ',');
+  ~Reader();
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+
+  // The next piece of the text; nothing more is read after an error.
+  void Feed(std::string_view bytes);
+  // The end of the text: the last record needs no line end, a quoted field must be closed.
+  void Finish();
+  // The next whole record read so far; false when there is none (yet).
+  bool Next(Record& record);
+
+  enum class Error { kNone, kMisplacedQuote, kUnclosedQuote };
+  Error LastError() const { return error_; }
+  // Where the record with the error starts.
+  int ErrorRow() const { return row_; }
+  size_t ErrorLine() const { return line_; }
+
+ private:
+  static void TakeField(void* text, size_t length, void* self);
+  static void EndRecord(int end, void* self);
+  void Parse(std::string_view bytes);
+
+  struct Parser;
+  std::unique_ptr<Parser> parser_;
+  std::string start_;  // the first bytes, held until it is known whether they are a byte order mark
+  bool started_ = false;
+  Record current_;
+  std::deque<Record> ready_;
+  int lastEnd_ = 0;  // the character that ended the last record, 0 before any
+  int row_ = 1;
+  size_t line_ = 1;
+  Error error_ = Error::kNone;
+};
+
+// The records of a stream, read a large piece at a time as they are wanted.
+class StreamReader {
+ public:
+  explicit StreamReader(std::FILE* input, char separator = ',')
+      : input_(input), reader_(separator) {}
+  // The next record; false at the end of the stream or at an error (LastError()).
+  bool Next(Record& record);
+  Reader::Error LastError() const { return reader_.LastError(); }
+  size_t ErrorLine() const { return reader_.ErrorLine(); }
+
+ private:
+  std::FILE* input_;
+  Reader reader_;
+  bool ended_ = false;
+};
+
+struct Table {
+  std::vector<Record> records;  // rows whose fields are all empty left out
+  int errorRow = 0;             // the row of a malformed quoted field, 0 when there is none
+};
+
+// The whole text at once.
+Table Parse(std::string_view bytes, char separator = ',');
+
+// The field separator of a sheet: a tab when its first row holds a tab and no comma, else a comma.
+char FieldSeparatorOf(std::string_view bytes);
+
+// A field as it is written: in quotes (doubled inside) when it holds a comma, a quote or a line
+// break, else as it is.
+std::string Field(std::string_view text);
+// The fields parted by commas, and the line end.
+std::string Row(const std::vector<std::string>& fields, std::string_view lineEnd);
+
+}  // namespace csv
