@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/dos.h"
+#include "platform/whole_file.h"
 #include "text/sjis.h"
 #include "text/utf8.h"
 
@@ -54,11 +55,7 @@ std::string PlainTextAsShiftJis(std::string_view fileBytes) {
 std::optional<std::string> ReadFileBytes(const std::string& path) {
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(dos::Open(path, "rb"), &std::fclose);
   if (!file) return std::nullopt;
-  std::string bytes;
-  char buffer[8192];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;) bytes.append(buffer, n);
-  if (std::ferror(file.get())) return std::nullopt;
-  return bytes;
+  return pf::ReadToEnd(file.get());
 }
 
 std::FILE* OpenPlainText(const std::string& path) {

@@ -323,6 +323,13 @@ TEST_F(PavocourseProgram, CommandLineMistakesAreRefused) {
   EXPECT_EQ(Run("frobnicate"), 1);
   EXPECT_EQ(Run("build " + Path("missing.txt")), 1);
   EXPECT_NE(err_.find("cannot read"), std::string::npos);
+  fs::create_directory(dir_ / "folder");
+  for (const char* command : {"build ", "import ", "unpack ", "text "}) {
+    SCOPED_TRACE(command);
+    EXPECT_EQ(Run(command + Path("folder") + (std::string(command) == "text " ? " " + Path("OUT") : "")), 1);
+    EXPECT_NE(err_.find("pavocourse: cannot read " + (dir_ / "folder").string()), std::string::npos) << err_;
+    EXPECT_FALSE(fs::exists(dir_ / "OUT"));
+  }
   EXPECT_FALSE(fs::exists(dir_ / "c.PV2"));
 }
 

@@ -5,16 +5,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/command_options.h"
 #include "platform/program_info.h"
+#include "platform/whole_file.h"
 #include "tools/pavocourse/course_build.h"
 #include "tools/pavocourse/directory_check.h"
 #include "tools/pavocourse/sheet_import.h"
@@ -113,15 +112,6 @@ int UsageError(const std::string& why) {
   return 1;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream content;
-  content << in.rdbuf();
-  bytes = content.str();
-  return true;
-}
-
 bool WriteFilesTogether(const std::vector<std::pair<std::string, std::string>>& files) {
   const auto failed = course_tool::WriteFilesTogether(files);
   if (failed) std::cerr << "pavocourse: cannot write " << *failed << "\n";
@@ -145,12 +135,12 @@ bool ReportIssues(const std::string& file, const std::vector<Issue>& issues, boo
 }
 
 bool LoadSource(const std::string& path, course_tool::SourceText& source) {
-  std::string bytes;
-  if (!ReadWholeFile(path, bytes)) {
+  const std::optional<std::string> bytes = pf::ReadWholeFile(path);
+  if (!bytes) {
     std::cerr << "pavocourse: cannot read " << path << "\n";
     return false;
   }
-  source = course_tool::DecodeSource(bytes);
+  source = course_tool::DecodeSource(*bytes);
   return true;
 }
 
@@ -223,15 +213,15 @@ int Import(const CommandLine& command) {
   const std::optional<cai::QuestionType> type = ParseType(command.type);
   if (!type || *type == cai::Lecture) return UsageError("--type must be 1, 2, 3, 5 or 6");
   const std::string& sheetPath = command.positional[0];
-  std::string bytes;
-  if (!ReadWholeFile(sheetPath, bytes)) {
+  const std::optional<std::string> bytes = pf::ReadWholeFile(sheetPath);
+  if (!bytes) {
     std::cerr << "pavocourse: cannot read " << sheetPath << "\n";
     return 1;
   }
   const std::string base = command.output.value_or(DefaultBase(sheetPath));
   const auto settings = BuildSettings(command, base);
   if (!settings) return 1;
-  const course_tool::SheetCourse sheet = course_tool::ImportSheet(bytes, *type);
+  const course_tool::SheetCourse sheet = course_tool::ImportSheet(*bytes, *type);
   std::vector<Issue> issues = sheet.issues;
   course_tool::BuiltCourse built;
   if (!course_tool::HasErrors(issues, false)) {
@@ -269,12 +259,12 @@ int Check(const CommandLine& command) {
 int Unpack(const CommandLine& command) {
   if (command.positional.size() != 1 || command.output || command.type)
     return UsageError("unpack needs exactly one FILE");
-  std::string bytes;
-  if (!ReadWholeFile(command.positional[0], bytes)) {
+  const std::optional<std::string> bytes = pf::ReadWholeFile(command.positional[0]);
+  if (!bytes) {
     std::cerr << "pavocourse: cannot read " << command.positional[0] << "\n";
     return 1;
   }
-  std::cout << course_tool::UnpackScrambled(bytes);
+  std::cout << course_tool::UnpackScrambled(*bytes);
   return std::cout.flush() ? 0 : 1;
 }
 

@@ -8,8 +8,6 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
-#include <fstream>
-#include <sstream>
 
 #include "lesson/grade_record.h"
 #include "platform/atomic_file.h"
