@@ -44,6 +44,32 @@ TEST_F(DbfToolTest, HelpListsEveryCommandAndBadUseFails)
     EXPECT_NE(output.find("cannot open table"), std::string::npos);
 }
 
+// Options stand before or after the operands, with their value joined by "=" or apart; a
+// mistake names the option.
+TEST_F(DbfToolTest, OptionsAreTakenInEveryPlaceAndForm)
+{
+    std::string table = CopyFixture("grade8.dbf"), index = CopyFixture("grade8.ndx");
+    std::string apart, joined, before;
+    ASSERT_EQ(Tool("dump " + table + " --index " + index + " --csv", &apart), 0);
+    ASSERT_EQ(Tool("dump " + table + " --index=" + index + " --csv", &joined), 0);
+    ASSERT_EQ(Tool("dump --csv --index " + index + " " + table, &before), 0);
+    EXPECT_EQ(joined, apart);
+    EXPECT_EQ(before, apart);
+    struct Case {
+        std::string arguments, message;
+    } cases[] = {
+        {"dump " + table + " --index", "dbftool: option --index needs a value\n"},
+        {"dump " + table + " --csv=yes", "dbftool: option --csv takes no value\n"},
+        {"dump " + table + " --unique", "dbftool: unknown option --unique\n"},
+        {"check " + table + " " + index + " --wait", "dbftool: option --wait needs a value\n"},
+    };
+    for (const Case& c : cases) {
+        std::string output;
+        EXPECT_EQ(Tool(c.arguments, &output), 1) << c.arguments;
+        EXPECT_EQ(output, c.message) << c.arguments;
+    }
+}
+
 TEST_F(DbfToolTest, InfoShowsHeaderAndFields)
 {
     std::string output;

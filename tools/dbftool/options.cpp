@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "dbengine/error_codes.h"
+#include "platform/command_options.h"
 
 bool ToolArgs::has(const std::string& flag) const
 {
@@ -25,22 +26,21 @@ std::string ToolArgs::value(const std::string& option, const std::string& otherw
 bool Tool_ParseArgs(int argc, char** argv, int first, const std::vector<std::string>& withValue,
                     const std::vector<std::string>& flags, ToolArgs& out, std::string& error)
 {
-    for (int i = first; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg.rfind("--", 0) != 0) {
-            out.positional.push_back(arg);
-        } else if (std::find(withValue.begin(), withValue.end(), arg) != withValue.end()) {
-            if (i + 1 >= argc) {
-                error = "option " + arg + " needs a value";
-                return false;
-            }
-            out.values[arg].push_back(argv[++i]);
-        } else if (std::find(flags.begin(), flags.end(), arg) != flags.end()) {
-            out.flags.push_back(arg);
-        } else {
-            error = "unknown option " + arg;
-            return false;
-        }
+    std::vector<pf::OptionSpec> table;
+    for (const std::string& option : withValue) table.push_back({option, pf::OptionKind::kValue});
+    for (const std::string& flag : flags) table.push_back({flag, pf::OptionKind::kFlag});
+    std::vector<pf::GivenArgument> given;
+    if (auto refusal = pf::SplitCommandLine({argv + first, argv + argc}, table, given)) {
+        error = *refusal;
+        return false;
+    }
+    for (const auto& [name, value] : given) {
+        if (name.empty())
+            out.positional.push_back(value);
+        else if (std::find(withValue.begin(), withValue.end(), name) != withValue.end())
+            out.values[name].push_back(value);
+        else
+            out.flags.push_back(name);
     }
     return true;
 }

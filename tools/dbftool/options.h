@@ -15,8 +15,9 @@ struct ToolArgs {
     std::string value(const std::string& option, const std::string& otherwise = "") const;
 };
 
-// Splits the arguments after the command. Options that take a value are listed in
-// `withValue`; an unknown option or a missing value gives an error message.
+// Splits the arguments after the command, options anywhere among the operands ("--" ends the
+// options). Options that take a value are listed in `withValue`; an unknown option or a missing
+// value gives an error message.
 bool Tool_ParseArgs(int argc, char** argv, int first, const std::vector<std::string>& withValue,
                     const std::vector<std::string>& flags, ToolArgs& out, std::string& error);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "platform/command_options.h"
 #include "platform/frontend/headless.h"
 #include "platform/platform.h"
 #include "platform/program_info.h"
@@ -101,13 +102,21 @@ int Convert(const std::string& input, const std::string& output, bool eightColou
 
 int main(int argc, char** argv) {
   pf::AnswerInfoOption(argc, argv, {"pictool", kUsage});
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::fputs(kUsage, stdout);
-    return 0;
+  std::vector<pf::GivenArgument> given;
+  if (auto refusal = pf::SplitCommandLine({argv + 1, argv + argc}, {{"--8"}, {"--help"}, {"-h"}}, given)) {
+    std::fprintf(stderr, "pictool: %s\n%s", refusal->c_str(), kUsage);
+    return 2;
   }
-  const bool eightColours = !args.empty() && args[0] == "--8";
-  if (eightColours) args.erase(args.begin());
+  bool eightColours = false;
+  std::vector<std::string> args;
+  for (const auto& [name, value] : given) {
+    if (name == "--help" || name == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    eightColours = eightColours || name == "--8";
+    if (name.empty()) args.push_back(value);
+  }
   if (args.size() != 2) {
     std::fputs(kUsage, stderr);
     return 2;
