@@ -15,11 +15,11 @@ install(CODE "
          DESTINATION \"/usr/lib/systemd/system\")
     file(INSTALL \"${CMAKE_CURRENT_LIST_DIR}/pavo.sysusers\" DESTINATION \"/usr/lib/sysusers.d\"
          RENAME pavo.conf)
-    file(INSTALL \"${CMAKE_CURRENT_LIST_DIR}/pavoweb.env\" DESTINATION \"/etc/pavo\")
+    file(INSTALL \"${CMAKE_CURRENT_LIST_DIR}/pavoweb.conf\" DESTINATION \"/etc/pavo\")
   endif()")
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-file(WRITE ${CMAKE_BINARY_DIR}/packaging/conffiles "/etc/pavo/pavoweb.env\n")
+file(WRITE ${CMAKE_BINARY_DIR}/packaging/conffiles "/etc/pavo/pavoweb.conf\n")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pavo)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

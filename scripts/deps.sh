@@ -8,11 +8,11 @@ set -euo pipefail
 
 # Building and running every program: compiler and CMake, the terminal library, SDL and Xlib
 # for the window, PNG pictures, the 16-dot font, the spreadsheet reader, Boost.Beast and
-# OpenSSL and libsodium for the web server.
+# OpenSSL and libsodium for the web server, and toml++ for its configuration file.
 build_and_run=(
   build-essential cmake pkg-config
   libncurses-dev libsdl2-dev libx11-dev libpng-dev unifont
-  libcsv-dev libboost-dev libssl-dev libsodium-dev
+  libcsv-dev libboost-dev libssl-dev libsodium-dev libtomlplusplus-dev
 )
 # The test suite and its tools: GoogleTest, clang for the fuzzers (run by a test), clang-format
 # and clang-tidy for the style check, other dBASE readers to compare with, terminals and an X

@@ -73,12 +73,18 @@ cp -r /usr/share/pavo/examples "$work/examples"
 grep -q "コース説明" "$work/selector-dumps/started.txt" 2>/dev/null ||
   fail "the installed selector example did not start the drill program"
 
-# The service: its program installed, its settings a configuration file of the package.
+# The service: its program installed, its settings a configuration file of the package, which
+# the installed server reads (with the course folder of this run and a free port of its own).
 unit=/usr/lib/systemd/system/pavoweb.service
-grep -q '^ExecStart=/usr/bin/pavoweb ' "$unit" 2>/dev/null || fail "no pavoweb service starting /usr/bin/pavoweb"
-grep -q '^EnvironmentFile=/etc/pavo/pavoweb.env$' "$unit" 2>/dev/null || fail "the service reads no /etc/pavo/pavoweb.env"
-dpkg-query -W -f='${Conffiles}' pavo | grep -q '/etc/pavo/pavoweb.env' ||
-  fail "/etc/pavo/pavoweb.env is not a configuration file of the package"
+grep -q '^ExecStart=/usr/bin/pavoweb --config /etc/pavo/pavoweb.conf$' "$unit" 2>/dev/null ||
+  fail "no pavoweb service starting /usr/bin/pavoweb --config /etc/pavo/pavoweb.conf"
+dpkg-query -W -f='${Conffiles}' pavo | grep -q '/etc/pavo/pavoweb.conf' ||
+  fail "/etc/pavo/pavoweb.conf is not a configuration file of the package"
+sed -e "s|/srv/pavo/courses|$work/courses|" -e 's|^listen = .*|listen = "127.0.0.1:0"|' \
+  /etc/pavo/pavoweb.conf >"$work/pavoweb.conf" 2>/dev/null
+timeout 10 /usr/bin/pavoweb --config "$work/pavoweb.conf" >"$work/web.out" 2>"$work/web.log" || true
+grep -q '^listening on http://127.0.0.1:' "$work/web.out" ||
+  fail "the installed server does not start with the installed settings: $(cat "$work/web.log")"
 if command -v systemd-analyze >/dev/null; then
   systemd-analyze verify /usr/lib/systemd/system/pavoweb.service >"$work/unit.log" 2>&1 ||
     fail "the pavoweb unit: $(cat "$work/unit.log")"

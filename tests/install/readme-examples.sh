@@ -65,14 +65,19 @@ make_fixtures() {
            "$build/drill/pavocai" >/dev/null 2>&1) || true
     done
   done
+  # The school's configuration file: the README's own.
+  awk '/^```toml$/ { block = 1; next } /^```/ { block = 0 } block' "$source_dir/README.md" |
+    substitute >"$work/school/pavoweb.conf"
   openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=drill.school.example \
     -keyout "$work/drill.key" -out "$work/drill.pem" >/dev/null 2>&1
 }
 
-# Runs a server command in the background: it must listen on its port within 10 seconds.
+# Runs a server command in the background: it must listen on its port (the HTTP port when the
+# command names none: a configuration file's) within 10 seconds.
 run_server() {
   local command=$1 port
-  port=$(grep -o '127\.0\.0\.1:[0-9]*' <<<"$command" | head -n 1 | cut -d: -f2)
+  port=$(grep -o '127\.0\.0\.1:[0-9]*' <<<"$command" | head -n 1 | cut -d: -f2 || true)
+  port=${port:-$http_port}
   (cd "$work" && exec bash -c "exec $command") >"$work/server.log" 2>&1 &
   server=$!
   for _ in $(seq 100); do

@@ -73,6 +73,29 @@ bool CommandLineClass(const pavoweb::Options& options, const std::string& dir, p
   return false;
 }
 
+// The classes of the configuration file (which gives the server's settings too), or the command
+// line's one folder; the exit status when they are not usable, else 0.
+int FindClasses(pavoweb::Options& options, std::vector<pavoweb::ClassPlace>& places) {
+  if (!options.configFile.empty()) {
+    pavoweb::SchoolConfig school;
+    std::string error;
+    if (!pavoweb::LoadSchoolConfig(options.configFile, school, error)) {
+      std::fprintf(stderr, "pavoweb: %s\n", error.c_str());
+      return 2;
+    }
+    options = school.options;
+    places = school.classes;
+    return 0;
+  }
+  const std::string resolved = pavoweb::ResolvedFolder(options.courseDir);
+  if (resolved.empty()) {
+    std::fprintf(stderr, "pavoweb: %s is no directory\n", options.courseDir.c_str());
+    return 1;
+  }
+  places.emplace_back();
+  return CommandLineClass(options, resolved, places.back()) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,20 +113,15 @@ int main(int argc, char** argv) {
     std::fputs(pavoweb::kUsage, stdout);
     return 0;
   }
-  const std::string resolved = pavoweb::ResolvedFolder(config.options.courseDir);
-  if (resolved.empty()) {
-    std::fprintf(stderr, "pavoweb: %s is no directory\n", config.options.courseDir.c_str());
-    return 1;
-  }
+  std::vector<pavoweb::ClassPlace> places;
+  if (int status = FindClasses(config.options, places)) return status;
   const std::string drillProgram = FindDrillProgram();
   if (drillProgram.empty()) {
     std::fprintf(stderr, "pavoweb: the drill program pavocai was not found beside pavoweb\n");
     return 1;
   }
   if (!LoadPageFiles(config.files)) return 1;
-  pavoweb::ClassPlace place;
-  if (!CommandLineClass(config.options, resolved, place)) return 1;
-  config.classes.push_back(pavoweb::ClassConfigFor(place, drillProgram));
+  for (const pavoweb::ClassPlace& place : places) config.classes.push_back(pavoweb::ClassConfigFor(place, drillProgram));
   if (!pavoweb::StartSecrets()) {
     std::fprintf(stderr, "pavoweb: the system gives no random numbers\n");
     return 1;

@@ -15,7 +15,9 @@ const char* const kUsage =
     "usage: pavoweb [--listen ADDR:PORT] [--host NAME]... [--token TOKEN] [--max-sessions N]\n"
     "               [--tls-cert FILE --tls-key FILE] [--trusted-proxy ADDR] [--accounts FILE]\n"
     "               [-cN] DIR\n"
+    "       pavoweb --config FILE\n"
     "       pavoweb passwd DIR   sets the teacher's password (read from the terminal or stdin)\n"
+    "       pavoweb passwd --config FILE PATH   the same for the class at PATH of the file\n"
     "Serves the drill program on the courses in DIR to web browsers: every browser that opens\n"
     "the page gets a drill program of its own.\n"
     "  --listen ADDR:PORT  where to listen (default 127.0.0.1:8098, this machine only;\n"
@@ -32,7 +34,14 @@ const char* const kUsage =
     "  --accounts FILE     the class list (CSV: 氏名, パスコード); students sign in with\n"
     "                      their name and passcode (default DIR/STUDENTS.CSV when it exists;\n"
     "                      without one any student can act as any other)\n"
-    "  -cN                 each drill program reads PAVOCAIN.CFG\n";
+    "  -cN                 each drill program reads PAVOCAIN.CFG\n"
+    "  --config FILE       one server for a school (installed: /etc/pavo/pavoweb.conf): the\n"
+    "                      settings and any number of classes, each at a path /NAME/ of its\n"
+    "                      own with its own course folder, class list and teacher's password.\n"
+    "                      TOML; its keys are the options' names (hosts = [...] for --host),\n"
+    "                      then one [[class]] table each: path, courses, and optionally\n"
+    "                      accounts, teacher-password, drill-config (N of -cN). A mistake is\n"
+    "                      named with its line and the server does not start (status 2)\n";
 
 namespace {
 
@@ -121,6 +130,11 @@ const ValueOption kValueOptions[] = {
        o.accountsFile = v;
        return true;
      }},
+    {"--config",
+     [](const std::string& v, Options& o, std::string&) {
+       o.configFile = v;
+       return true;
+     }},
 };
 
 std::vector<pf::OptionSpec> OptionTable() {
@@ -147,6 +161,12 @@ bool Take(const pf::GivenArgument& a, Options& o, std::string& error) {
 
 }  // namespace
 
+bool TakeOptionValue(const std::string& option, const std::string& value, Options& o, std::string& error) {
+  for (const ValueOption& known : kValueOptions)
+    if (option == known.name) return known.take(value, o, error);
+  return false;
+}
+
 bool ParseOptions(const std::vector<std::string>& args, Options& o, bool& help, std::string& error) {
   help = false;
   std::vector<pf::GivenArgument> given;
@@ -158,7 +178,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, bool& help, 
     }
     if (!Take(a, o, error)) return false;
   }
-  if (o.courseDir.empty()) {
+  if (!o.configFile.empty() && args.size() != 2)
+    return Refuse(error, "--config FILE goes alone: the file holds every other setting");
+  if (o.courseDir.empty() && o.configFile.empty()) {
     error = "the course directory is missing";
     return false;
   }

@@ -9,6 +9,7 @@
 #include "tools/pavoweb/class_list.h"
 #include "tools/pavoweb/class_state.h"
 #include "tools/pavoweb/secret.h"
+#include "tools/pavoweb/server_config.h"
 
 namespace pavoweb {
 namespace {
@@ -32,13 +33,32 @@ bool ReadSecretLine(const char* prompt, bool terminal, std::string& line) {
   return read;
 }
 
+// The file the password goes to, from the command's arguments; empty (with the message told)
+// when they name none.
+std::string PasswordFile(const std::vector<std::string>& args) {
+  if (args.size() == 1 && !args[0].empty() && args[0][0] != '-') return args[0] + "/" + kTeacherPasswordFile;
+  if (args.size() != 3 || args[0] != "--config") {
+    std::fputs("usage: pavoweb passwd DIR | pavoweb passwd --config FILE PATH\n"
+               "       (the password is read from the terminal or stdin)\n", stderr);
+    return "";
+  }
+  SchoolConfig school;
+  std::string error;
+  if (!LoadSchoolConfig(args[1], school, error)) {
+    std::fprintf(stderr, "pavoweb: %s\n", error.c_str());
+    return "";
+  }
+  for (const ClassPlace& place : school.classes)
+    if (place.basePath == args[2]) return TeacherPasswordPath(place);
+  std::fprintf(stderr, "pavoweb: %s has no class at the path %s\n", args[1].c_str(), args[2].c_str());
+  return "";
+}
+
 }  // namespace
 
 int RunPasswordCommand(const std::vector<std::string>& args) {
-  if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
-    std::fputs("usage: pavoweb passwd DIR   (the password is read from the terminal or stdin)\n", stderr);
-    return 2;
-  }
+  const std::string path = PasswordFile(args);
+  if (path.empty()) return 2;
   const bool terminal = isatty(STDIN_FILENO);
   std::string password, again;
   if (!ReadSecretLine("The teacher's new password: ", terminal, password)) {
@@ -57,7 +77,6 @@ int RunPasswordCommand(const std::vector<std::string>& args) {
     std::fputs("pavoweb: the system gives no random numbers\n", stderr);
     return 1;
   }
-  const std::string path = args[0] + "/" + kTeacherPasswordFile;
   std::string error;
   if (!ReplaceFileContents(path, HashSecret(password) + "\n", error)) {
     std::fprintf(stderr, "pavoweb: %s cannot be written: %s\n", path.c_str(), error.c_str());

@@ -29,11 +29,14 @@ def set_teacher_password(course_dir, password=TEACHER_PASSWORD):
 
 
 class Client:
-    """HTTP requests as one browser makes them: its own cookies, redirects not followed."""
+    """HTTP requests as one browser makes them: its own cookies, redirects not followed; the
+    sign-ins those of the class at base."""
 
-    def __init__(self, port):
+    def __init__(self, port, base="/"):
         self.port = port
+        self.base = base
         self.cookies = {}
+        self.cookie_paths = {}  # the Path of each cookie as the server set it
 
     def request(self, method, target, fields=None, headers=None, files=None):
         conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=60)
@@ -66,6 +69,8 @@ class Client:
                     self.cookies.pop(key, None)
                 else:
                     self.cookies[key] = value
+                    path = re.search(r"; Path=([^;]*)", rest)
+                    self.cookie_paths[key] = path.group(1) if path else None
         result = (response.status, {k.lower(): v for k, v in response.getheaders()}, data.decode(errors="replace"))
         conn.close()
         return result
@@ -74,14 +79,14 @@ class Client:
         return re.search(r'name="form" value="([0-9a-f]{64})"', page).group(1)
 
     def sign_in(self, name, passcode):
-        _, _, page = self.request("GET", "/signin")
-        return self.request("POST", "/signin", {"form": self.form_token(page), "name": name,
-                                                "passcode": passcode})
+        _, _, page = self.request("GET", self.base + "signin")
+        return self.request("POST", self.base + "signin", {"form": self.form_token(page), "name": name,
+                                                           "passcode": passcode})
 
     def teacher_sign_in(self, password=TEACHER_PASSWORD):
-        _, _, page = self.request("GET", "/teacher")
-        status, _, _ = self.request("POST", "/teacher/signin", {"form": self.form_token(page),
-                                                                "password": password})
+        _, _, page = self.request("GET", self.base + "teacher")
+        status, _, _ = self.request("POST", self.base + "teacher/signin", {"form": self.form_token(page),
+                                                                           "password": password})
         return status
 
     def cookie_header(self):

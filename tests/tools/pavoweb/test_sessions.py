@@ -5,7 +5,6 @@ table, and once the tabs are closed no drill program is left.
 """
 
 import shutil
-import threading
 import unittest
 
 import web_harness as h
@@ -19,27 +18,16 @@ class ManyBrowsers(h.WithGradedCourses):
         course_dir = h.copy_course_dir(self.courses)
         server = h.Server(course_dir)
         drivers = [None] * count
-        errors = []
-        barrier = threading.Barrier(count)
 
-        def student(i):
-            try:
-                drivers[i] = h.chromium(900, 700)
-                page = h.Page(drivers[i], server.url)
-                barrier.wait(timeout=120)  # every session open before anyone types
-                for step in ["RET", "RET", '"%s"' % NAMES[i], "RET"] + LESSON:
-                    page.step(step)
-            except Exception as e:  # reported below, with the student it happened to
-                errors.append("student %d: %r" % (i, e))
-                barrier.abort()
+        def student(i, ready):
+            drivers[i] = h.chromium(900, 700)
+            page = h.Page(drivers[i], server.url)
+            ready()  # every session open before anyone types
+            for step in ["RET", "RET", '"%s"' % NAMES[i], "RET"] + LESSON:
+                page.step(step)
 
-        threads = [threading.Thread(target=student, args=(i,)) for i in range(count)]
         try:
-            for t in threads:
-                t.start()
-            for t in threads:
-                t.join(timeout=300)
-            self.assertEqual(errors, [])
+            self.assertEqual(h.at_once(count, student), [])
             self.assertEqual(len(server.children()), count, "a session shares its drill program")
             for i, d in enumerate(drivers):
                 h.close_browser(d)

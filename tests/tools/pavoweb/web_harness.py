@@ -13,6 +13,7 @@ import signal
 import struct
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 import zlib
@@ -187,17 +188,43 @@ def run_headless(course_dir, steps, dump_dir):
     return done.returncode
 
 
+# --- Students at once ---------------------------------------------------------------------
+
+def at_once(count, student):
+    """Runs student(i, ready) for every i below count, each on a thread of its own; ready()
+    returns once every student has called it, so that they all type at the same time. Returns
+    the errors, each with the student it happened to."""
+    barrier = threading.Barrier(count)
+    errors = []
+
+    def run(i):
+        try:
+            student(i, lambda: barrier.wait(timeout=120))
+        except Exception as e:  # reported to the test, with the student it happened to
+            errors.append("student %d: %r" % (i, e))
+            barrier.abort()
+
+    threads = [threading.Thread(target=run, args=(i,)) for i in range(count)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join(timeout=300)
+    return errors
+
+
 # --- The server -------------------------------------------------------------------------------
 
 class Server:
-    """pavoweb on a free port of 127.0.0.1, with the virtual clock."""
+    """pavoweb on a free port of 127.0.0.1, with the virtual clock; or, with config, started with
+    that configuration file alone (course_dir then None), which must listen on 127.0.0.1:0."""
 
-    def __init__(self, course_dir, *args, clock=True):
+    def __init__(self, course_dir, *args, clock=True, config=None):
         env = dict(os.environ)
         if clock:
             env["PAVO_CLOCK"] = CLOCK
-        self.process = subprocess.Popen([PAVOWEB, "--listen", "127.0.0.1:0", *args, course_dir],
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+        command = ([PAVOWEB, "--config", config] if config
+                   else [PAVOWEB, "--listen", "127.0.0.1:0", *args, course_dir])
+        self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
         line = self.process.stdout.readline().decode()
         match = re.match(r"listening on (https?)://127\.0\.0\.1:(\d+)/", line)
         if not match:
