@@ -5,6 +5,7 @@
 #include "dbengine/key_expression.h"
 #include "dbengine/table_sharing.h"
 #include "dbengine/work_area.h"
+#include "dbengine/write_journal.h"
 #include "dbengine/write_transaction.h"
 
 namespace {
@@ -19,7 +20,7 @@ void boundIndexCaches(DbArea* area, size_t cachedBlocks)
     for (int i = 1; i <= area->indexCount; ++i) {
         DbIndex* index = Db_Index(area, i);
         if (index->blocks.held() <= cachedBlocks) continue;
-        if (!Ndx_WriteChanges(index)) return Db_WriteFailed(area->table->write);
+        if (!Ndx_WriteChanges(index)) return FailWrite(area->table->journal);
         Ndx_ForgetBlocks(index);
     }
 }
@@ -27,9 +28,9 @@ void boundIndexCaches(DbArea* area, size_t cachedBlocks)
 // Puts back every file of the area as the running write found it; the reason was reported.
 void undoWrite(DbArea* area)
 {
-    if (!area->table->write) return;
+    if (!area->table->journal) return;
     DbQuietErrors quiet;  // the undo's own "write failed" would only repeat the first error
-    Db_WriteFailed(area->table->write);
+    FailWrite(area->table->journal);
 }
 
 }  // namespace

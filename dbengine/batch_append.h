@@ -6,6 +6,9 @@
 // stream's gathered writes, and changed index blocks wait in the index's cache up to a bound,
 // past which they go to the file inside the write; so memory does not grow with the number of
 // records (the write's copies of index blocks it overwrote are kept: at most the old index).
+//
+// Layer: work areas (the top) (dbengine/dbengine.h). Offers: a batch of appends as one write. May
+// use: the work areas and every layer below.
 #pragma once
 
 #include <cstddef>

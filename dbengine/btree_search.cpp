@@ -165,3 +165,15 @@ uint32_t Ndx_InsertPoint(DbIndex* index, const uint8_t* key, size_t length)
     Db_RaiseError(DbError::Read);
     return count;
 }
+
+bool Db_FindEntry(DbIndex* index, const uint8_t* key, uint32_t recno)
+{
+    uint16_t keyLength = Ndx_KeyLength(index);
+    uint64_t limit = uint64_t{Ndx_NextFree(index)} * Ndx_KeysPerBlock(index);
+    uint32_t r = Ndx_Find(index, key, keyLength);
+    while (r != 0 && r != recno && limit-- > 0) {
+        r = Ndx_Next(index);
+        if (r != 0 && Ndx_Compare(index, key, keyLength) != 0) return false;
+    }
+    return r != 0 && r == recno;
+}

@@ -1,4 +1,7 @@
 // Little-endian integers inside file images (every dBASE and NDX integer is little-endian).
+//
+// Layer: bytes and file I/O (dbengine/dbengine.h). Offers: little-endian integers in file images.
+// May use: nothing of the engine.
 #pragma once
 
 #include <cstdint>

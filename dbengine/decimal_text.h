@@ -2,6 +2,9 @@
 // leading blanks skipped, an optional sign, digits, and for values an optional fraction.
 // Reading stops at the first other character; no text gives 0. At most 31 characters are
 // looked at. Infinities and NaN cannot come out, so numeric keys always order cleanly.
+//
+// Layer: bytes and file I/O (dbengine/dbengine.h). Offers: decimal numbers as text. May use:
+// nothing of the engine.
 #pragma once
 
 #include <cstddef>

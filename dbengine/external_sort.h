@@ -2,6 +2,9 @@
 // 24,576 bytes: the first phase sorts as many items as fit and writes them as a run to the
 // first temporary file; each merge pass then merges runs two by two into the other file
 // (through three 8,192-byte areas: input A, input B, output) until one run is left.
+//
+// Layer: sort, build, check, maintenance (dbengine/dbengine.h). Offers: the external merge sort.
+// May use: bytes and file I/O, the temporary files (temp_files.h).
 #pragma once
 
 #include <cstdint>

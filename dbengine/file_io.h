@@ -3,6 +3,9 @@
 // every positioned transfer hands the buffered data to the system first. Every
 // function returns false for a null stream or a short transfer; the caller raises the matching
 // engine error.
+//
+// Layer: bytes and file I/O (dbengine/dbengine.h). Offers: positioned and buffered transfers,
+// sizes, cuts, commits. May use: the error codes (error_codes.h) only.
 #pragma once
 
 #include <cstddef>

@@ -11,7 +11,6 @@
 #include "dbengine/external_sort.h"
 #include "dbengine/file_io.h"
 #include "dbengine/file_replace.h"
-#include "dbengine/write_transaction.h"
 #include "dbengine/key_expression.h"
 
 namespace {
@@ -265,7 +264,7 @@ bool Ndx_Bulkload(DbIndex* index, std::FILE* sorted, uint32_t count, size_t item
     index->stream = out;
     std::memcpy(index->header, header, kNdxBlockSize);
     index->headerDirty = false;
-    Db_RebaseIndex(index);
+    if (index->journal) Ndx_JoinWrite(index, index->journal);
     return true;
 }
 

@@ -1,5 +1,8 @@
 // Building a whole index: every record's key is sorted through the external sort and the
 // sorted items are written bottom-up as a fresh, compact tree.
+//
+// Layer: sort, build, check, maintenance (dbengine/dbengine.h). Offers: whole index builds. May
+// use: key expressions, the external sort, the table and index files and everything below.
 #pragma once
 
 #include <cstdint>

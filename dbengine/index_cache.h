@@ -3,6 +3,9 @@
 // engine changes stays here, marked, until the changes are written out together at a flush
 // point (in block order, neighbouring blocks in one write). An index file holds at most
 // 65,535 blocks, so the cache never holds more than one file's worth (32 MB).
+//
+// Layer: table and index files (dbengine/dbengine.h). Offers: the blocks of one index in memory.
+// May use: nothing of the engine.
 #pragma once
 
 #include <array>

@@ -3,6 +3,9 @@
 // order, separators bounding their subtrees), every record's key present exactly once with
 // its record number, no stray entries, unique keys in a unique index, and every key found
 // by a search and every entry reached by a walk.
+//
+// Layer: sort, build, check, maintenance (dbengine/dbengine.h). Offers: the full check of an index
+// against its table. May use: key expressions, the table and index files and everything below.
 #pragma once
 
 #include <cstdint>

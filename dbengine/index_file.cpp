@@ -7,7 +7,7 @@
 #include "dbengine/byte_order.h"
 #include "dbengine/error_codes.h"
 #include "dbengine/file_io.h"
-#include "dbengine/write_transaction.h"
+#include "dbengine/write_journal.h"
 
 uint32_t Ndx_Root(const DbIndex* index) { return Le_Get32(index->header); }
 uint32_t Ndx_NextFree(const DbIndex* index) { return Le_Get32(index->header + 4); }
@@ -257,10 +257,39 @@ void Ndx_WriteNode(DbIndex* index, DbNode* node)
     index->blocks.change(node->block, node->image);
 }
 
+namespace {
+
+// Keeps what a block held before its first overwrite in the running write (inFile: what the
+// file holds there, when the caller knows it). A block at or past the first free block at the
+// start of the write needs no copy: the put-back cuts it off.
+void keepBlock(DbIndex* index, uint32_t block, const uint8_t* inFile)
+{
+    const std::vector<uint8_t>* header = index->journal ? index->journal->Kept(index, 0) : nullptr;
+    if (!header || block >= Le_Get32(header->data() + 4)) return;
+    index->journal->Keep(index, uint64_t{block} * kNdxBlockSize, kNdxBlockSize, inFile);
+}
+
+}  // namespace
+
+bool Db_WritesStopped(const DbIndex* index) { return index->journal && index->journal->Stopped(); }
+
+void Ndx_JoinWrite(DbIndex* index, DbJournal* journal)
+{
+    index->journal = journal;
+    std::array<uint8_t, kNdxBlockSize> header;
+    std::memcpy(header.data(), index->header, kNdxBlockSize);
+    journal->AddFile(index, index->stream, index->stream ? Io_FileSize(index->stream) : 0, [index, header] {
+        std::memcpy(index->header, header.data(), kNdxBlockSize);
+        index->headerDirty = false;
+        Ndx_ForgetBlocks(index);
+    });
+    journal->Keep(index, 0, kNdxBlockSize, index->header);
+}
+
 bool Ndx_WriteChanges(DbIndex* index)
 {
     return index->blocks.writeChanges(
-        [index](uint32_t block, const uint8_t* inFile) { Db_BeforeBlockWrite(index, block, inFile); },
+        [index](uint32_t block, const uint8_t* inFile) { keepBlock(index, block, inFile); },
         [index](uint32_t first, const uint8_t* images, size_t count) {
             return Io_WriteAt(index->stream, uint64_t{first} * kNdxBlockSize, images, count * kNdxBlockSize);
         });
@@ -276,7 +305,7 @@ void Ndx_ForgetBlocks(DbIndex* index)
 
 void Ndx_Flush(DbIndex* index)
 {
-    if (index->write) return;  // the running write puts everything on disk when it ends
+    if (index->journal) return;  // the running write puts everything on disk when it ends
     if (index->blocks.hasChanges() && !Ndx_WriteChanges(index)) Db_RaiseError(DbError::Write);
     if (index->headerDirty) {
         if (!Io_WriteAt(index->stream, 0, index->header, kNdxBlockSize))

@@ -17,6 +17,10 @@
 // Entry:       0 child block (0 in a leaf); 4 record number (0 in an interior block);
 //              8 the key; then padding up to the entry size.
 // An interior entry's child leads to the keys <= its key; the trailing pointer to the rest.
+//
+// Layer: table and index files (dbengine/dbengine.h). Offers: the index file, its blocks and tree
+// operations. May use: bytes and file I/O, the journal (write_journal.h), the block cache
+// (index_cache.h).
 #pragma once
 
 #include <cstdint>
@@ -46,15 +50,7 @@ struct DbNode {
     DbNode* upper = nullptr;
 };
 
-struct DbWrite;
-
-// What an index held when the running write began: header, file size, and every block the
-// write has overwritten since.
-struct DbIndexUndo {
-    uint8_t header[kNdxBlockSize] = {};
-    uint64_t size = 0;
-    std::map<uint32_t, std::array<uint8_t, kNdxBlockSize>> blocks;
-};
+class DbJournal;  // the journal of the write in progress (write_journal.h)
 
 struct DbIndex {
     std::string name;                       // the path as given
@@ -67,8 +63,7 @@ struct DbIndex {
     bool headerDirty = false;
     uint32_t descents = 0;                  // block loads left for the running walk
     bool readOnly = false;
-    DbWrite* write = nullptr;               // the running write of its work area
-    DbIndexUndo undo;
+    DbJournal* journal = nullptr;           // the running write's, of its work area
     NdxBlockCache blocks;                   // blocks read, and changed ones not written yet
 };
 
@@ -115,6 +110,13 @@ void Ndx_Close(DbIndex* index);
 // Forgets every buffered and cached block, changes included (after the file has been
 // rewritten or put back, or when another program may have written it).
 void Ndx_ForgetBlocks(DbIndex* index);
+// The index in a running write (write_journal.h). Joining keeps its header and the file's
+// size; every block is kept before its first overwrite. An index joined again (its file was
+// replaced by a rename, or it was built under the caller's lock) starts from the file as it is
+// now. After a put-back its header is the one the write began with, and no block is buffered.
+void Ndx_JoinWrite(DbIndex* index, DbJournal* journal);
+// Whether the index is in a write that has stopped after a failure: writes do nothing then.
+bool Db_WritesStopped(const DbIndex* index);
 // Starts a walk: at most as many block loads as the file can hold blocks, so that a damaged
 // file with shared or cyclic children cannot keep a walk going for ever.
 void Ndx_StartWalk(DbIndex* index);
@@ -141,5 +143,7 @@ enum class NdxInsertPlace {
 NdxInsertPlace Ndx_PrepareInsert(DbIndex* index, const uint8_t* key);
 void Ndx_InsertPrepared(DbIndex* index, const uint8_t* key, uint32_t recno);
 void Ndx_DeleteCurrent(DbIndex* index);
+// Goes to the entry of record recno whose key is key; false when the index has none.
+bool Db_FindEntry(DbIndex* index, const uint8_t* key, uint32_t recno);
 // Compares two whole keys of this index (bytes, or doubles for a numeric index).
 int Ndx_CompareKeys(const DbIndex* index, const uint8_t* a, const uint8_t* b, size_t length);

@@ -1,6 +1,9 @@
 // Index key expressions: field names joined by '+' (blanks may stand around or instead of
 // the '+'). Character (C) and date (D) fields concatenate into a character key; numeric (N)
 // fields add up into a numeric key held as an 8-byte IEEE double. The two kinds never mix.
+//
+// Layer: sort, build, check, maintenance (dbengine/dbengine.h). Offers: key expressions and the
+// keys of records. May use: the table and index files and everything below.
 #pragma once
 
 #include <cstdint>

@@ -7,7 +7,7 @@
 
 #include "dbengine/byte_order.h"
 #include "dbengine/file_io.h"
-#include "dbengine/work_area.h"
+#include "dbengine/work_area_state.h"
 
 namespace {
 

@@ -13,6 +13,9 @@
 //   492  4  the table's record count
 //   496  8  the table file's size in bytes
 //   504  8  the table file's modification time, nanoseconds since 1970
+//
+// Layer: sort, build, check, maintenance (dbengine/dbengine.h). Offers: the stamp of a table in
+// its indexes. May use: the table and index files and everything below.
 #pragma once
 
 struct DbArea;

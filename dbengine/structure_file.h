@@ -1,5 +1,8 @@
 // Creating a table from a structure file: a table whose records describe the new table's
 // fields through the character fields FIELD_NAME, FIELD_TYPE, FIELD_LEN and FIELD_DEC.
+//
+// Layer: work areas (the top) (dbengine/dbengine.h). Offers: tables created from a structure file.
+// May use: the work areas and every layer below.
 #pragma once
 
 #include <string>

@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -10,7 +12,7 @@
 #include "dbengine/error_codes.h"
 #include "dbengine/file_io.h"
 #include "dbengine/file_replace.h"
-#include "dbengine/write_transaction.h"
+#include "dbengine/write_journal.h"
 
 uint32_t Dbf_RecCount(const DbTable* table) { return Le_Get32(table->header + 4); }
 void Dbf_SetRecCount(DbTable* table, uint32_t count) { Le_Put32(table->header + 4, count); }
@@ -22,13 +24,64 @@ uint64_t Dbf_RecordOffset(const DbTable* table, uint32_t recno)
     return Dbf_HeaderLength(table) + static_cast<uint64_t>(recno - 1) * Dbf_RecordLength(table);
 }
 
+namespace {
+
+// The bytes after the records are kept up to this many (an end marker, or a foreign
+// program's few bytes); a longer tail is cut to it when a write is put back.
+constexpr uint64_t kMostTailBytes = 4096;
+
+uint64_t recordsEnd(const DbTable* table) { return Dbf_RecordOffset(table, Dbf_RecCount(table) + 1); }
+
+// The header as the running write began (none outside a write).
+const uint8_t* headerAtWriteStart(const DbTable* table)
+{
+    const std::vector<uint8_t>* header = table->journal ? table->journal->Kept(table, 0) : nullptr;
+    return header ? header->data() : nullptr;
+}
+
+// Keeps what a record held before its first overwrite in the running write. A record past the
+// count at the start of the write needs no copy: the put-back cuts it off.
+void keepRecord(DbTable* table, uint32_t recno)
+{
+    const uint8_t* header = headerAtWriteStart(table);
+    if (!header || recno > Le_Get32(header + 4)) return;
+    table->journal->Keep(table, Dbf_RecordOffset(table, recno), Dbf_RecordLength(table));
+}
+
+}  // namespace
+
+bool Db_WritesStopped(const DbTable* table) { return table->journal && table->journal->Stopped(); }
+
+bool Dbf_FlaggedAtWriteStart(const DbTable* table)
+{
+    const uint8_t* header = headerAtWriteStart(table);
+    return header && header[kDbfWriteFlag] != 0;
+}
+
+void Dbf_JoinWrite(DbTable* table, DbJournal* journal)
+{
+    table->journal = journal;
+    uint64_t size = Io_FileSize(table->stream);
+    uint64_t end = recordsEnd(table);
+    uint64_t tail = size > end ? std::min(size - end, kMostTailBytes) : 0;
+    std::array<uint8_t, kDbfHeaderSize> header;
+    std::memcpy(header.data(), table->header, kDbfHeaderSize);
+    journal->AddFile(table, table->stream, std::min(size, end + tail), [table, header] {
+        std::memcpy(table->header, header.data(), kDbfHeaderSize);
+        table->cachedRecord = 0;
+        table->headerDirty = false;
+        table->modified = false;
+    });
+    journal->Keep(table, 0, kDbfHeaderSize, table->header);
+    if (tail > 0) journal->Keep(table, end, tail);
+}
+
 bool Dbf_CutAfterLastRecord(DbTable* table)
 {
     if (Db_WritesStopped(table)) return true;
     uint32_t count = Dbf_RecCount(table);
-    uint32_t before = Le_Get32(table->undo.header + 4);
-    if (table->write)
-        for (uint32_t r = count + 1; r <= before; ++r) Db_BeforeRecordWrite(table, r);
+    if (const uint8_t* header = headerAtWriteStart(table))
+        for (uint32_t r = count + 1; r <= Le_Get32(header + 4); ++r) keepRecord(table, r);
     return Io_Truncate(table->stream, Dbf_RecordOffset(table, count + 1));
 }
 
@@ -194,7 +247,7 @@ bool Dbf_Reload(DbTable* table)
 void Dbf_WriteHeader(DbTable* table)
 {
     if (Db_WritesStopped(table)) return;
-    if (!Io_WriteAt(table->stream, 0, table->header, kDbfHeaderSize)) Db_WriteFailed(table->write);
+    if (!Io_WriteAt(table->stream, 0, table->header, kDbfHeaderSize)) FailWrite(table->journal);
 }
 
 DbTable* Dbf_Create(const std::string& path, const DbFieldSpec* fieldSpecs, int count)
@@ -251,11 +304,11 @@ void Dbf_Write(DbTable* table, int64_t recno)
     if (!inRange(table, recno) || Db_WritesStopped(table)) return;
     table->modified = true;
     table->cachedRecord = static_cast<uint32_t>(recno);
-    Db_BeforeRecordWrite(table, static_cast<uint32_t>(recno));
+    keepRecord(table, static_cast<uint32_t>(recno));
     if (!Io_WriteAt(table->stream, Dbf_RecordOffset(table, static_cast<uint32_t>(recno)),
                     table->record.data(), table->record.size())) {
         table->cachedRecord = 0;
-        Db_WriteFailed(table->write);
+        FailWrite(table->journal);
     }
 }
 
@@ -271,7 +324,7 @@ void Dbf_Append(DbTable* table)
     if (!Io_WriteBuffered(table->stream, Dbf_RecordOffset(table, recno), table->record.data(),
                           table->record.size())) {
         table->cachedRecord = 0;
-        Db_WriteFailed(table->write);
+        FailWrite(table->journal);
     }
 }
 
@@ -294,7 +347,7 @@ const DbField* Dbf_Field(const DbTable* table, const char* name)
 
 void Dbf_Flush(DbTable* table)
 {
-    if (table->write) return;  // the running write puts everything on disk when it ends
+    if (table->journal) return;  // the running write puts everything on disk when it ends
     if (table->headerDirty) {
         static const uint8_t marker = kDbfEndMarker;
         if (!Io_WriteAt(table->stream, 0, table->header, kDbfHeaderSize) ||

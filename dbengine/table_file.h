@@ -18,6 +18,9 @@
 // Field descriptor: 0 name (11 bytes, NUL-padded), 11 type letter (C, N, D, ...),
 //   12 reserved (4, zero), 16 length (1 byte), 17 decimal places, 18 zero (14).
 // Record: byte 0 is ' ' for a live record or '*' for one marked deleted, then the fields.
+//
+// Layer: table and index files (dbengine/dbengine.h). Offers: the table file and its records. May
+// use: bytes and file I/O, the journal (write_journal.h), file replacement (file_replace.h).
 #pragma once
 
 #include <cstdint>
@@ -53,16 +56,7 @@ struct DbField {
     uint16_t offset;   // position in the record buffer; the first field starts at 1
 };
 
-struct DbWrite;  // the write in progress (write_transaction.h)
-
-// What a table held when the running write began: the header, the file's size, what followed
-// the records (the end marker), and every record the write has overwritten since.
-struct DbTableUndo {
-    uint8_t header[kDbfHeaderSize] = {};
-    uint64_t size = 0;
-    std::vector<uint8_t> tail;
-    std::map<uint32_t, std::vector<uint8_t>> records;
-};
+class DbJournal;  // the journal of the write in progress (write_journal.h)
 
 struct DbTable {
     std::string name;                  // the path as given
@@ -78,8 +72,7 @@ struct DbTable {
     bool readOnly = false;             // opened for reading only
     int lockMode = 0;                  // the lock held: 0 none, else a DbLockMode
     bool keepWriteFlag = false;        // the write flag stays set until an index is rebuilt
-    DbWrite* write = nullptr;          // the running write, under the exclusive lock
-    DbTableUndo undo;
+    DbJournal* journal = nullptr;      // the running write's, under the exclusive lock
 };
 
 // Header byte 14: set while a write is in progress (the dBASE family's incomplete-transaction
@@ -98,7 +91,7 @@ DbTable* Dbf_Open(const std::string& path);
 // accepted (the repair of table_sharing.h deals with it).
 DbTable* Dbf_OpenForArea(const std::string& path, bool readOnly);
 // Reads header and field descriptors again (another program may have written); false after
-// raising 11 when they are not usable.
+// raising DBE_READ when they are not usable.
 bool Dbf_Reload(DbTable* table);
 // Writes the 32-byte header image at once.
 void Dbf_WriteHeader(DbTable* table);
@@ -127,3 +120,14 @@ uint16_t Dbf_RecordLength(const DbTable* table);
 uint64_t Dbf_RecordOffset(const DbTable* table, uint32_t recno);
 // Cuts the file just after the last record (the end marker returns at the next flush).
 bool Dbf_CutAfterLastRecord(DbTable* table);
+
+// The table in a running write (write_journal.h). Joining keeps what the table holds now: its
+// header, the file's size and what follows the records (the end marker, or another program's
+// few bytes); every record is kept before its first overwrite. A table joined again (its file
+// was replaced by a rename) starts from the new file. After a put-back the header in memory is
+// the one the write began with.
+void Dbf_JoinWrite(DbTable* table, DbJournal* journal);
+// Whether the table is in a write that has stopped after a failure: writes do nothing then.
+bool Db_WritesStopped(const DbTable* table);
+// Whether header byte 14 (kDbfWriteFlag) was set when the running write began.
+bool Dbf_FlaggedAtWriteStart(const DbTable* table);

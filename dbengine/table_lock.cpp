@@ -11,6 +11,7 @@
 
 #include "dbengine/error_codes.h"
 #include "dbengine/file_io.h"
+#include "dbengine/file_lock.h"
 #include "dbengine/table_recovery.h"
 #include "dbengine/work_area.h"
 #include "dbengine/write_transaction.h"
@@ -19,41 +20,13 @@ namespace {
 
 double g_waitLimit = -1;
 std::function<void(bool)> g_waitNotice;
-bool g_descriptionLocks = true;  // open file description locks, while the system takes them
 
 constexpr double kNoticeAfterSeconds = 1.0;
 constexpr int kLongestPauseMs = 20;
 constexpr int kMostReopens = 10;
 
-enum class Attempt { Taken, Busy, Unsupported };
-
-Attempt tryLock(int fd, short type)
-{
-    for (;;) {
-        struct flock region {};
-        region.l_type = type;
-        region.l_whence = SEEK_SET;
-        region.l_start = kDbLockOffset;
-        region.l_len = 1;
-        int command = F_SETLK;
-#ifdef F_OFD_SETLK
-        if (g_descriptionLocks) command = F_OFD_SETLK;
-#endif
-        if (fcntl(fd, command, &region) == 0) return Attempt::Taken;
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EACCES) return Attempt::Busy;
-        if (errno == EINVAL && g_descriptionLocks) {
-            g_descriptionLocks = false;  // an older system: classic process locks
-            continue;
-        }
-        return Attempt::Unsupported;  // a file system without locks: go on without
-    }
-}
-
-short lockType(int mode) { return mode == static_cast<int>(DbLockMode::Exclusive) ? F_WRLCK : F_RDLCK; }
-
 // Waits for the lock as table_sharing.h says; false after the wait limit.
-bool waitForLock(int fd, short type)
+bool waitForLock(int fd, int mode)
 {
     auto start = std::chrono::steady_clock::now();
     bool noticed = false;
@@ -62,8 +35,7 @@ bool waitForLock(int fd, short type)
         if (noticed && g_waitNotice) g_waitNotice(false);
     };
     for (;;) {
-        Attempt attempt = tryLock(fd, type);
-        if (attempt != Attempt::Busy) {
+        if (TryFileLock(fd, mode) != DbLockAttempt::kBusy) {
             endNotice();
             return true;
         }
@@ -83,7 +55,7 @@ bool waitForLock(int fd, short type)
 
 void unlockFile(std::FILE* stream)
 {
-    if (stream) tryLock(fileno(stream), F_UNLCK);
+    if (stream) TryFileLock(fileno(stream), 0);
 }
 
 // Another program renamed a new file over the name (pack, reindex, a new table).
@@ -125,7 +97,7 @@ bool acquire(DbArea* area, int mode)
 {
     DbTable* table = area->table;
     for (int reopens = 0;; ++reopens) {
-        if (!waitForLock(fileno(table->stream), lockType(mode))) {
+        if (!waitForLock(fileno(table->stream), mode)) {
             Db_RaiseError(DbError::Locked);
             return false;
         }
@@ -161,7 +133,7 @@ bool repairIfNeeded(DbArea* area, int mode)
     }
     if (Db_TableNeedsRepair(table)) Db_RepairTable(area);
     if (mode == static_cast<int>(DbLockMode::Shared)) {
-        tryLock(fileno(table->stream), F_RDLCK);  // converting a held lock never waits
+        TryFileLock(fileno(table->stream), mode);  // converting a held lock never waits
         table->lockMode = mode;
     }
     return true;
@@ -172,11 +144,6 @@ bool repairIfNeeded(DbArea* area, int mode)
 void Db_SetLockWait(double seconds) { g_waitLimit = seconds; }
 double Db_LockWait() { return g_waitLimit; }
 void Db_SetLockWaitNotice(std::function<void(bool waiting)> notice) { g_waitNotice = std::move(notice); }
-
-bool Db_LockNewFile(std::FILE* stream, int mode)
-{
-    return tryLock(fileno(stream), lockType(mode)) != Attempt::Busy;
-}
 
 void Db_ReleaseLock(DbArea* area)
 {
@@ -214,7 +181,7 @@ DbLock::~DbLock()
         release(area_);
         return;
     }
-    tryLock(fileno(table->stream), lockType(previous_));  // the shared lock back, atomically
+    TryFileLock(fileno(table->stream), previous_);  // the shared lock back, atomically
     table->lockMode = previous_;
 }
 

@@ -8,7 +8,8 @@
 #include "dbengine/file_io.h"
 #include "dbengine/file_replace.h"
 #include "dbengine/table_file.h"
-#include "dbengine/write_transaction.h"
+#include "dbengine/file_lock.h"
+#include "dbengine/write_journal.h"
 
 namespace {
 
@@ -66,19 +67,19 @@ void Dbf_Pack(DbTable* table)
     std::FILE* out = std::fopen(beside.c_str(), "w+b");
     int64_t kept = out ? writePacked(table, out) : kWriteFailed;
     table->cachedRecord = 0;
-    bool installed = kept >= 0 && (table->lockMode == 0 || Db_LockNewFile(out, table->lockMode)) &&
+    bool installed = kept >= 0 && (table->lockMode == 0 || LockNewFile(out, table->lockMode)) &&
                      Db_InstallFile(out, beside, table->name);
     if (!installed) {
         if (out) std::fclose(out);
         Db_Discard(beside);
-        if (kept != kReadFailed) Db_WriteFailed(table->write);
+        if (kept != kReadFailed) FailWrite(table->journal);
         return;
     }
     Io_Close(table->stream);
     table->stream = out;
     Dbf_SetRecCount(table, static_cast<uint32_t>(kept));
     table->modified = true;
-    Db_RebaseTable(table);
+    if (table->journal) Dbf_JoinWrite(table, table->journal);
 }
 
 namespace {

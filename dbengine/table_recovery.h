@@ -1,9 +1,12 @@
 // Recovery of a table and its indexes after a program died in a write, or after another
 // program left them out of step (the rule is in table_sharing.h). Used by the lock and the
 // opening of work areas.
+//
+// Layer: work areas (the top) (dbengine/dbengine.h). Offers: the repair of a table and its
+// indexes. May use: the work area layout (work_area_state.h) and every layer below.
 #pragma once
 
-#include "dbengine/work_area.h"
+#include "dbengine/work_area_state.h"
 
 // The write flag is set, the header counts records that are not in the file, or bytes follow
 // the records that are not the end marker.

@@ -63,19 +63,22 @@
 // half-written table or index ever stands under a real name. Through a symbolic link the file
 // it names is replaced; a file that has other names (hard links) is not replaced: the operation
 // fails and the file stays as it was (file_replace.h).
+//
+// Layer: work areas (the top) (dbengine/dbengine.h). Offers: locks taken for the caller, read-only
+// areas, repairs. May use: every layer below.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "dbengine/file_lock.h"
 #include "dbengine/table_file.h"
+
+enum class DbLockMode { Shared = 1, Exclusive = kDbLockExclusive };
 
 struct DbArea;
 
-constexpr long long kDbLockOffset = 1000000000;
-
-enum class DbLockMode { Shared = 1, Exclusive = 2 };
 enum class DbOpenMode { ReadWrite, ReadOnly };
 
 // How long a lock is waited for: seconds, or a negative number for ever (the default).

@@ -1,4 +1,7 @@
 // Writing a copy of a table sorted on one field.
+//
+// Layer: sort, build, check, maintenance (dbengine/dbengine.h). Offers: sorted copies of a table.
+// May use: the external sort, the table file and everything below.
 #pragma once
 
 #include <string>

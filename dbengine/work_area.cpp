@@ -47,8 +47,7 @@ int addIndex(DbArea* area, DbIndex* index)
     // An index that joins a running write (one built under the caller's lock) is put back as
     // it is now, should the write fail; without its own starting point it would be cut to
     // nothing.
-    index->write = area->table->write;
-    Db_RebaseIndex(index);
+    if (area->table->journal) Ndx_JoinWrite(index, area->table->journal);
     if (area->order == 0) {
         area->order = area->indexCount;
         Db_GoTop(area);
@@ -123,7 +122,7 @@ void rebuildIfStale(DbArea* area, int slot)
     if (table->readOnly) return readThroughPrivateCopy(area, slot);
     DbWriteScope scope(area);
     if (!scope.ok()) return;
-    if (!area->indexesDue && table->undo.header[kDbfWriteFlag] == 0 && Db_IndexMatches(area, index))
+    if (!area->indexesDue && !Dbf_FlaggedAtWriteStart(table) && Db_IndexMatches(area, index))
         return;  // another program rebuilt it meanwhile
     if (Ndx_Build(table, index)) {
         area->repairs.push_back(fileName(index->name) + ": rebuilt, it did not match its table");

@@ -6,6 +6,9 @@
 //                           otherwise record n.
 //   from the bottom with n: empty table: record 1, BOF and EOF;  n = 0: count + 1, EOF;
 //                           otherwise record n.
+//
+// Layer: work areas (the top) (dbengine/dbengine.h). Offers: the operations of a work area, the
+// engine's face to the programs. May use: every layer below.
 #pragma once
 
 #include <cstdint>
@@ -14,23 +17,8 @@
 
 #include "dbengine/error_codes.h"
 #include "dbengine/index_file.h"
-#include "dbengine/structure_file.h"
 #include "dbengine/table_file.h"
-
-constexpr int kDbMaxIndexes = 10;
-
-struct DbArea {
-    DbTable* table = nullptr;
-    DbIndex* indexes[kDbMaxIndexes] = {};  // slots 1-10 are indexes[0..9]
-    int16_t order = 0;                      // controlling index; 0 = record order
-    int16_t indexCount = 0;
-    uint32_t current = 1;                   // record count + 1 at EOF
-    bool bof = false;
-    bool eof = false;
-    DbArea* next = nullptr;                 // the engine's list of open areas
-    std::vector<std::string> repairs;       // what opening and locking repaired (table_sharing.h)
-    bool indexesDue = false;                // the table was repaired: rebuild every index opened
-};
+#include "dbengine/work_area_state.h"
 
 // Hides records marked deleted from seek, count, skip, go top and go bottom.
 void Db_SetDeleted(bool hide);
@@ -94,5 +82,4 @@ void Db_PlaceBottom(DbArea* area, uint32_t n);
 DbIndex* Db_ControllingIndex(const DbArea* area);
 // Puts the controlling index's current entry on the current record again.
 void Db_Refind(DbArea* area);
-// Goes to the entry of record recno whose key is key; false when the index has none.
-bool Db_FindEntry(DbIndex* index, const uint8_t* key, uint32_t recno);
+

@@ -4,6 +4,7 @@
 
 #include "dbengine/key_expression.h"
 #include "dbengine/work_area.h"
+#include "dbengine/write_journal.h"
 #include "dbengine/write_transaction.h"
 
 namespace {
@@ -49,18 +50,6 @@ void exchangeKey(DbArea* area, DbIndex* index, const uint8_t* data)
 }
 
 }  // namespace
-
-bool Db_FindEntry(DbIndex* index, const uint8_t* key, uint32_t recno)
-{
-    uint16_t keyLength = Ndx_KeyLength(index);
-    uint64_t limit = uint64_t{Ndx_NextFree(index)} * Ndx_KeysPerBlock(index);
-    uint32_t r = Ndx_Find(index, key, keyLength);
-    while (r != 0 && r != recno && limit-- > 0) {
-        r = Ndx_Next(index);
-        if (r != 0 && Ndx_Compare(index, key, keyLength) != 0) return false;
-    }
-    return r != 0 && r == recno;
-}
 
 void Db_Refind(DbArea* area)
 {
@@ -193,7 +182,7 @@ void Db_Remove(DbArea* area)
     if (area->current != last && !Db_WritesStopped(table)) Db_Replace(area, moved.data());
     table->cachedRecord = 0;
     if (last == 1) area->bof = area->eof = true;
-    if (!Dbf_CutAfterLastRecord(table)) Db_WriteFailed(table->write);
+    if (!Dbf_CutAfterLastRecord(table)) FailWrite(table->journal);
 }
 
 void Db_Delete(DbArea* area)

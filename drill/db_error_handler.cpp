@@ -1,10 +1,9 @@
 #include "drill/db_error_handler.h"
 
-#include <iconv.h>
-
 #include <cstdlib>
 #include <vector>
 
+#include "text/sjis.h"
 
 namespace {
 
@@ -12,31 +11,16 @@ namespace {
 const char* const kHeading = "\nデータベースでエラーが発生しました\n";
 const char* const kMessageLabel = "エラーメッセージ ： ";
 
-std::string toShiftJis(const std::string& utf8)
-{
-    iconv_t converter = iconv_open("CP932", "UTF-8");
-    if (converter == reinterpret_cast<iconv_t>(-1)) return utf8;
-    std::string input = utf8;
-    std::vector<char> output(input.size() * 2 + 4);
-    char* in = input.data();
-    char* out = output.data();
-    size_t inLeft = input.size(), outLeft = output.size();
-    size_t done = iconv(converter, &in, &inLeft, &out, &outLeft);
-    iconv_close(converter);
-    if (done == static_cast<size_t>(-1)) return utf8;
-    return std::string(output.data(), out);
-}
-
 // The engine's messages in Shift-JIS, indexed by the code's number (0 for a number that is
 // no code), with the report's heading and label.
 struct ShiftJisTexts {
     std::vector<std::string> messages;
     std::string heading, label;
 
-    ShiftJisTexts() : heading(toShiftJis(kHeading)), label(toShiftJis(kMessageLabel))
+    ShiftJisTexts() : heading(text::Sjis(kHeading)), label(text::Sjis(kMessageLabel))
     {
         for (int number = 0; number <= Db_ErrorNumber(DbError::Locked); ++number)
-            messages.push_back(toShiftJis(Db_ErrorText(number).japanese));
+            messages.push_back(text::Sjis(Db_ErrorText(number).japanese));
     }
 };
 

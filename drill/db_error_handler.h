@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "dbengine/error_codes.h"
+#include "dbengine/dbengine.h"
 
 struct Cai_DbErrorActions {
     std::function<void()> exitCleanup;                       // the program's shut-down steps

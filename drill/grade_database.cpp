@@ -1,7 +1,6 @@
 #include "drill/grade_database.h"
 
-#include "dbengine/table_sharing.h"
-#include "dbengine/work_area.h"
+#include "dbengine/dbengine.h"
 #include "drill/db_error_handler.h"
 #include "drill/program_state.h"
 #include "drill/shutdown.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dbengine/table_file.h"
+#include "dbengine/dbengine.h"
 #include "lesson/trailing_spaces.h"
 #include "platform/sjis.h"
 

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "dbengine/table_sharing.h"
-#include "dbengine/work_area.h"
+#include "dbengine/dbengine.h"
 #include "lesson/trailing_spaces.h"
 
 namespace cai {

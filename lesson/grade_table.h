@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dbengine/error_codes.h"
+#include "dbengine/dbengine.h"
 
 #include "lesson/grade_layout.h"
 #include "lesson/grade_record.h"

@@ -4,6 +4,7 @@
 
 #include "db_test_support.h"
 #include "dbengine/byte_order.h"
+#include "dbengine/structure_file.h"
 #include "dbengine/table_file.h"
 
 namespace {

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dbengine/table_sharing.h"
-#include "dbengine/work_area.h"
+#include "dbengine/dbengine.h"
 #include "tools/dbftool/options.h"
 
 int Cmd_Info(const ToolArgs& args);

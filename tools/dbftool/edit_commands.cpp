@@ -12,9 +12,7 @@
 #include <regex>
 #include <unordered_map>
 
-#include "dbengine/batch_append.h"
-#include "dbengine/key_expression.h"
-#include "dbengine/table_sharing.h"
+#include "dbengine/dbengine.h"
 #include "text/sjis.h"
 #include "text/utf8.h"
 #include "textfile/csv_text.h"

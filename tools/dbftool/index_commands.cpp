@@ -1,9 +1,7 @@
 // dbftool check and reindex.
 #include <cstdio>
 
-#include "dbengine/external_sort.h"
-#include "dbengine/index_check.h"
-#include "dbengine/key_expression.h"
+#include "dbengine/dbengine.h"
 #include "tools/dbftool/commands.h"
 
 int Cmd_Check(const ToolArgs& args)

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "dbengine/error_codes.h"
+#include "dbengine/dbengine.h"
 #include "platform/command_options.h"
 
 bool ToolArgs::has(const std::string& flag) const

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dbengine/index_file.h"
+#include "dbengine/dbengine.h"
 #include "text/sjis.h"
 #include "textfile/csv_text.h"
 #include "tools/dbftool/commands.h"

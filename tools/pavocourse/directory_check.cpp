@@ -3,9 +3,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "dbengine/index_check.h"
-#include "dbengine/table_sharing.h"
-#include "dbengine/work_area.h"
+#include "dbengine/dbengine.h"
 #include "drill/command_line.h"
 #include "drill/config_reader.h"
 #include "drill/course_data.h"

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dbengine/table_sharing.h"
-#include "dbengine/work_area.h"
+#include "dbengine/dbengine.h"
 #include "lesson/grade_layout.h"
 #include "lesson/grade_table.h"
 #include "platform/sjis.h"

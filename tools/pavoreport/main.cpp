@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dbengine/table_sharing.h"
+#include "dbengine/dbengine.h"
 #include "platform/program_info.h"
 #include "tools/pavoreport/class_report.h"
 #include "tools/pavoreport/csv_report.h"

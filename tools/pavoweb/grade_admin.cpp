@@ -2,9 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "dbengine/error_codes.h"
-#include "dbengine/table_sharing.h"
-#include "dbengine/work_area.h"
+#include "dbengine/dbengine.h"
 #include "lesson/grade_table.h"
 #include "lesson/trailing_spaces.h"
 #include "platform/dos.h"

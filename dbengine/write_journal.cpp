@@ -1,0 +1,75 @@
+#include "dbengine/write_journal.h"
+
+#include <algorithm>
+
+#include "dbengine/error_codes.h"
+#include "dbengine/file_io.h"
+
+void DbJournal::AddFile(const void* owner, std::FILE* stream, uint64_t sizeAtStart,
+    std::function<void()> afterPutBack) {
+  File file{owner, stream, sizeAtStart, std::move(afterPutBack), {}};
+  if (File* taken = Find(owner))
+    *taken = std::move(file);
+  else
+    files_.push_back(std::move(file));
+}
+
+DbJournal::File* DbJournal::Find(const void* owner) {
+  auto it = std::find_if(
+      files_.begin(), files_.end(), [owner](const File& f) { return f.owner == owner; });
+  return it == files_.end() ? nullptr : &*it;
+}
+
+const DbJournal::File* DbJournal::Find(const void* owner) const {
+  return const_cast<DbJournal*>(this)->Find(owner);
+}
+
+void DbJournal::Keep(const void* owner, uint64_t offset, size_t length, const uint8_t* now) {
+  File* file = Find(owner);
+  if (!file || offset >= file->sizeAtStart || file->images.count(offset)) return;
+  std::vector<uint8_t> image(length);
+  if (now)
+    std::copy(now, now + length, image.begin());
+  else if (!Io_ReadAt(file->stream, offset, image.data(), length))
+    return;
+  file->images.emplace(offset, std::move(image));
+}
+
+const std::vector<uint8_t>* DbJournal::Kept(const void* owner, uint64_t offset) const {
+  const File* file = Find(owner);
+  if (!file) return nullptr;
+  auto it = file->images.find(offset);
+  return it == file->images.end() ? nullptr : &it->second;
+}
+
+bool DbJournal::PutBack(const File& file) {
+  if (!file.stream) return true;
+  bool whole = Io_Truncate(file.stream, file.sizeAtStart);
+  const std::vector<uint8_t>* header = nullptr;
+  for (const auto& [offset, image] : file.images) {
+    if (offset == 0)
+      header = &image;
+    else
+      whole &= Io_WriteAt(file.stream, offset, image.data(), image.size());
+  }
+  whole &= Io_Commit(file.stream);
+  if (whole && header)
+    whole = Io_WriteAt(file.stream, 0, header->data(), header->size()) && Io_Commit(file.stream);
+  return whole;
+}
+
+void DbJournal::StopAndPutBack() {
+  if (stopped_) return;
+  stopped_ = true;
+  // Should a file not take its old contents (the disk gives nothing back), the table's flag
+  // stays set on disk and the next open repairs the pair.
+  for (auto file = files_.rbegin(); file != files_.rend(); ++file) PutBack(*file);
+  for (auto file = files_.rbegin(); file != files_.rend(); ++file)
+    if (file->afterPutBack) file->afterPutBack();
+}
+
+void FailWrite(DbJournal* journal) {
+  if (journal && journal->Stopped()) return;
+  if (journal) journal->StopAndPutBack();
+  Db_RaiseError(DbError::Write);
+}
