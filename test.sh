@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite twice: a plain build, then one under
-# AddressSanitizer and UndefinedBehaviorSanitizer. A compiler warning fails the build; the plain
-# build is optimised so that the warnings only the optimiser finds show as well.
+# Checks the include graph against the layers (scripts/check_layers.py), then builds and runs
+# the whole test suite twice: a plain build, then one under AddressSanitizer and
+# UndefinedBehaviorSanitizer. A compiler warning fails the build; the plain build is optimised
+# so that the warnings only the optimiser finds show as well.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 "$here/scripts/deps.sh" --tests
+echo "== include layers"
+python3 "$here/scripts/check_layers.py" "$here"
 jobs=$(nproc)
 for variant in plain sanitize; do
   dir="$here/build-test-$variant"
