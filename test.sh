@@ -9,16 +9,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 echo "== include layers"
 python3 "$here/scripts/check_layers.py" "$here"
 jobs=$(nproc)
+cd "$here"  # the builds are the presets plain and sanitize of CMakePresets.json
 for variant in plain sanitize; do
-  dir="$here/build-test-$variant"
-  flag=OFF bench=ON optimise=-O2  # the plain build also compiles the benchmarks (not run)
-  [ "$variant" = sanitize ] && flag=ON bench=OFF optimise=""
   echo "== $variant build"
-  cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="$optimise" -DPAVO_WERROR=ON \
-        -DPAVO_SANITIZE=$flag -DPAVO_BENCH=$bench >/dev/null
-  cmake --build "$dir" -j"$jobs"
+  cmake --preset "$variant" >/dev/null
+  cmake --build --preset "$variant" -j"$jobs"
   echo "== $variant tests"
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300
+  ctest --preset "$variant" -j"$jobs"
 done
 "$here/scripts/check_style.sh" "$here/build-test-plain"  # the style of the changed files

@@ -6,8 +6,8 @@ set -euo pipefail
 build=${1:?build dir}; seconds=${2:-5}; only=${3:-}
 src=$(cd "$(dirname "$0")/../.." && pwd)
 if ! command -v clang++ >/dev/null; then echo "clang++ missing: fuzzers not run"; exit 0; fi
-cmake -S "$src" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAVO_FUZZ=ON -DPAVO_WERROR=ON >/dev/null
+# The fuzz preset of CMakePresets.json, in BUILD_DIR.
+(cd "$src" && cmake --preset fuzz -B "$build" >/dev/null)
 cmake --build "$build" -j"$(nproc)" --target fuzzers >/dev/null
 # An undefined-behaviour report stops a fuzzer like a crash does.
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
