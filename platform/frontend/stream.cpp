@@ -1,5 +1,5 @@
-// The stream front end: what the viewer shows is kept here, so each presentation sends only the
-// cells, pixels, palette and cursor that changed since the last one.
+// The stream front end: what the viewer shows is kept here (screen_damage.h), so each
+// presentation sends only the cells, pixels, palette and cursor that changed since the last one.
 #include "platform/frontend/stream.h"
 
 #include <poll.h>
@@ -10,6 +10,7 @@
 #include <csignal>
 #include <thread>
 
+#include "platform/frontend/screen_damage.h"
 #include "platform/frontend/stream_protocol.h"
 #include "platform/machine.h"
 #include "platform/platform.h"
@@ -19,12 +20,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// What the viewer shows.
-struct Shown {
-  TextVram text;
-  GraphicsPlane graphics;
-  int cursorCol = -1, cursorRow = -1, cursorShape = -1;
-  bool paletteKnown = false;
+// Where the viewer shows the cursor; -1: not known.
+struct ShownCursor {
+  int col = -1, row = -1, shape = -1;
+  bool operator==(const ShownCursor&) const = default;
 };
 
 class StreamFrontend final : public Frontend {
@@ -75,7 +74,10 @@ class StreamFrontend final : public Frontend {
   long long clockStart_;
   uint64_t virtualMs_ = 0;
   Clock::time_point start_ = Clock::now();
-  Shown shown_;
+  // What the viewer shows.
+  ScreenDamage<Cell> text_{MachineCellChange};
+  PlaneDamage plane_;
+  ShownCursor cursor_;
   std::string pending_;  // messages not yet written
   stream::Reader reader_{stream::kMaxInputBody};
   bool changedSinceWaiting_ = true;
@@ -83,12 +85,12 @@ class StreamFrontend final : public Frontend {
   Progress sentProgress_;
 };
 
-// The viewer starts again from HELLO: every cell unknown (no cell has kind 0xFF), the plane of
-// colour 0 and the palette not yet sent.
+// The viewer starts again from HELLO: every cell unknown, the plane of colour 0 and the palette
+// not yet sent.
 void StreamFrontend::Forget() {
-  shown_ = Shown{};
-  shown_.text.chars.fill(0xFF);
-  shown_.text.attrs.fill(0xFF);
+  text_.RepaintAll();
+  plane_.StartBlank();
+  cursor_ = ShownCursor{};
   Send(stream::Type::kHello, stream::HelloBody());
 }
 
@@ -120,29 +122,20 @@ void StreamFrontend::HangUp() {
 }
 
 void StreamFrontend::Present(Machine& m) {
-  std::string cells = stream::CellsBody(shown_.text, m.text);
-  if (!cells.empty()) Send(stream::Type::kCells, cells);
-  std::string attrs = stream::AttrsBody(shown_.text, m.text);
+  const std::vector<Cell> cells = MachineCells(m.text);
+  std::string changed = stream::CellsBody(text_.Runs(cells, CellChange::kCharacter), cells);
+  if (!changed.empty()) Send(stream::Type::kCells, changed);
+  std::string attrs = stream::AttrsBody(text_.Runs(cells, CellChange::kAttribute), cells);
   if (!attrs.empty()) Send(stream::Type::kAttrs, attrs);
-  shown_.text = m.text;
+  text_.Flushed(cells);
   const GraphicsPlane& g = m.graphics;
-  if (!shown_.paletteKnown || g.palette != shown_.graphics.palette || g.shown != shown_.graphics.shown) {
-    Send(stream::Type::kPalette, stream::PaletteBody(g));
-    shown_.graphics.palette = g.palette;
-    shown_.graphics.shown = g.shown;
-    shown_.paletteKnown = true;
-  }
-  if (g.pixels != shown_.graphics.pixels) {
-    for (const std::string& rect : stream::PixelBodies(shown_.graphics, g))
-      Send(stream::Type::kPixels, rect);
-    shown_.graphics.pixels = g.pixels;
-  }
-  if (m.cursorCol != shown_.cursorCol || m.cursorRow != shown_.cursorRow ||
-      m.cursorShape != shown_.cursorShape) {
-    Send(stream::Type::kCursor, stream::CursorBody(m.cursorCol, m.cursorRow, m.cursorShape));
-    shown_.cursorCol = m.cursorCol;
-    shown_.cursorRow = m.cursorRow;
-    shown_.cursorShape = m.cursorShape;
+  if (plane_.PaletteChanged(g)) Send(stream::Type::kPalette, stream::PaletteBody(g));
+  for (const PixelRect& rect : plane_.ChangedRects(g)) Send(stream::Type::kPixels, stream::PixelsBody(rect, g));
+  plane_.Flushed(g);
+  const ShownCursor cursor{m.cursorCol, m.cursorRow, m.cursorShape};
+  if (cursor != cursor_) {
+    Send(stream::Type::kCursor, stream::CursorBody(cursor.col, cursor.row, cursor.shape));
+    cursor_ = cursor;
   }
   Flush();
 }

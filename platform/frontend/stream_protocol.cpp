@@ -25,61 +25,17 @@ uint32_t GetU32(const char* p) {
   return v;
 }
 
-// How a cell differs from what is shown.
-enum class Change { kNone, kAttribute, kCharacter };
-
-Change ChangeOf(const TextVram& shown, const TextVram& now, int index) {
-  bool sameChars = std::memcmp(&shown.chars[2 * index], &now.chars[2 * index], 2) == 0;
-  bool sameKind = shown.attrs[2 * index + 1] == now.attrs[2 * index + 1];
-  if (!sameChars || !sameKind) return Change::kCharacter;
-  return shown.attrs[2 * index] == now.attrs[2 * index] ? Change::kNone : Change::kAttribute;
-}
-
-// Runs of the cells with the given change; each cell as cell(col, row) appends it.
+// The runs one after another, each as row, column, count and its cells (cell appends one).
 template <typename AppendCell>
-std::string Runs(const TextVram& shown, const TextVram& now, Change wanted, AppendCell cell) {
+std::string RunsBody(const std::vector<CellRun>& runs, const std::vector<Cell>& cells,
+                     AppendCell cell) {
   std::string body;
-  for (int row = 0; row < kTextRows; ++row) {
-    int col = 0;
-    while (col < kTextCols) {
-      if (ChangeOf(shown, now, row * kTextCols + col) != wanted) {
-        ++col;
-        continue;
-      }
-      int first = col;
-      while (col < kTextCols && ChangeOf(shown, now, row * kTextCols + col) == wanted) ++col;
-      body += static_cast<char>(row);
-      body += static_cast<char>(first);
-      body += static_cast<char>(col - first);
-      for (int c = first; c < col; ++c) cell(body, now.Get(c, row));
-    }
+  for (const CellRun& run : runs) {
+    body += static_cast<char>(run.row);
+    body += static_cast<char>(run.col);
+    body += static_cast<char>(run.count);
+    for (int i = StartOf(run); i < EndOf(run); ++i) cell(body, cells[static_cast<size_t>(i)]);
   }
-  return body;
-}
-
-// The first and last column of a raster line that differ; first > last when none does.
-std::pair<int, int> ChangedColumns(const GraphicsPlane& shown, const GraphicsPlane& now, int y) {
-  const uint8_t* a = &shown.pixels[static_cast<size_t>(y) * kGraphWidth];
-  const uint8_t* b = &now.pixels[static_cast<size_t>(y) * kGraphWidth];
-  if (std::memcmp(a, b, kGraphWidth) == 0) return {1, 0};
-  int first = 0, last = kGraphWidth - 1;
-  while (a[first] == b[first]) ++first;
-  while (a[last] == b[last]) --last;
-  return {first, last};
-}
-
-std::string RectBody(const GraphicsPlane& now, int x, int y, int width, int height) {
-  std::string body;
-  PutU16(body, x);
-  PutU16(body, y);
-  PutU16(body, width);
-  PutU16(body, height);
-  for (int row = y; row < y + height; ++row)
-    for (int col = x; col < x + width; col += 2) {
-      uint8_t left = now.Get(col, row) & 0x0F;
-      uint8_t right = col + 1 < x + width ? now.Get(col + 1, row) & 0x0F : 0;
-      body += static_cast<char>(left << 4 | right);
-    }
   return body;
 }
 
@@ -172,8 +128,8 @@ std::string HelloBody() {
   return body;
 }
 
-std::string CellsBody(const TextVram& shown, const TextVram& now) {
-  return Runs(shown, now, Change::kCharacter, [](std::string& body, const Cell& c) {
+std::string CellsBody(const std::vector<CellRun>& runs, const std::vector<Cell>& cells) {
+  return RunsBody(runs, cells, [](std::string& body, const Cell& c) {
     body += static_cast<char>(c.b1);
     body += static_cast<char>(c.b2);
     body += static_cast<char>(c.attr);
@@ -181,9 +137,9 @@ std::string CellsBody(const TextVram& shown, const TextVram& now) {
   });
 }
 
-std::string AttrsBody(const TextVram& shown, const TextVram& now) {
-  return Runs(shown, now, Change::kAttribute,
-              [](std::string& body, const Cell& c) { body += static_cast<char>(c.attr); });
+std::string AttrsBody(const std::vector<CellRun>& runs, const std::vector<Cell>& cells) {
+  return RunsBody(runs, cells,
+                  [](std::string& body, const Cell& c) { body += static_cast<char>(c.attr); });
 }
 
 std::string PaletteBody(const GraphicsPlane& plane) {
@@ -196,25 +152,20 @@ std::string PaletteBody(const GraphicsPlane& plane) {
   return body;
 }
 
-std::vector<std::string> PixelBodies(const GraphicsPlane& shown, const GraphicsPlane& now) {
-  std::vector<std::string> bodies;
-  int y = 0;
-  while (y < kGraphHeight) {
-    auto [first, last] = ChangedColumns(shown, now, y);
-    if (first > last) {
-      ++y;
-      continue;
+std::string PixelsBody(const PixelRect& rect, const GraphicsPlane& plane) {
+  std::string body;
+  PutU16(body, rect.x);
+  PutU16(body, rect.y);
+  PutU16(body, rect.width);
+  PutU16(body, rect.height);
+  const int right = rect.x + rect.width;
+  for (int row = rect.y; row < rect.y + rect.height; ++row)
+    for (int col = rect.x; col < right; col += 2) {
+      uint8_t leftPixel = plane.Get(col, row) & 0x0F;
+      uint8_t rightPixel = col + 1 < right ? plane.Get(col + 1, row) & 0x0F : 0;
+      body += static_cast<char>(leftPixel << 4 | rightPixel);
     }
-    int top = y;
-    for (++y; y < kGraphHeight; ++y) {
-      auto [f, l] = ChangedColumns(shown, now, y);
-      if (f > l) break;
-      first = std::min(first, f);
-      last = std::max(last, l);
-    }
-    bodies.push_back(RectBody(now, first, top, last - first + 1, y - top));
-  }
-  return bodies;
+  return body;
 }
 
 std::string CursorBody(int col, int row, int shape) {

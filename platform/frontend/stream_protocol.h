@@ -49,6 +49,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/frontend/screen_damage.h"
 #include "platform/machine.h"
 
 namespace pf::stream {
@@ -124,14 +125,13 @@ class Reader {
 // --- The program's side: what changed between what the viewer shows and the machine --------
 
 std::string HelloBody();
-// Runs of the cells whose character or kind differs, and runs of those whose attribute alone
-// does; each empty when there are none.
-std::string CellsBody(const TextVram& shown, const TextVram& now);
-std::string AttrsBody(const TextVram& shown, const TextVram& now);
+// The cells of the runs (screen_damage.h) of a text screen: in a CELLS body with their bytes,
+// attribute and kind, in an ATTRS body their attribute alone. Empty without runs.
+std::string CellsBody(const std::vector<CellRun>& runs, const std::vector<Cell>& cells);
+std::string AttrsBody(const std::vector<CellRun>& runs, const std::vector<Cell>& cells);
 std::string PaletteBody(const GraphicsPlane& plane);
-// Rectangles covering every pixel that differs (consecutive changed rows form one rectangle),
-// each a PIXELS body.
-std::vector<std::string> PixelBodies(const GraphicsPlane& shown, const GraphicsPlane& now);
+// The PIXELS body of one rectangle of the plane.
+std::string PixelsBody(const PixelRect& rect, const GraphicsPlane& plane);
 std::string CursorBody(int col, int row, int shape);
 std::string ToneBody(uint64_t timeMs, double frequency);
 std::string BellBody(uint64_t timeMs);

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/frontend/screen_damage.h"
 #include "platform/frontend/tty_cells.h"
 #include "platform/frontend/tty_keys.h"
 #include "platform/machine.h"
@@ -160,7 +161,7 @@ class TtyFrontend : public Frontend {
   SCREEN* screen_ = nullptr;
   TermColours colours_{8};
   TermWidths widths_;
-  TermScreen shown_;  // what the terminal shows; empty: unknown, everything is drawn
+  ScreenDamage<TermCell> shown_;  // what the terminal shows
   ShortScreen rowsShown_;  // in a terminal of 24 rows: which rows it shows
   TermKeyDecoder decoder_;
   uint64_t lastByteMs_ = 0;
@@ -329,7 +330,7 @@ bool TtyFrontend::HandleResize() {
   TakeNewSize();
   werase(stdscr);
   clearok(curscr, TRUE);
-  shown_.clear();
+  shown_.RepaintAll();
   tooSmall_ = !size_.Fits();
   if (tooSmall_) ShowTooSmall(size_);
   return true;
@@ -378,9 +379,9 @@ void TtyFrontend::Present(Machine& m) {
     rowsShown_ = FitInto24Rows(next, CursorShape(m) != 0 ? m.cursorRow : -1);
     next = std::move(rowsShown_.cells);
   }
-  for (int i : ChangedCells(shown_, next))
+  for (int i : shown_.Changed(next))
     if (!next[i].glyph.empty()) DrawCell(i, next[i]);  // an empty cell is the wide glyph's half
-  shown_ = std::move(next);
+  shown_.Flushed(std::move(next));
   PlaceCursor(m);
   wnoutrefresh(stdscr);
   doupdate();

@@ -506,13 +506,6 @@ std::vector<std::string> WrapWords(std::string_view text, int width) {
   return lines;
 }
 
-std::vector<int> ChangedCells(const TermScreen& shown, const TermScreen& next) {
-  std::vector<int> changed;
-  for (size_t i = 0; i < next.size(); ++i)
-    if (i >= shown.size() || !(shown[i] == next[i])) changed.push_back(static_cast<int>(i));
-  return changed;
-}
-
 std::u32string CodePoints(std::string_view s) {
   std::u32string out;
   for (size_t i = 0; i < s.size();) {

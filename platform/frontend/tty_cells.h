@@ -80,9 +80,6 @@ ShortScreen FitInto24Rows(const TermScreen& screen, int keepRow);
 // width is cut), for messages that must fit a terminal of any width. ASCII text.
 std::vector<std::string> WrapWords(std::string_view text, int width);
 
-// Indexes of the cells in which `next` differs from what the terminal shows now.
-std::vector<int> ChangedCells(const TermScreen& shown, const TermScreen& next);
-
 // Code points of a UTF-8 text (each piece that is no character, as text/utf8.h cuts it, becomes
 // U+FFFD).
 std::u32string CodePoints(std::string_view utf8);

@@ -11,6 +11,7 @@
 
 #include "platform/frontend/stream.h"
 #include "platform/frontend/headless.h"
+#include "platform/frontend/screen_damage.h"
 #include "platform/frontend/stream_protocol.h"
 #include "platform/platform.h"
 #include "platform/sjis.h"
@@ -59,11 +60,33 @@ TEST(StreamReader, RefusesABodyLongerThanItsLimit) {
   EXPECT_EQ(exact.Next(m), Reader::Result::kMessage);
 }
 
+// The body the stream front end sends for the cells with the given change from shown to now.
+std::string BodyBetween(const TextVram& shown, const TextVram& now, CellChange change,
+                        std::string (*body)(const std::vector<CellRun>&, const std::vector<Cell>&)) {
+  ScreenDamage<Cell> damage(MachineCellChange);
+  damage.Flushed(MachineCells(shown));
+  std::vector<Cell> cells = MachineCells(now);
+  return body(damage.Runs(cells, change), cells);
+}
+std::string CellsBetween(const TextVram& shown, const TextVram& now) {
+  return BodyBetween(shown, now, CellChange::kCharacter, CellsBody);
+}
+std::string AttrsBetween(const TextVram& shown, const TextVram& now) {
+  return BodyBetween(shown, now, CellChange::kAttribute, AttrsBody);
+}
+std::vector<std::string> PixelBodies(const GraphicsPlane& shown, const GraphicsPlane& now) {
+  auto damage = std::make_unique<PlaneDamage>();
+  damage->Flushed(shown);
+  std::vector<std::string> bodies;
+  for (const PixelRect& rect : damage->ChangedRects(now)) bodies.push_back(PixelsBody(rect, now));
+  return bodies;
+}
+
 TEST(StreamCells, SendsRunsOfExactlyTheChangedCellsAndOfChangedAttributesAlone) {
   TextVram shown, now;
   shown.Clear();
   now.Clear();
-  EXPECT_EQ(CellsBody(shown, now), "");
+  EXPECT_EQ(CellsBetween(shown, now), "");
   now.Set(0, 0, Cell{'A', 0, 0x41, kSingle});
   now.Set(5, 3, Cell{0x88, 0xA0, 0xE1, kWideLeft});
   now.Set(6, 3, Cell{0x88, 0xA0, 0xE1, kWideRight});
@@ -73,9 +96,9 @@ TEST(StreamCells, SendsRunsOfExactlyTheChangedCellsAndOfChangedAttributesAlone) 
   now.Set(11, 24, Cell{' ', 0, 0x05, kSingle});
   std::string expected = Bytes({0, 0, 1, 'A', 0, 0x41, 0}) +
                          Bytes({3, 5, 3, 0x88, 0xA0, 0xE1, 1, 0x88, 0xA0, 0xE1, 2, 0x86, 0x44, 0x23, 3});
-  EXPECT_EQ(CellsBody(shown, now), expected);
-  EXPECT_EQ(AttrsBody(shown, now), Bytes({24, 10, 2, 0x05, 0x05, 24, 79, 1, 0xE5}));
-  EXPECT_EQ(AttrsBody(shown, shown), "");
+  EXPECT_EQ(CellsBetween(shown, now), expected);
+  EXPECT_EQ(AttrsBetween(shown, now), Bytes({24, 10, 2, 0x05, 0x05, 24, 79, 1, 0xE5}));
+  EXPECT_EQ(AttrsBetween(shown, shown), "");
 }
 
 TEST(StreamPixels, ConsecutiveChangedRowsFormOneRectangleOfPackedColours) {

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "platform/font.h"
+#include "platform/frontend/screen_damage.h"
 #include "platform/machine.h"
 #include "platform/sjis.h"
 
@@ -422,21 +423,23 @@ TEST_F(TermCells, PaletteMapsToTheNearestTerminalColour) {
 }
 
 TEST_F(TermCells, OnlyChangedCellsAreSent) {
+  ScreenDamage<TermCell> shown;
   TermScreen before = Compose();
-  EXPECT_EQ(ChangedCells(TermScreen{}, before).size(), size_t{kTextCols * kTextRows});
-  EXPECT_TRUE(ChangedCells(before, Compose()).empty());
+  EXPECT_EQ(shown.Changed(before).size(), size_t{kTextCols * kTextRows});
+  shown.Flushed(before);
+  EXPECT_TRUE(shown.Changed(Compose()).empty());
 
   m.text.Set(5, 2, Cell{'Q', 0, 0xE1, kSingle});
-  EXPECT_EQ(ChangedCells(before, Compose()), (std::vector<int>{2 * kTextCols + 5}));
+  EXPECT_EQ(shown.Changed(Compose()), (std::vector<int>{2 * kTextCols + 5}));
 
   // A highlight that moves: one row loses reverse video, another gains it.
-  TermScreen plain = Compose();
+  shown.Flushed(Compose());
   for (int col = 10; col < 20; ++col) {
     Cell c = m.text.Get(col, 3);
     c.attr |= 0x04;
     m.text.Set(col, 3, c);
   }
-  std::vector<int> changed = ChangedCells(plain, Compose());
+  std::vector<int> changed = shown.Changed(Compose());
   ASSERT_EQ(changed.size(), 10u);
   EXPECT_EQ(changed.front(), 3 * kTextCols + 10);
   EXPECT_EQ(changed.back(), 3 * kTextCols + 19);
