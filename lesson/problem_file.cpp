@@ -5,6 +5,7 @@
 
 #include "lesson/line_kind.h"
 #include "lesson/trailing_spaces.h"
+#include "platform/byte_order.h"
 #include "platform/dos.h"
 #include "platform/sjis.h"
 #include "textfile/scramble.h"
@@ -101,9 +102,7 @@ ProblemFile::Result ProblemFile::LoadIndex() {
       questionCount_ = 0;
       return FailWithoutLine(kIndexTooLong);
     }
-    const uint32_t value = entry[0] | (entry[1] << 8) | (entry[2] << 16) |
-                           (static_cast<uint32_t>(entry[3]) << 24);
-    indexEntries_[questionCount_++] = static_cast<int32_t>(value);
+    indexEntries_[questionCount_++] = static_cast<int32_t>(pf::ReadLe32(entry));
   }
   if (CheckIndexEntries() == Result::Error) {
     questionCount_ = 0;

@@ -4,6 +4,7 @@
 #include <bit>
 #include <vector>
 
+#include "platform/byte_order.h"
 #include "platform/machine.h"
 
 namespace media {
@@ -13,8 +14,8 @@ bool OnPlane(int x, int y) { return x >= 0 && x < pf::kGraphWidth && y >= 0 && y
 bool ReadPlanarSize(std::FILE* file, PlanarSize& size) {
   uint8_t raw[4];
   if (std::fread(raw, 1, 4, file) != 4) return false;
-  size.width = (raw[0] | raw[1] << 8) + 1;
-  size.height = (raw[2] | raw[3] << 8) + 1;
+  size.width = pf::ReadLe16(raw) + 1;
+  size.height = pf::ReadLe16(raw + 2) + 1;
   return true;
 }
 

@@ -1,29 +1,35 @@
 #include "platform/wav_file.h"
 
 #include <fstream>
+#include <string>
+
+#include "platform/byte_order.h"
 
 namespace pf {
 namespace {
 
-void PutLe(std::ofstream& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
 // RIFF header of a PCM file: "RIFF" size "WAVE", "fmt " chunk of 16 bytes, "data" chunk.
 void PutHeader(std::ofstream& out, uint32_t sampleCount) {
   const uint32_t dataBytes = sampleCount * 2;
-  out.write("RIFF", 4);
-  PutLe(out, 36 + dataBytes, 4);
-  out.write("WAVEfmt ", 8);
-  PutLe(out, 16, 4);
-  PutLe(out, 1, 2);                    // PCM
-  PutLe(out, 1, 2);                    // mono
-  PutLe(out, kWavSampleRate, 4);
-  PutLe(out, kWavSampleRate * 2, 4);   // bytes per second
-  PutLe(out, 2, 2);                    // block align
-  PutLe(out, 16, 2);                   // bits per sample
-  out.write("data", 4);
-  PutLe(out, dataBytes, 4);
+  std::string header = "RIFF";
+  AppendLe32(header, 36 + dataBytes);
+  header += "WAVEfmt ";
+  AppendLe32(header, 16);
+  AppendLe16(header, 1);                   // PCM
+  AppendLe16(header, 1);                   // mono
+  AppendLe32(header, kWavSampleRate);
+  AppendLe32(header, kWavSampleRate * 2);  // bytes per second
+  AppendLe16(header, 2);                   // block align
+  AppendLe16(header, 16);                  // bits per sample
+  header += "data";
+  AppendLe32(header, dataBytes);
+  out.write(header.data(), static_cast<std::streamsize>(header.size()));
+}
+
+void PutSample(std::ofstream& out, int16_t sample) {
+  char bytes[2];
+  WriteLe16(reinterpret_cast<uint8_t*>(bytes), static_cast<uint16_t>(sample));
+  out.write(bytes, 2);
 }
 
 }  // namespace
@@ -49,7 +55,7 @@ bool WriteWav(const std::string& path, const std::vector<ToneEvent>& tones, uint
       const double halfPeriods = static_cast<double>(s - toneStart) * 2 * frequency / kWavSampleRate;
       sample = static_cast<uint64_t>(halfPeriods) % 2 == 0 ? 8000 : -8000;
     }
-    PutLe(out, static_cast<uint16_t>(sample), 2);
+    PutSample(out, sample);
   }
   return out.good();
 }

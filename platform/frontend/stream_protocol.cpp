@@ -4,26 +4,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/byte_order.h"
 #include "platform/frontend/typing.h"
 #include "text/utf8.h"
 
 namespace pf::stream {
 namespace {
-
-void PutU16(std::string& out, unsigned v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>((v >> 8) & 0xFF);
-}
-
-void PutU32(std::string& out, uint64_t v) {
-  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-uint32_t GetU32(const char* p) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(p[i]);
-  return v;
-}
 
 // The runs one after another, each as row, column, count and its cells (cell appends one).
 template <typename AppendCell>
@@ -95,14 +81,14 @@ bool TextBodyTaken(std::string_view body, bool whole) {
 
 void Append(std::string& out, Type type, std::string_view body) {
   out += static_cast<char>(type);
-  PutU32(out, body.size());
+  AppendLe32(out, static_cast<uint32_t>(body.size()));
   out.append(body);
 }
 
 Reader::Result Reader::Next(Message& m) {
   if (Pending() < kHeaderBytes) return Result::kNeedMore;
   const char* header = buffer_.data() + pos_;
-  uint32_t length = GetU32(header + 1);
+  uint32_t length = ReadLe32(header + 1);
   if (length > maxBody_) return Result::kTooLong;
   if (Pending() < kHeaderBytes + length) return Result::kNeedMore;
   m.type = static_cast<Type>(static_cast<uint8_t>(header[0]));
@@ -123,8 +109,8 @@ std::string HelloBody() {
   body += static_cast<char>(kVersion);
   body += static_cast<char>(kTextCols);
   body += static_cast<char>(kTextRows);
-  PutU16(body, kGraphWidth);
-  PutU16(body, kGraphHeight);
+  AppendLe16(body, kGraphWidth);
+  AppendLe16(body, kGraphHeight);
   return body;
 }
 
@@ -154,10 +140,10 @@ std::string PaletteBody(const GraphicsPlane& plane) {
 
 std::string PixelsBody(const PixelRect& rect, const GraphicsPlane& plane) {
   std::string body;
-  PutU16(body, rect.x);
-  PutU16(body, rect.y);
-  PutU16(body, rect.width);
-  PutU16(body, rect.height);
+  AppendLe16(body, rect.x);
+  AppendLe16(body, rect.y);
+  AppendLe16(body, rect.width);
+  AppendLe16(body, rect.height);
   const int right = rect.x + rect.width;
   for (int row = rect.y; row < rect.y + rect.height; ++row)
     for (int col = rect.x; col < right; col += 2) {
@@ -178,27 +164,26 @@ std::string CursorBody(int col, int row, int shape) {
 
 std::string ToneBody(uint64_t timeMs, double frequency) {
   std::string body;
-  PutU32(body, timeMs);
-  PutU32(body, static_cast<uint64_t>(std::llround(std::clamp(frequency, 0.0, 1e6) * 100)));
+  AppendLe32(body, static_cast<uint32_t>(timeMs));
+  AppendLe32(body, static_cast<uint32_t>(std::llround(std::clamp(frequency, 0.0, 1e6) * 100)));
   return body;
 }
 
 std::string BellBody(uint64_t timeMs) {
   std::string body;
-  PutU32(body, timeMs);
+  AppendLe32(body, static_cast<uint32_t>(timeMs));
   return body;
 }
 
 std::string ProgressBody(const Progress& progress) {
   std::string body(1, static_cast<char>(std::clamp(progress.course, 0, 255)));
-  PutU16(body, static_cast<unsigned>(std::clamp(progress.question, 0, 65535)));
+  AppendLe16(body, static_cast<uint16_t>(std::clamp(progress.question, 0, 65535)));
   return body;
 }
 
 std::optional<Progress> ProgressOf(std::string_view body) {
   if (body.size() != 3) return std::nullopt;
-  auto byte = [&](size_t i) { return static_cast<int>(static_cast<uint8_t>(body[i])); };
-  return Progress{byte(0), byte(1) | byte(2) << 8};
+  return Progress{static_cast<uint8_t>(body[0]), ReadLe16(body.data() + 1)};
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "drill/problem_check.h"
 #include "platform/atomic_file.h"
+#include "platform/byte_order.h"
 #include "platform/sjis.h"
 #include "textfile/scramble.h"
 
@@ -24,10 +25,7 @@ void CheckVersionLine(const SourceText& source, bool course, std::vector<Issue>&
 
 std::string IndexBytes(const std::vector<int32_t>& entries) {
   std::string bytes;
-  for (int32_t entry : entries) {
-    const auto value = static_cast<uint32_t>(entry);
-    for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>((value >> shift) & 0xFF);
-  }
+  for (int32_t entry : entries) pf::AppendLe32(bytes, static_cast<uint32_t>(entry));
   return bytes;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/byte_order.h"
 #include "platform/font.h"
 #include "platform/sjis.h"
 
@@ -13,16 +14,6 @@ constexpr uint32_t kPixelBytes = kSize * kSize * 4;
 constexpr uint32_t kMaskBytes = kSize * 4;
 constexpr uint32_t kInfoBytes = 40;
 constexpr uint32_t kImageOffset = 6 + 16;
-
-void PutU16(std::string& out, uint32_t v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>(v >> 8 & 0xFF);
-}
-
-void PutU32(std::string& out, uint32_t v) {
-  PutU16(out, v & 0xFFFF);
-  PutU16(out, v >> 16);
-}
 
 // The glyph doubled, as rows of 32 on/off pixels, top first.
 bool GlyphDot(const pf::Glyph& g, int x, int y) {
@@ -37,23 +28,23 @@ std::string BuildFavicon() {
   std::string sjis = pf::Sjis("英");
   const pf::Glyph& glyph = pf::GlyphOf(static_cast<uint8_t>(sjis[0]), static_cast<uint8_t>(sjis[1]));
   std::string ico;
-  PutU16(ico, 0);
-  PutU16(ico, 1);
-  PutU16(ico, 1);
+  pf::AppendLe16(ico, 0);
+  pf::AppendLe16(ico, 1);
+  pf::AppendLe16(ico, 1);
   ico += static_cast<char>(kSize);
   ico += static_cast<char>(kSize);
   ico += std::string(2, '\0');
-  PutU16(ico, 1);
-  PutU16(ico, 32);
-  PutU32(ico, kInfoBytes + kPixelBytes + kMaskBytes);
-  PutU32(ico, kImageOffset);
-  PutU32(ico, kInfoBytes);
-  PutU32(ico, kSize);
-  PutU32(ico, kSize * 2);
-  PutU16(ico, 1);
-  PutU16(ico, 32);
-  PutU32(ico, 0);
-  PutU32(ico, kPixelBytes);
+  pf::AppendLe16(ico, 1);
+  pf::AppendLe16(ico, 32);
+  pf::AppendLe32(ico, kInfoBytes + kPixelBytes + kMaskBytes);
+  pf::AppendLe32(ico, kImageOffset);
+  pf::AppendLe32(ico, kInfoBytes);
+  pf::AppendLe32(ico, kSize);
+  pf::AppendLe32(ico, kSize * 2);
+  pf::AppendLe16(ico, 1);
+  pf::AppendLe16(ico, 32);
+  pf::AppendLe32(ico, 0);
+  pf::AppendLe32(ico, kPixelBytes);
   ico += std::string(16, '\0');
   for (int y = kSize - 1; y >= 0; --y) {
     for (int x = 0; x < kSize; ++x) {

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "media/mag_format.h"
+#include "platform/byte_order.h"
 
 namespace pictool {
 namespace {
@@ -11,10 +12,6 @@ using namespace media::mag;
 
 // The free text before the header: signature, machine, user name (18 bytes), end of comment.
 constexpr std::string_view kFreeText = "MAKI02  PAVOpictool           \x1A";
-
-void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>((value >> (8 * i)) & 0xFF));
-}
 
 // The picture as units of four MAG pixel values (high nibble leftmost), padded with 0 at the right.
 class Units {
@@ -96,16 +93,16 @@ std::vector<uint8_t> EncodeMag(const IndexedImage& image, MagStatistics* statist
   const uint32_t flagA = kHeaderBytes + kPaletteBytes;
   const uint32_t flagB = flagA + static_cast<uint32_t>(s.flagA.size());
   const uint32_t pixels = flagB + static_cast<uint32_t>(s.flagB.size());
-  PutLe(out, 0, 4);  // header start, machine code, machine flags, screen mode (16 colours, 400 lines)
-  PutLe(out, 0, 2);
-  PutLe(out, 0, 2);
-  PutLe(out, static_cast<uint32_t>(image.width - 1), 2);
-  PutLe(out, static_cast<uint32_t>(image.height - 1), 2);
-  PutLe(out, flagA, 4);
-  PutLe(out, flagB, 4);
-  PutLe(out, static_cast<uint32_t>(s.flagB.size()), 4);
-  PutLe(out, pixels, 4);
-  PutLe(out, static_cast<uint32_t>(s.pixels.size()), 4);
+  pf::AppendLe32(out, 0);  // header start, machine code, machine flags, screen mode (16 colours, 400 lines)
+  pf::AppendLe16(out, 0);
+  pf::AppendLe16(out, 0);
+  pf::AppendLe16(out, static_cast<uint16_t>(image.width - 1));
+  pf::AppendLe16(out, static_cast<uint16_t>(image.height - 1));
+  pf::AppendLe32(out, flagA);
+  pf::AppendLe32(out, flagB);
+  pf::AppendLe32(out, static_cast<uint32_t>(s.flagB.size()));
+  pf::AppendLe32(out, pixels);
+  pf::AppendLe32(out, static_cast<uint32_t>(s.pixels.size()));
   for (int m = 0; m < 16; ++m) {  // the entry of MAG value m is the colour stored as ColourOf(m)
     const pf::Rgb4& c = image.palette[ColourOf(static_cast<uint8_t>(m))];
     out.insert(out.end(), {static_cast<uint8_t>(c.g * 17), static_cast<uint8_t>(c.r * 17),

@@ -2,19 +2,16 @@
 
 #include <initializer_list>
 
+#include "platform/byte_order.h"
+
 namespace pictool {
 namespace {
-
-void PutLe16(std::vector<uint8_t>& out, int value) {
-  out.push_back(static_cast<uint8_t>(value & 0xFF));
-  out.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
-}
 
 // The header and every row's planes in the given order of weights.
 std::vector<uint8_t> EncodeRows(const IndexedImage& image, std::initializer_list<int> weights) {
   std::vector<uint8_t> out;
-  PutLe16(out, image.width - 1);
-  PutLe16(out, image.height - 1);
+  pf::AppendLe16(out, static_cast<uint16_t>(image.width - 1));
+  pf::AppendLe16(out, static_cast<uint16_t>(image.height - 1));
   const int bytesPerRow = (image.width - 1) / 8 + 1;
   for (int y = 0; y < image.height; ++y)
     for (int weight : weights)
