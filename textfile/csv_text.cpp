@@ -56,13 +56,21 @@ void Reader::EndRecord(int end, void* self) {
   record = Record{};
 }
 
+// libcsv grows the buffer of the field it reads by a fixed block (128 bytes unless told), so a
+// long field would be copied over and over as it grows. The bytes are parsed in pieces, and
+// before each the block is set to the buffer's present size: the buffer at least doubles when it
+// grows, and a field of n bytes costs a few times n bytes of copying.
 void Reader::Parse(std::string_view bytes) {
-  if (error_ != Error::kNone) return;
-  const size_t parsed =
-      csv_parse(&parser_->state, bytes.data(), bytes.size(), TakeField, EndRecord, this);
-  if (parsed == bytes.size()) return;
-  if (csv_error(&parser_->state) != CSV_EPARSE) throw std::bad_alloc();  // a field beyond memory
-  error_ = Error::kMisplacedQuote;
+  constexpr size_t kPiece = 65536, kSmallestBlock = 128;
+  for (size_t at = 0; at < bytes.size() && error_ == Error::kNone; at += kPiece) {
+    const std::string_view piece = bytes.substr(at, kPiece);
+    csv_set_blk_size(&parser_->state, std::max(kSmallestBlock, parser_->state.entry_size));
+    const size_t parsed =
+        csv_parse(&parser_->state, piece.data(), piece.size(), TakeField, EndRecord, this);
+    if (parsed == piece.size()) continue;
+    if (csv_error(&parser_->state) != CSV_EPARSE) throw std::bad_alloc();  // a field beyond memory
+    error_ = Error::kMisplacedQuote;
+  }
 }
 
 void Reader::Feed(std::string_view bytes) {
