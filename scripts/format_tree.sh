@@ -42,7 +42,7 @@ RENAMES=(
   measure=Measure run=Run step=Step note=Note shown=Shown openTable=OpenTable
   studentCourse=StudentCourse workDirectory=WorkDirectory openIndex=OpenIndex
   bytes=Bytes change=Change key=Key screen=Screen size=Size table=Table
-  failures=Failures problem=Problem read=Read
+  failures=Failures problem=Problem read=Read compare=Compare
   # the state of the console and of the graphics library (g_g mechanically)
   g=g_state
 )
