@@ -1,4 +1,4 @@
-// Appending many records at once (a teacher's import): the records go in through Db_Append
+// Appending many records at once (a teacher's import): the records go in through DbAppend
 // under one exclusive lock as one write (table_sharing.h), which ends with the batch: the
 // files then hold every record of it, or, when any record fails (a full disk, an index found
 // damaged, a key already in a unique index), none of it.
@@ -21,7 +21,7 @@ struct DbIndex;
 
 // What a record source gives at each step: a record image in the buffer, the end of the
 // records, or a failure of its own (then the batch is undone).
-enum class DbSourceStep { Record, End, Failed };
+enum class DbSourceStep { kRecord, kEnd, kFailed };
 using DbRecordSource = std::function<DbSourceStep(uint8_t* data)>;
 
 // Appends the record images (record length - 1 bytes each) in order, ending any write the
@@ -29,9 +29,10 @@ using DbRecordSource = std::function<DbSourceStep(uint8_t* data)>;
 // the table: all of them, or 0 when any failed (every file is then put back as it was).
 // The blocks of one index a batch keeps in memory (8 MiB).
 constexpr size_t kDbBatchCachedBlocks = 16384;
-size_t Db_AppendBatch(DbArea* area, const DbRecordSource& next, size_t cachedBlocks = kDbBatchCachedBlocks);
-size_t Db_AppendBatch(DbArea* area, const std::vector<std::vector<uint8_t>>& records);
+size_t DbAppendBatch(
+    DbArea* area, const DbRecordSource& next, size_t cachedBlocks = kDbBatchCachedBlocks);
+size_t DbAppendBatch(DbArea* area, const std::vector<std::vector<uint8_t>>& records);
 
 // The key an index of the area files a record image under, as an append would; false when the
 // index's expression makes no key of the table. The table's record buffer is used on the way.
-bool Db_KeyOfImage(DbArea* area, const DbIndex* index, const uint8_t* data, uint8_t* key);
+bool DbKeyOfImage(DbArea* area, const DbIndex* index, const uint8_t* data, uint8_t* key);

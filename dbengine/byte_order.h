@@ -8,7 +8,7 @@
 
 #include "platform/byte_order.h"
 
-inline uint16_t Le_Get16(const uint8_t* p) { return pf::ReadLe16(p); }
-inline uint32_t Le_Get32(const uint8_t* p) { return pf::ReadLe32(p); }
-inline void Le_Put16(uint8_t* p, uint16_t v) { pf::WriteLe16(p, v); }
-inline void Le_Put32(uint8_t* p, uint32_t v) { pf::WriteLe32(p, v); }
+inline uint16_t LeGet16(const uint8_t* p) { return pf::ReadLe16(p); }
+inline uint32_t LeGet32(const uint8_t* p) { return pf::ReadLe32(p); }
+inline void LePut16(uint8_t* p, uint16_t v) { pf::WriteLe16(p, v); }
+inline void LePut32(uint8_t* p, uint32_t v) { pf::WriteLe32(p, v); }

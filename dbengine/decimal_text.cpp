@@ -7,38 +7,35 @@
 namespace {
 
 // Copies the number's characters (sign, digits, at most one point) into a clean string.
-std::string numberCharacters(const uint8_t* text, size_t length, bool allowFraction)
-{
-    length = std::min(length, kDbMaxNumberText);
-    size_t i = 0;
-    while (i < length && text[i] == ' ') ++i;
-    std::string clean;
-    if (i < length && (text[i] == '-' || text[i] == '+')) clean += static_cast<char>(text[i++]);
-    bool point = false;
-    for (; i < length; ++i) {
-        char c = static_cast<char>(text[i]);
-        if (c >= '0' && c <= '9') {
-            clean += c;
-        } else if (c == '.' && allowFraction && !point) {
-            point = true;
-            clean += c;
-        } else {
-            break;
-        }
+std::string NumberCharacters(const uint8_t* text, size_t length, bool allowFraction) {
+  length = std::min(length, kDbMaxNumberText);
+  size_t i = 0;
+  while (i < length && text[i] == ' ') ++i;
+  std::string clean;
+  if (i < length && (text[i] == '-' || text[i] == '+')) clean += static_cast<char>(text[i++]);
+  bool point = false;
+  for (; i < length; ++i) {
+    char c = static_cast<char>(text[i]);
+    if (c >= '0' && c <= '9') {
+      clean += c;
+    } else if (c == '.' && allowFraction && !point) {
+      point = true;
+      clean += c;
+    } else {
+      break;
     }
-    return clean;
+  }
+  return clean;
 }
 
 }  // namespace
 
-double Db_DecimalValue(const uint8_t* text, size_t length)
-{
-    std::string clean = numberCharacters(text, length, true);
-    return clean.empty() ? 0.0 : std::strtod(clean.c_str(), nullptr);
+double DbDecimalValue(const uint8_t* text, size_t length) {
+  std::string clean = NumberCharacters(text, length, true);
+  return clean.empty() ? 0.0 : std::strtod(clean.c_str(), nullptr);
 }
 
-long Db_DecimalInteger(const uint8_t* text, size_t length)
-{
-    std::string clean = numberCharacters(text, length, false);
-    return clean.empty() ? 0 : std::strtol(clean.c_str(), nullptr, 10);
+long DbDecimalInteger(const uint8_t* text, size_t length) {
+  std::string clean = NumberCharacters(text, length, false);
+  return clean.empty() ? 0 : std::strtol(clean.c_str(), nullptr, 10);
 }

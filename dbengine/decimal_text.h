@@ -12,5 +12,5 @@
 
 constexpr size_t kDbMaxNumberText = 31;
 
-double Db_DecimalValue(const uint8_t* text, size_t length);
-long Db_DecimalInteger(const uint8_t* text, size_t length);
+double DbDecimalValue(const uint8_t* text, size_t length);
+long DbDecimalInteger(const uint8_t* text, size_t length);

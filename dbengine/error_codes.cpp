@@ -11,20 +11,19 @@
 namespace {
 
 struct FileFailure {
-    int systemError = 0;
-    std::string path;
+  int systemError = 0;
+  std::string path;
 };
 
 FileFailure g_pendingFailure;  // noted, not yet taken by an error
 DbErrorScope* g_innermost = nullptr;
-DbError g_lastError = DbError::None;
+DbError g_lastError = DbError::kNone;
 int g_quietScopes = 0;
 int g_quietErrors = 0;  // errors raised while a quiet scope lived
 unsigned g_raised = 0;  // errors raised and recorded so far
 
-const char* reasonOf(int systemError)
-{
-    switch (systemError) {
+const char* ReasonOf(int systemError) {
+  switch (systemError) {
     case ENOSPC:
     case EDQUOT: return "the disk is full";
     case EACCES:
@@ -34,60 +33,58 @@ const char* reasonOf(int systemError)
     case ENOENT: return "there is no such file";
     case EIO: return "the disk reported an input/output error";
     case EMLINK:
-        return "it has other names (hard links); a new copy under this name would part it from "
-               "them, so it was left as it is";
+      return "it has other names (hard links); a new copy under this name would part it from "
+             "them, so it was left as it is";
     default: return nullptr;
-    }
+  }
 }
 
 // A file written beside its real name (file_replace.h: "dir/.NAME.<process>.<n>.tmp") is
 // named by the real one, which is what the person at the keyboard knows.
-std::string fileDescription(const std::string& path)
-{
-    static const std::regex beside(R"(^(.*/)?\.(.+)\.[0-9]+\.[0-9]+\.tmp$)");
-    std::smatch parts;
-    if (std::regex_match(path, parts, beside))
-        return parts[1].str() + parts[2].str() + " (its new copy, written beside it)";
-    static const std::regex sortFile(R"(.*\.\$\$[0-9]+$)");
-    if (std::regex_match(path, sortFile)) return path + " (a sort file of an index build)";
-    return path;
+std::string FileDescription(const std::string& path) {
+  static const std::regex beside(R"(^(.*/)?\.(.+)\.[0-9]+\.[0-9]+\.tmp$)");
+  std::smatch parts;
+  if (std::regex_match(path, parts, beside))
+    return parts[1].str() + parts[2].str() + " (its new copy, written beside it)";
+  static const std::regex sortFile(R"(.*\.\$\$[0-9]+$)");
+  if (std::regex_match(path, sortFile)) return path + " (a sort file of an index build)";
+  return path;
 }
 
-std::string describe(const FileFailure& failure)
-{
-    if (failure.systemError == 0) return "";
-    const char* reason = reasonOf(failure.systemError);
-    return fileDescription(failure.path) + ": " + (reason ? reason : std::strerror(failure.systemError));
+std::string Describe(const FileFailure& failure) {
+  if (failure.systemError == 0) return "";
+  const char* reason = ReasonOf(failure.systemError);
+  return FileDescription(failure.path) + ": " +
+         (reason ? reason : std::strerror(failure.systemError));
 }
 
 }  // namespace
 
-void Db_RaiseError(DbError code)
-{
-    FileFailure failure = std::move(g_pendingFailure);
-    g_pendingFailure = {};
-    if (g_quietScopes > 0) {
-        ++g_quietErrors;
-        return;
-    }
-    g_lastError = code;
-    ++g_raised;
-    if (g_innermost && g_innermost->failures_.size() < DbErrorScope::kKept)
-        g_innermost->failures_.push_back({code, describe(failure)});
+void DbRaiseError(DbError code) {
+  FileFailure failure = std::move(g_pendingFailure);
+  g_pendingFailure = {};
+  if (g_quietScopes > 0) {
+    ++g_quietErrors;
+    return;
+  }
+  g_lastError = code;
+  ++g_raised;
+  if (g_innermost && g_innermost->failures_.size() < DbErrorScope::kKept)
+    g_innermost->failures_.push_back({code, Describe(failure)});
 }
 
 DbErrorScope::DbErrorScope() : outer_(std::exchange(g_innermost, this)) {}
 DbErrorScope::~DbErrorScope() { g_innermost = outer_; }
-std::vector<DbFailure> DbErrorScope::take() { return std::exchange(failures_, {}); }
+std::vector<DbFailure> DbErrorScope::Take() { return std::exchange(failures_, {}); }
 
-DbError Db_LastError() { return g_lastError; }
-unsigned Db_ErrorCount() { return g_raised; }
+DbError DbLastError() { return g_lastError; }
+unsigned DbErrorCount() { return g_raised; }
 
-void Db_ClearError() { g_lastError = DbError::None; }
+void DbClearError() { g_lastError = DbError::kNone; }
 
 DbQuietErrors::DbQuietErrors() : before_(g_quietErrors) { ++g_quietScopes; }
 DbQuietErrors::~DbQuietErrors() { --g_quietScopes; }
-bool DbQuietErrors::any() const { return g_quietErrors != before_; }
+bool DbQuietErrors::Any() const { return g_quietErrors != before_; }
 
 namespace {
 
@@ -106,26 +103,28 @@ const DbErrorText kTexts[] = {
     {"DBE_STRUCT", "the structure file is not usable", "構造ファイルが正しくない"},
     {"DBE_READ", "read error, or the file is damaged", "ファイルｒｅａｄエラー"},
     {"DBE_WRITE", "write error", "ファイルｗｒｉｔｅエラー"},
-    {"DBE_KEYEXPR", "the index key expression does not fit the table", "インデックスのキー表現式が不正"},
+    {"DBE_KEYEXPR", "the index key expression does not fit the table",
+        "インデックスのキー表現式が不正"},
     {"DBE_LOCKED", "another program kept the table locked past the wait (--wait)",
-     "ファイルがロックされている"},
+        "ファイルがロックされている"},
 };
 
 }  // namespace
 
-const DbErrorText& Db_ErrorText(int number)
-{
-    constexpr int kLastCode = static_cast<int>(DbError::Locked);
-    static_assert(std::size(kTexts) == kLastCode + 1, "one entry per code");
-    return kTexts[number >= 1 && number <= kLastCode ? number : 0];
+const DbErrorText& DbErrorTextOf(int number) {
+  constexpr int kLastCode = static_cast<int>(DbError::kLocked);
+  static_assert(std::size(kTexts) == kLastCode + 1, "one entry per code");
+  return kTexts[number >= 1 && number <= kLastCode ? number : 0];
 }
 
-void Db_NoteFileFailure(int systemError, const std::string& path) { g_pendingFailure = {systemError, path}; }
+void DbNoteFileFailure(int systemError, const std::string& path) {
+  g_pendingFailure = {systemError, path};
+}
 
-void Db_NoteFileFailure(int systemError, int fileDescriptor)
-{
-    char target[4096];
-    std::string link = "/proc/self/fd/" + std::to_string(fileDescriptor);
-    ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
-    Db_NoteFileFailure(systemError, n > 0 ? std::string(target, static_cast<size_t>(n)) : "(unknown file)");
+void DbNoteFileFailure(int systemError, int fileDescriptor) {
+  char target[4096];
+  std::string link = "/proc/self/fd/" + std::to_string(fileDescriptor);
+  ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+  DbNoteFileFailure(
+      systemError, n > 0 ? std::string(target, static_cast<size_t>(n)) : "(unknown file)");
 }

@@ -20,8 +20,8 @@ constexpr size_t kDbSortBufferSize = 24576;
 constexpr size_t kDbMergeAreaSize = 8192;
 
 struct DbRun {
-    uint32_t count;   // items in the run
-    uint64_t offset;  // where its first item lies in the file that holds it
+  uint32_t count;   // items in the run
+  uint64_t offset;  // where its first item lies in the file that holds it
 };
 
 // Negative, zero or positive, like memcmp, for two items.
@@ -33,50 +33,49 @@ using DbSortPreamble = std::function<bool(std::FILE* file)>;
 
 // What the most recent sort did: items sorted, runs of the first phase, merge passes.
 struct DbSortReport {
-    uint32_t items = 0;
-    uint32_t runs = 0;
-    int passes = 0;
+  uint32_t items = 0;
+  uint32_t runs = 0;
+  int passes = 0;
 };
-DbSortReport Db_LastSortReport();
+DbSortReport DbLastSortReport();
 
 // The two runs of a merge are read through these, a large piece of the file at a time, and
 // handed to their areas from there. A sort keeps one pair for all its merges.
 struct DbMergeReaders {
-    IoChunkReader a;
-    IoChunkReader b;
+  IoChunkReader a;
+  IoChunkReader b;
 };
 
 // Merges runs a and b of the source into the target at its current position. Returns true
 // when it FAILED (a short read raises DBE_READ, a short write DBE_WRITE).
-bool Ndx_Merge(std::FILE* source, std::FILE* target, const DbRun& a, const DbRun& b,
-               uint8_t* work, size_t itemSize, const DbItemCompare& compare,
-               DbMergeReaders& readers);
+bool NdxMerge(std::FILE* source, std::FILE* target, const DbRun& a, const DbRun& b, uint8_t* work,
+    size_t itemSize, const DbItemCompare& compare, DbMergeReaders& readers);
 
 // One sort of itemCount items of itemSize bytes, laid out from byte `start` of the files.
 class DbExternalSort {
-public:
-    DbExternalSort(size_t itemSize, uint64_t start, DbItemCompare compare);
+ public:
+  DbExternalSort(size_t itemSize, uint64_t start, DbItemCompare compare);
 
-    // False when the work memory could not be had (DBE_NOMEM raised).
-    bool ready() const { return !work_.empty() && readers_; }
-    // The first phase: reads every item and writes the sorted runs to the first file.
-    bool writeRuns(DbSortFiles& files, uint32_t itemCount, const DbItemSource& next,
-                   const DbSortPreamble& preamble);
-    // Merge passes until one run is left. Returns the number (0 or 1) of the file holding
-    // it, or -1 after a failure.
-    int mergeAll(DbSortFiles& files, const DbSortPreamble& preamble);
+  // False when the work memory could not be had (DBE_NOMEM raised).
+  bool Ready() const { return !work_.empty() && readers_; }
+  // The first phase: reads every item and writes the sorted runs to the first file.
+  bool WriteRuns(DbSortFiles& files, uint32_t itemCount, const DbItemSource& next,
+      const DbSortPreamble& preamble);
+  // Merge passes until one run is left. Returns the number (0 or 1) of the file holding
+  // it, or -1 after a failure.
+  int MergeAll(DbSortFiles& files, const DbSortPreamble& preamble);
 
-private:
-    bool mergePass(std::FILE* source, std::FILE* target);
-    bool copyRun(std::FILE* source, std::FILE* target, const DbRun& run);
-    bool sortAndWrite(std::FILE* file, uint32_t count);
+ private:
+  bool MergePass(std::FILE* source, std::FILE* target);
+  bool CopyRun(std::FILE* source, std::FILE* target, const DbRun& run);
+  bool SortAndWrite(std::FILE* file, uint32_t count);
 
-    size_t itemSize_;
-    size_t areaSize_;
-    uint32_t itemsPerRun_;
-    uint64_t start_;
-    DbItemCompare compare_;
-    std::vector<uint8_t> work_;
-    std::unique_ptr<DbMergeReaders> readers_;
-    std::vector<DbRun> runs_;
+  size_t itemSize_;
+  size_t areaSize_;
+  uint32_t itemsPerRun_;
+  uint64_t start_;
+  DbItemCompare compare_;
+  std::vector<uint8_t> work_;
+  std::unique_ptr<DbMergeReaders> readers_;
+  std::vector<DbRun> runs_;
 };

@@ -16,10 +16,10 @@
 // the new tree. The new file is written beside the index's name and renamed over it when it
 // is complete; until then (and after any failure) the old file and header stay as they were.
 // A bad expression (DBE_KEYEXPR) stops before anything is touched. False after an error was raised.
-bool Ndx_Build(DbTable* table, DbIndex* index);
+bool NdxBuild(DbTable* table, DbIndex* index);
 
 // Writes a new tree from `count` sorted items (record number + key) read from `sorted`.
 // In a unique index only the first item of each key is kept. The tree goes to a file beside
 // the index's name, which then replaces it (the stream is the new file's); false after an
 // error, with the old file untouched.
-bool Ndx_Bulkload(DbIndex* index, std::FILE* sorted, uint32_t count, size_t itemSize);
+bool NdxBulkload(DbIndex* index, std::FILE* sorted, uint32_t count, size_t itemSize);

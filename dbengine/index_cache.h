@@ -18,34 +18,34 @@
 constexpr size_t kNdxCachedBlockSize = 512;
 
 class NdxBlockCache {
-public:
-    using Image = std::array<uint8_t, kNdxCachedBlockSize>;
-    // Writes `count` neighbouring blocks from `first` on; false when that failed.
-    using BlockWriter = std::function<bool(uint32_t first, const uint8_t* images, size_t count)>;
-    // Told of each block before it is written, with what the file holds there when the cache
-    // knows it (the block was read, or written, before it changed), else none.
-    using BeforeWrite = std::function<void(uint32_t block, const uint8_t* inFile)>;
+ public:
+  using Image = std::array<uint8_t, kNdxCachedBlockSize>;
+  // Writes `count` neighbouring blocks from `first` on; false when that failed.
+  using BlockWriter = std::function<bool(uint32_t first, const uint8_t* images, size_t count)>;
+  // Told of each block before it is written, with what the file holds there when the cache
+  // knows it (the block was read, or written, before it changed), else none.
+  using BeforeWrite = std::function<void(uint32_t block, const uint8_t* inFile)>;
 
-    // The held image of a block, or none.
-    const uint8_t* find(uint32_t block) const;
-    // Keeps a block as it is in the file (unless it is held already).
-    void keep(uint32_t block, const uint8_t* image);
-    // Keeps a changed block that is not in the file yet.
-    void change(uint32_t block, const uint8_t* image);
-    bool hasChanges() const { return !changed_.empty(); }
-    size_t held() const { return blocks_.size(); }
-    // Writes every changed block; they count as written when all of it went well.
-    bool writeChanges(const BeforeWrite& before, const BlockWriter& write);
-    // Forgets everything, changes included (after the file was replaced or restored).
-    void clear();
+  // The held image of a block, or none.
+  const uint8_t* Find(uint32_t block) const;
+  // Keeps a block as it is in the file (unless it is held already).
+  void Keep(uint32_t block, const uint8_t* image);
+  // Keeps a changed block that is not in the file yet.
+  void Change(uint32_t block, const uint8_t* image);
+  bool HasChanges() const { return !changed_.empty(); }
+  size_t Held() const { return blocks_.size(); }
+  // Writes every changed block; they count as written when all of it went well.
+  bool WriteChanges(const BeforeWrite& before, const BlockWriter& write);
+  // Forgets everything, changes included (after the file was replaced or restored).
+  void Clear();
 
-private:
-    struct Entry {
-        Image image;
-        bool changed = false;
-        bool inFile = false;             // the image is what the file holds (read or written)
-        std::unique_ptr<Image> original;  // what the file holds, for a changed block when known
-    };
-    std::unordered_map<uint32_t, Entry> blocks_;
-    std::vector<uint32_t> changed_;  // the changed blocks, each once
+ private:
+  struct Entry {
+    Image image;
+    bool changed = false;
+    bool inFile = false;              // the image is what the file holds (read or written)
+    std::unique_ptr<Image> original;  // what the file holds, for a changed block when known
+  };
+  std::unordered_map<uint32_t, Entry> blocks_;
+  std::vector<uint32_t> changed_;  // the changed blocks, each once
 };

@@ -16,15 +16,15 @@
 #include "dbengine/table_file.h"
 
 struct DbIndexCheck {
-    std::vector<std::string> problems;  // empty when the index is consistent
-    uint32_t entries = 0;                // leaf entries
-    uint32_t blocks = 0;                 // tree blocks reached from the root
-    int depth = 0;                       // levels, the root's included
+  std::vector<std::string> problems;  // empty when the index is consistent
+  uint32_t entries = 0;               // leaf entries
+  uint32_t blocks = 0;                // tree blocks reached from the root
+  int depth = 0;                      // levels, the root's included
 };
 
 // Reads the table and the index file; the index's buffers are left without a position.
-DbIndexCheck Db_CheckIndex(DbTable* table, DbIndex* index);
+DbIndexCheck DbCheckIndex(DbTable* table, DbIndex* index);
 
 // The same, after checking that the index's key expression makes its keys (type and length)
 // from this table's fields; when it does not, that is the one problem reported.
-DbIndexCheck Db_CheckIndexOfTable(DbTable* table, DbIndex* index);
+DbIndexCheck DbCheckIndexOfTable(DbTable* table, DbIndex* index);

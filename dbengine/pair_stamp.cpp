@@ -16,41 +16,38 @@ constexpr size_t kStampSize = 24;
 constexpr char kStampMark[4] = {'T', 'S', 'T', 'M'};
 static_assert(kStampAt + kStampSize == kNdxBlockSize);
 
-void put64(uint8_t* at, uint64_t value)
-{
-    Le_Put32(at, static_cast<uint32_t>(value));
-    Le_Put32(at + 4, static_cast<uint32_t>(value >> 32));
+void Put64(uint8_t* at, uint64_t value) {
+  LePut32(at, static_cast<uint32_t>(value));
+  LePut32(at + 4, static_cast<uint32_t>(value >> 32));
 }
 
 // The stamp of the table file as it is now; false when the file cannot be asked.
-bool stampOf(DbTable* table, std::array<uint8_t, kStampSize>& stamp)
-{
-    struct stat info {};
-    if (!table->stream || fstat(fileno(table->stream), &info) != 0) return false;
-    uint64_t modified = static_cast<uint64_t>(info.st_mtim.tv_sec) * 1000000000u +
-                        static_cast<uint64_t>(info.st_mtim.tv_nsec);
-    std::memcpy(stamp.data(), kStampMark, sizeof kStampMark);
-    Le_Put32(stamp.data() + 4, Dbf_RecCount(table));
-    put64(stamp.data() + 8, static_cast<uint64_t>(info.st_size));
-    put64(stamp.data() + 16, modified);
-    return true;
+bool StampOf(DbTable* table, std::array<uint8_t, kStampSize>& stamp) {
+  struct stat info {};
+  if (!table->stream || fstat(fileno(table->stream), &info) != 0) return false;
+  uint64_t modified = static_cast<uint64_t>(info.st_mtim.tv_sec) * 1000000000u +
+                      static_cast<uint64_t>(info.st_mtim.tv_nsec);
+  std::memcpy(stamp.data(), kStampMark, sizeof kStampMark);
+  LePut32(stamp.data() + 4, DbfRecCount(table));
+  Put64(stamp.data() + 8, static_cast<uint64_t>(info.st_size));
+  Put64(stamp.data() + 16, modified);
+  return true;
 }
 
 }  // namespace
 
-void Db_StampIndexes(DbArea* area)
-{
-    std::array<uint8_t, kStampSize> stamp{};
-    if (!stampOf(area->table, stamp)) return;
-    for (int i = 0; i < area->indexCount; ++i) {
-        DbIndex* index = area->indexes[i];
-        std::memcpy(index->header + kStampAt, stamp.data(), kStampSize);
-        Io_WriteAt(index->stream, kStampAt, stamp.data(), kStampSize);
-    }
+void DbStampIndexes(DbArea* area) {
+  std::array<uint8_t, kStampSize> stamp{};
+  if (!StampOf(area->table, stamp)) return;
+  for (int i = 0; i < area->indexCount; ++i) {
+    DbIndex* index = area->indexes[i];
+    std::memcpy(index->header + kStampAt, stamp.data(), kStampSize);
+    IoWriteAt(index->stream, kStampAt, stamp.data(), kStampSize);
+  }
 }
 
-bool Db_StampAgrees(DbTable* table, const DbIndex* index)
-{
-    std::array<uint8_t, kStampSize> stamp{};
-    return stampOf(table, stamp) && std::memcmp(index->header + kStampAt, stamp.data(), kStampSize) == 0;
+bool DbStampAgrees(DbTable* table, const DbIndex* index) {
+  std::array<uint8_t, kStampSize> stamp{};
+  return StampOf(table, stamp) &&
+         std::memcmp(index->header + kStampAt, stamp.data(), kStampSize) == 0;
 }

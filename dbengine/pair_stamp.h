@@ -25,6 +25,6 @@ struct DbTable;
 // After a write of the area ended with every file on disk: each open index of the area gets
 // the table's stamp, in its header block in memory and in the file. Not put on disk by itself:
 // a stamp lost in a power failure only makes the next check a full one.
-void Db_StampIndexes(DbArea* area);
+void DbStampIndexes(DbArea* area);
 // Whether the index's stamp agrees with the table file as it is now.
-bool Db_StampAgrees(DbTable* table, const DbIndex* index);
+bool DbStampAgrees(DbTable* table, const DbIndex* index);

@@ -11,67 +11,63 @@
 namespace {
 
 struct StructureFields {
-    const DbField* name;
-    const DbField* type;
-    const DbField* length;
-    const DbField* decimals;
+  const DbField* name;
+  const DbField* type;
+  const DbField* length;
+  const DbField* decimals;
 };
 
-bool findStructureFields(const DbTable* structure, StructureFields& out)
-{
-    out.name = Dbf_Field(structure, "FIELD_NAME");
-    out.type = Dbf_Field(structure, "FIELD_TYPE");
-    out.length = Dbf_Field(structure, "FIELD_LEN");
-    out.decimals = Dbf_Field(structure, "FIELD_DEC");
-    return out.name && out.type && out.length && out.decimals;
+bool FindStructureFields(const DbTable* structure, StructureFields& out) {
+  out.name = DbfField(structure, "FIELD_NAME");
+  out.type = DbfField(structure, "FIELD_TYPE");
+  out.length = DbfField(structure, "FIELD_LEN");
+  out.decimals = DbfField(structure, "FIELD_DEC");
+  return out.name && out.type && out.length && out.decimals;
 }
 
 // Reads the structure record in the buffer into a field description. A length outside 1-255
 // or an empty name cannot make a usable table, so such a record is refused.
-bool readFieldSpec(const DbTable* structure, const StructureFields& f, DbFieldSpec& fieldSpec)
-{
-    const uint8_t* rec = structure->record.data();
-    fieldSpec = DbFieldSpec{};
-    for (size_t i = 0; i < 10 && i < f.name->length; ++i) {
-        char c = static_cast<char>(rec[f.name->offset + i]);
-        if (c == ' ' || c == '\0') break;
-        fieldSpec.name[i] = c;
-    }
-    fieldSpec.type = f.type->length > 0 ? static_cast<char>(rec[f.type->offset]) : ' ';
-    long length = Db_DecimalInteger(rec + f.length->offset, f.length->length);
-    long decimals = Db_DecimalInteger(rec + f.decimals->offset, f.decimals->length);
-    fieldSpec.length = static_cast<uint8_t>(length);
-    fieldSpec.decimals = static_cast<uint8_t>(decimals);
-    return fieldSpec.name[0] != '\0' && length >= 1 && length <= 255 && decimals >= 0 &&
-           decimals <= 255;
+bool ReadFieldSpec(const DbTable* structure, const StructureFields& f, DbFieldSpec& fieldSpec) {
+  const uint8_t* rec = structure->record.data();
+  fieldSpec = DbFieldSpec{};
+  for (size_t i = 0; i < 10 && i < f.name->length; ++i) {
+    char c = static_cast<char>(rec[f.name->offset + i]);
+    if (c == ' ' || c == '\0') break;
+    fieldSpec.name[i] = c;
+  }
+  fieldSpec.type = f.type->length > 0 ? static_cast<char>(rec[f.type->offset]) : ' ';
+  long length = DbDecimalInteger(rec + f.length->offset, f.length->length);
+  long decimals = DbDecimalInteger(rec + f.decimals->offset, f.decimals->length);
+  fieldSpec.length = static_cast<uint8_t>(length);
+  fieldSpec.decimals = static_cast<uint8_t>(decimals);
+  return fieldSpec.name[0] != '\0' && length >= 1 && length <= 255 && decimals >= 0 &&
+         decimals <= 255;
 }
 
-bool readSpecs(DbTable* structure, std::vector<DbFieldSpec>& fieldSpecs)
-{
-    StructureFields fields{};
-    if (!findStructureFields(structure, fields)) return false;
-    uint32_t count = Dbf_RecCount(structure);
-    for (uint32_t r = 1; r <= count; ++r) {
-        Dbf_Read(structure, r);
-        DbFieldSpec fieldSpec{};
-        if (structure->cachedRecord != r || !readFieldSpec(structure, fields, fieldSpec)) return false;
-        fieldSpecs.push_back(fieldSpec);
-    }
-    return true;
+bool ReadSpecs(DbTable* structure, std::vector<DbFieldSpec>& fieldSpecs) {
+  StructureFields fields{};
+  if (!FindStructureFields(structure, fields)) return false;
+  uint32_t count = DbfRecCount(structure);
+  for (uint32_t r = 1; r <= count; ++r) {
+    DbfRead(structure, r);
+    DbFieldSpec fieldSpec{};
+    if (structure->cachedRecord != r || !ReadFieldSpec(structure, fields, fieldSpec)) return false;
+    fieldSpecs.push_back(fieldSpec);
+  }
+  return true;
 }
 
 }  // namespace
 
-DbArea* Db_CreateFrom(const std::string& path, const std::string& structurePath)
-{
-    DbTable* structure = Dbf_Open(structurePath);
-    if (!structure) return nullptr;
-    std::vector<DbFieldSpec> fieldSpecs;
-    bool usable = readSpecs(structure, fieldSpecs);
-    Dbf_Close(structure);
-    if (!usable) {
-        Db_RaiseError(DbError::Structure);
-        return nullptr;
-    }
-    return Db_Create(path, fieldSpecs.data(), static_cast<int>(fieldSpecs.size()));
+DbArea* DbCreateFrom(const std::string& path, const std::string& structurePath) {
+  DbTable* structure = DbfOpen(structurePath);
+  if (!structure) return nullptr;
+  std::vector<DbFieldSpec> fieldSpecs;
+  bool usable = ReadSpecs(structure, fieldSpecs);
+  DbfClose(structure);
+  if (!usable) {
+    DbRaiseError(DbError::kStructure);
+    return nullptr;
+  }
+  return DbCreate(path, fieldSpecs.data(), static_cast<int>(fieldSpecs.size()));
 }

@@ -11,4 +11,4 @@ struct DbArea;
 
 // Creates the table at path with the fields listed in the structure file and opens it as a
 // work area. None when the structure file is missing or unusable (DBE_STRUCT) or creation fails.
-DbArea* Db_CreateFrom(const std::string& path, const std::string& structurePath);
+DbArea* DbCreateFrom(const std::string& path, const std::string& structurePath);

@@ -1,8 +1,8 @@
 // One open dBASE III table file (.DBF): header, field descriptors, a one-record buffer and
 // the record-level operations. A record write goes to the file at once, except that appended
 // records go through the stream's buffer and reach the file together (at the latest at the
-// next read, flush or close); the 32-byte header and the end marker wait for Dbf_Flush or
-// Dbf_Close.
+// next read, flush or close); the 32-byte header and the end marker wait for DbfFlush or
+// DbfClose.
 //
 // File layout (integers little-endian):
 //   0      1   version 3
@@ -40,39 +40,39 @@ constexpr size_t kDbfMaxFields = 2046;  // the header length must fit in 16 bits
 
 // A field as callers ask for it at creation: 14 bytes.
 struct DbFieldSpec {
-    char name[11];     // NUL-terminated
-    char type;         // 'C', 'N', 'D', ...
-    uint8_t length;
-    uint8_t decimals;
+  char name[11];  // NUL-terminated
+  char type;      // 'C', 'N', 'D', ...
+  uint8_t length;
+  uint8_t decimals;
 };
 static_assert(sizeof(DbFieldSpec) == 14);
 
 // A field of an open table, with its place in the record buffer.
 struct DbField {
-    char name[11];     // always NUL-terminated in memory
-    char type;
-    uint8_t length;
-    uint8_t decimals;
-    uint16_t offset;   // position in the record buffer; the first field starts at 1
+  char name[11];  // always NUL-terminated in memory
+  char type;
+  uint8_t length;
+  uint8_t decimals;
+  uint16_t offset;  // position in the record buffer; the first field starts at 1
 };
 
 class DbJournal;  // the journal of the write in progress (write_journal.h)
 
 struct DbTable {
-    std::string name;                  // the path as given
-    std::FILE* stream = nullptr;       // open for update
-    uint8_t header[kDbfHeaderSize] = {};
-    std::vector<uint8_t> descriptors;  // field count x 32 bytes, as read or written
-    std::vector<DbField> fields;
-    int16_t fieldCount = 0;
-    std::vector<uint8_t> record;       // record length bytes, deletion byte first
-    uint32_t cachedRecord = 0;         // record held by the buffer; 0 = none
-    bool modified = false;             // makes close stamp the date
-    bool headerDirty = false;          // makes flush rewrite header and end marker
-    bool readOnly = false;             // opened for reading only
-    int lockMode = 0;                  // the lock held: 0 none, else a DbLockMode
-    bool keepWriteFlag = false;        // the write flag stays set until an index is rebuilt
-    DbJournal* journal = nullptr;      // the running write's, under the exclusive lock
+  std::string name;             // the path as given
+  std::FILE* stream = nullptr;  // open for update
+  uint8_t header[kDbfHeaderSize] = {};
+  std::vector<uint8_t> descriptors;  // field count x 32 bytes, as read or written
+  std::vector<DbField> fields;
+  int16_t fieldCount = 0;
+  std::vector<uint8_t> record;   // record length bytes, deletion byte first
+  uint32_t cachedRecord = 0;     // record held by the buffer; 0 = none
+  bool modified = false;         // makes close stamp the date
+  bool headerDirty = false;      // makes flush rewrite header and end marker
+  bool readOnly = false;         // opened for reading only
+  int lockMode = 0;              // the lock held: 0 none, else a DbLockMode
+  bool keepWriteFlag = false;    // the write flag stays set until an index is rebuilt
+  DbJournal* journal = nullptr;  // the running write's, under the exclusive lock
 };
 
 // Header byte 14: set while a write is in progress (the dBASE family's incomplete-transaction
@@ -82,52 +82,52 @@ constexpr size_t kDbfWriteFlag = 14;
 // The date of the last update stamped into the header: the local date unless a source is set
 // (the drill program sets its platform clock).
 struct DbDate {
-    int year, month, day;
+  int year, month, day;
 };
-void Db_SetDateSource(std::function<DbDate()> source);
+void DbSetDateSource(std::function<DbDate()> source);
 
-DbTable* Dbf_Open(const std::string& path);
+DbTable* DbfOpen(const std::string& path);
 // Opens for the work area: read-only when asked, and a header count beyond the file is
 // accepted (the repair of table_sharing.h deals with it).
-DbTable* Dbf_OpenForArea(const std::string& path, bool readOnly);
+DbTable* DbfOpenForArea(const std::string& path, bool readOnly);
 // Reads header and field descriptors again (another program may have written); false after
 // raising DBE_READ when they are not usable.
-bool Dbf_Reload(DbTable* table);
+bool DbfReload(DbTable* table);
 // Writes the 32-byte header image at once.
-void Dbf_WriteHeader(DbTable* table);
+void DbfWriteHeader(DbTable* table);
 // Stamps the date of the last update into the header image.
-void Dbf_StampDate(DbTable* table);
-DbTable* Dbf_Create(const std::string& path, const DbFieldSpec* fieldSpecs, int count);
-void Dbf_Read(DbTable* table, int64_t recno);
-void Dbf_Write(DbTable* table, int64_t recno);
+void DbfStampDate(DbTable* table);
+DbTable* DbfCreate(const std::string& path, const DbFieldSpec* fieldSpecs, int count);
+void DbfRead(DbTable* table, int64_t recno);
+void DbfWrite(DbTable* table, int64_t recno);
 // Stores the record buffer as a new last record (record count + 1) and counts it. Appended
 // records go through the stream's buffer and reach the file together.
-void Dbf_Append(DbTable* table);
-void Dbf_Delete(DbTable* table, int64_t recno);
-void Dbf_Recall(DbTable* table, int64_t recno);
-bool Dbf_Deleted(DbTable* table, int64_t recno);
-void Dbf_Pack(DbTable* table);
-void Dbf_Copy(DbTable* source, DbTable* target);
-const DbField* Dbf_Field(const DbTable* table, const char* name);
-void Dbf_Flush(DbTable* table);
-void Dbf_Close(DbTable* table);
+void DbfAppend(DbTable* table);
+void DbfDelete(DbTable* table, int64_t recno);
+void DbfRecall(DbTable* table, int64_t recno);
+bool DbfDeleted(DbTable* table, int64_t recno);
+void DbfPack(DbTable* table);
+void DbfCopy(DbTable* source, DbTable* target);
+const DbField* DbfField(const DbTable* table, const char* name);
+void DbfFlush(DbTable* table);
+void DbfClose(DbTable* table);
 
-uint32_t Dbf_RecCount(const DbTable* table);
-void Dbf_SetRecCount(DbTable* table, uint32_t count);
-uint16_t Dbf_HeaderLength(const DbTable* table);
-uint16_t Dbf_RecordLength(const DbTable* table);
+uint32_t DbfRecCount(const DbTable* table);
+void DbfSetRecCount(DbTable* table, uint32_t count);
+uint16_t DbfHeaderLength(const DbTable* table);
+uint16_t DbfRecordLength(const DbTable* table);
 // Where record n starts in the file.
-uint64_t Dbf_RecordOffset(const DbTable* table, uint32_t recno);
+uint64_t DbfRecordOffset(const DbTable* table, uint32_t recno);
 // Cuts the file just after the last record (the end marker returns at the next flush).
-bool Dbf_CutAfterLastRecord(DbTable* table);
+bool DbfCutAfterLastRecord(DbTable* table);
 
 // The table in a running write (write_journal.h). Joining keeps what the table holds now: its
 // header, the file's size and what follows the records (the end marker, or another program's
 // few bytes); every record is kept before its first overwrite. A table joined again (its file
 // was replaced by a rename) starts from the new file. After a put-back the header in memory is
 // the one the write began with.
-void Dbf_JoinWrite(DbTable* table, DbJournal* journal);
+void DbfJoinWrite(DbTable* table, DbJournal* journal);
 // Whether the table is in a write that has stopped after a failure: writes do nothing then.
-bool Db_WritesStopped(const DbTable* table);
+bool DbWritesStopped(const DbTable* table);
 // Whether header byte 14 (kDbfWriteFlag) was set when the running write began.
-bool Dbf_FlaggedAtWriteStart(const DbTable* table);
+bool DbfFlaggedAtWriteStart(const DbTable* table);

@@ -26,166 +26,158 @@ constexpr int kLongestPauseMs = 20;
 constexpr int kMostReopens = 10;
 
 // Waits for the lock as table_sharing.h says; false after the wait limit.
-bool waitForLock(int fd, int mode)
-{
-    auto start = std::chrono::steady_clock::now();
-    bool noticed = false;
-    int pauseMs = 1;
-    auto endNotice = [&] {
-        if (noticed && g_waitNotice) g_waitNotice(false);
-    };
-    for (;;) {
-        if (TryFileLock(fd, mode) != DbLockAttempt::kBusy) {
-            endNotice();
-            return true;
-        }
-        double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (g_waitLimit >= 0 && waited >= g_waitLimit) {
-            endNotice();
-            return false;
-        }
-        if (!noticed && waited >= kNoticeAfterSeconds) {
-            noticed = true;
-            if (g_waitNotice) g_waitNotice(true);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
-        pauseMs = std::min(pauseMs * 2, kLongestPauseMs);
+bool WaitForLock(int fd, int mode) {
+  auto start = std::chrono::steady_clock::now();
+  bool noticed = false;
+  int pauseMs = 1;
+  auto endNotice = [&] {
+    if (noticed && g_waitNotice) g_waitNotice(false);
+  };
+  for (;;) {
+    if (TryFileLock(fd, mode) != DbLockAttempt::kBusy) {
+      endNotice();
+      return true;
     }
+    double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (g_waitLimit >= 0 && waited >= g_waitLimit) {
+      endNotice();
+      return false;
+    }
+    if (!noticed && waited >= kNoticeAfterSeconds) {
+      noticed = true;
+      if (g_waitNotice) g_waitNotice(true);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    pauseMs = std::min(pauseMs * 2, kLongestPauseMs);
+  }
 }
 
-void unlockFile(std::FILE* stream)
-{
-    if (stream) TryFileLock(fileno(stream), 0);
+void UnlockFile(std::FILE* stream) {
+  if (stream) TryFileLock(fileno(stream), 0);
 }
 
 // Another program renamed a new file over the name (pack, reindex, a new table).
-bool replacedOnDisk(std::FILE* stream, const std::string& name)
-{
-    struct stat open {}, named {};
-    if (!stream || fstat(fileno(stream), &open) != 0 || stat(name.c_str(), &named) != 0) return false;
-    return open.st_ino != named.st_ino || open.st_dev != named.st_dev;
+bool ReplacedOnDisk(std::FILE* stream, const std::string& name) {
+  struct stat open {
+  }, named{};
+  if (!stream || fstat(fileno(stream), &open) != 0 || stat(name.c_str(), &named) != 0) return false;
+  return open.st_ino != named.st_ino || open.st_dev != named.st_dev;
 }
 
-bool reopen(std::FILE*& stream, const std::string& name, bool readOnly)
-{
-    std::FILE* fresh = std::fopen(name.c_str(), readOnly ? "rb" : "r+b");
-    if (!fresh) {
-        Db_NoteFileFailure(errno, name);
-        Db_RaiseError(DbError::NoFile);
-        return false;
-    }
-    Io_Close(stream);
-    stream = fresh;
-    return true;
+bool Reopen(std::FILE*& stream, const std::string& name, bool readOnly) {
+  std::FILE* fresh = std::fopen(name.c_str(), readOnly ? "rb" : "r+b");
+  if (!fresh) {
+    DbNoteFileFailure(errno, name);
+    DbRaiseError(DbError::kNoFile);
+    return false;
+  }
+  IoClose(stream);
+  stream = fresh;
+  return true;
 }
 
 // Brings the area up to date with the files after the lock was taken.
-bool refresh(DbArea* area)
-{
-    if (!Dbf_Reload(area->table)) return false;
-    for (int i = 0; i < area->indexCount; ++i) {
-        DbIndex* index = area->indexes[i];
-        if (replacedOnDisk(index->stream, index->name) && !reopen(index->stream, index->name, index->readOnly))
-            return false;
-        if (!Ndx_Reload(index)) return false;
-    }
-    return true;
+bool Refresh(DbArea* area) {
+  if (!DbfReload(area->table)) return false;
+  for (int i = 0; i < area->indexCount; ++i) {
+    DbIndex* index = area->indexes[i];
+    if (ReplacedOnDisk(index->stream, index->name) &&
+        !Reopen(index->stream, index->name, index->readOnly))
+      return false;
+    if (!NdxReload(index)) return false;
+  }
+  return true;
 }
 
 // Takes the lock from none; false (nothing held) after an error was raised.
-bool acquire(DbArea* area, int mode)
-{
-    DbTable* table = area->table;
-    for (int reopens = 0;; ++reopens) {
-        if (!waitForLock(fileno(table->stream), mode)) {
-            Db_RaiseError(DbError::Locked);
-            return false;
-        }
-        if (reopens == kMostReopens || !replacedOnDisk(table->stream, table->name)) break;
-        unlockFile(table->stream);
-        if (!reopen(table->stream, table->name, table->readOnly)) return false;
+bool Acquire(DbArea* area, int mode) {
+  DbTable* table = area->table;
+  for (int reopens = 0;; ++reopens) {
+    if (!WaitForLock(fileno(table->stream), mode)) {
+      DbRaiseError(DbError::kLocked);
+      return false;
     }
-    table->lockMode = mode;
-    if (refresh(area)) return true;
-    unlockFile(table->stream);
-    table->lockMode = 0;
-    return false;
+    if (reopens == kMostReopens || !ReplacedOnDisk(table->stream, table->name)) break;
+    UnlockFile(table->stream);
+    if (!Reopen(table->stream, table->name, table->readOnly)) return false;
+  }
+  table->lockMode = mode;
+  if (Refresh(area)) return true;
+  UnlockFile(table->stream);
+  table->lockMode = 0;
+  return false;
 }
 
-void release(DbArea* area)
-{
-    unlockFile(area->table->stream);
-    area->table->lockMode = 0;
+void Release(DbArea* area) {
+  UnlockFile(area->table->stream);
+  area->table->lockMode = 0;
 }
 
 // A program died in a write: repaired under the exclusive lock, then back to `mode`.
-bool repairIfNeeded(DbArea* area, int mode)
-{
-    DbTable* table = area->table;
-    if (!Db_TableNeedsRepair(table)) return true;
-    if (table->readOnly) {
-        Db_ReadAsRepaired(area);
-        return true;
-    }
-    if (mode == static_cast<int>(DbLockMode::Shared)) {
-        release(area);
-        if (!acquire(area, static_cast<int>(DbLockMode::Exclusive))) return false;
-    }
-    if (Db_TableNeedsRepair(table)) Db_RepairTable(area);
-    if (mode == static_cast<int>(DbLockMode::Shared)) {
-        TryFileLock(fileno(table->stream), mode);  // converting a held lock never waits
-        table->lockMode = mode;
-    }
+bool RepairIfNeeded(DbArea* area, int mode) {
+  DbTable* table = area->table;
+  if (!DbTableNeedsRepair(table)) return true;
+  if (table->readOnly) {
+    DbReadAsRepaired(area);
     return true;
+  }
+  if (mode == static_cast<int>(DbLockMode::kShared)) {
+    Release(area);
+    if (!Acquire(area, static_cast<int>(DbLockMode::kExclusive))) return false;
+  }
+  if (DbTableNeedsRepair(table)) DbRepairTable(area);
+  if (mode == static_cast<int>(DbLockMode::kShared)) {
+    TryFileLock(fileno(table->stream), mode);  // converting a held lock never waits
+    table->lockMode = mode;
+  }
+  return true;
 }
 
 }  // namespace
 
-void Db_SetLockWait(double seconds) { g_waitLimit = seconds; }
-double Db_LockWait() { return g_waitLimit; }
-void Db_SetLockWaitNotice(std::function<void(bool waiting)> notice) { g_waitNotice = std::move(notice); }
-
-void Db_ReleaseLock(DbArea* area)
-{
-    if (area->table->lockMode == 0) return;
-    Db_EndWrite(area);
-    release(area);
+void DbSetLockWait(double seconds) { g_waitLimit = seconds; }
+double DbLockWait() { return g_waitLimit; }
+void DbSetLockWaitNotice(std::function<void(bool waiting)> notice) {
+  g_waitNotice = std::move(notice);
 }
 
-DbLock::DbLock(DbArea* area, DbLockMode mode) : area_(area)
-{
-    DbTable* table = area->table;
-    int wanted = static_cast<int>(mode);
-    previous_ = table->lockMode;
-    if (previous_ >= wanted) {
-        held_ = true;
-        return;
-    }
-    if (wanted == static_cast<int>(DbLockMode::Exclusive) && table->readOnly) {
-        Db_RaiseError(DbError::Write);
-        return;
-    }
-    if (previous_ != 0) release(area);  // a shared lock is let go before the exclusive one
-    held_ = acquire(area, wanted) && repairIfNeeded(area, wanted);
-    if (!held_ && table->lockMode != 0) release(area);
-    if (!held_ && previous_ != 0) acquire(area, previous_);
+void DbReleaseLock(DbArea* area) {
+  if (area->table->lockMode == 0) return;
+  DbEndWrite(area);
+  Release(area);
 }
 
-DbLock::~DbLock()
-{
-    if (!held_) return;
-    DbTable* table = area_->table;
-    if (table->lockMode == previous_) return;
-    Db_EndWrite(area_);
-    if (previous_ == 0) {
-        release(area_);
-        return;
-    }
-    TryFileLock(fileno(table->stream), previous_);  // the shared lock back, atomically
-    table->lockMode = previous_;
+DbLock::DbLock(DbArea* area, DbLockMode mode) : area_(area) {
+  DbTable* table = area->table;
+  int wanted = static_cast<int>(mode);
+  previous_ = table->lockMode;
+  if (previous_ >= wanted) {
+    held_ = true;
+    return;
+  }
+  if (wanted == static_cast<int>(DbLockMode::kExclusive) && table->readOnly) {
+    DbRaiseError(DbError::kWrite);
+    return;
+  }
+  if (previous_ != 0) Release(area);  // a shared lock is let go before the exclusive one
+  held_ = Acquire(area, wanted) && RepairIfNeeded(area, wanted);
+  if (!held_ && table->lockMode != 0) Release(area);
+  if (!held_ && previous_ != 0) Acquire(area, previous_);
 }
 
-void Db_Commit(DbArea* area)
-{
-    if (area->table->lockMode == static_cast<int>(DbLockMode::Exclusive)) Db_EndWrite(area);
+DbLock::~DbLock() {
+  if (!held_) return;
+  DbTable* table = area_->table;
+  if (table->lockMode == previous_) return;
+  DbEndWrite(area_);
+  if (previous_ == 0) {
+    Release(area_);
+    return;
+  }
+  TryFileLock(fileno(table->stream), previous_);  // the shared lock back, atomically
+  table->lockMode = previous_;
+}
+
+void DbCommit(DbArea* area) {
+  if (area->table->lockMode == static_cast<int>(DbLockMode::kExclusive)) DbEndWrite(area);
 }

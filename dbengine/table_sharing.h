@@ -29,7 +29,7 @@
 //
 // Writes. The first write under an exclusive lock starts a write: header byte 14 of the table
 // (the incomplete-transaction flag of the dBASE family, zero in a table at rest) is set and put
-// on disk before anything else changes. Releasing the exclusive lock, or Db_Commit, ends the
+// on disk before anything else changes. Releasing the exclusive lock, or DbCommit, ends the
 // write: the index blocks and headers go to disk, then the table's records, then its header
 // with the new record count, the date of the last update and the flag cleared, then that too.
 // The engine remembers what each changed record and index block held before, so the first
@@ -51,7 +51,7 @@
 // The same repair of the table runs when a table from elsewhere has bytes after its records
 // that are not the end marker. An index that does not match its table (tree damaged, a
 // record's key missing) is rebuilt when it is opened. What was repaired is kept, one English
-// sentence each, in Db_Repairs(area); a program may show it (dbftool) or not (the drill
+// sentence each, in DbRepairs(area); a program may show it (dbftool) or not (the drill
 // program). A read-only area writes nothing and says so in the same list, but reads the table
 // as the repair will leave it: the rule gives its record count in memory (worked out again at
 // every lock), and an index that the next writer would rebuild is read through a copy built
@@ -75,55 +75,54 @@
 #include "dbengine/file_lock.h"
 #include "dbengine/table_file.h"
 
-enum class DbLockMode { Shared = 1, Exclusive = kDbLockExclusive };
+enum class DbLockMode { kShared = 1, kExclusive = kDbLockExclusive };
 
 struct DbArea;
 
-enum class DbOpenMode { ReadWrite, ReadOnly };
+enum class DbOpenMode { kReadWrite, kReadOnly };
 
 // How long a lock is waited for: seconds, or a negative number for ever (the default).
-void Db_SetLockWait(double seconds);
-double Db_LockWait();
+void DbSetLockWait(double seconds);
+double DbLockWait();
 // Called with true once a wait for a lock has lasted about a second, with false when it ends.
-void Db_SetLockWaitNotice(std::function<void(bool waiting)> notice);
+void DbSetLockWaitNotice(std::function<void(bool waiting)> notice);
 
 // Holds the area's table lock while it lives; it must end before its area is closed. held() is false when the lock could not be had
 // (the wait limit passed: DBE_LOCKED raised; or an exclusive lock on a read-only area:
 // DBE_WRITE raised); the caller then must not go on.
 class DbLock {
-public:
-    DbLock(DbArea* area, DbLockMode mode);
-    ~DbLock();
-    DbLock(const DbLock&) = delete;
-    DbLock& operator=(const DbLock&) = delete;
-    bool held() const { return held_; }
+ public:
+  DbLock(DbArea* area, DbLockMode mode);
+  ~DbLock();
+  DbLock(const DbLock&) = delete;
+  DbLock& operator=(const DbLock&) = delete;
+  bool Held() const { return held_; }
 
-private:
-    DbArea* area_;
-    int previous_ = 0;  // the area's lock before this one: 0 none, else a DbLockMode
-    bool held_ = false;
+ private:
+  DbArea* area_;
+  int previous_ = 0;  // the area's lock before this one: 0 none, else a DbLockMode
+  bool held_ = false;
 };
 
 // A flush point inside a long exclusive lock (a batch of appends): ends the running write as
 // releasing the lock would, so that everything so far is on disk and consistent, and keeps
 // the lock. The next write starts a new one.
-void Db_Commit(DbArea* area);
+void DbCommit(DbArea* area);
 
-// Opens a table as Db_Use does, read-only when asked (then every write raises DBE_WRITE, and
-// no repair is made). None after an error, as Db_Use.
-DbArea* Db_Open(const std::string& path, DbOpenMode mode);
+// Opens a table as DbUse does, read-only when asked (then every write raises DBE_WRITE, and
+// no repair is made). None after an error, as DbUse.
+DbArea* DbOpen(const std::string& path, DbOpenMode mode);
 
-// Opens an index as Db_SetIndex does; when it is missing, unreadable or does not belong to the
+// Opens an index as DbSetIndex does; when it is missing, unreadable or does not belong to the
 // table, builds it afresh from the expression instead (noted in the repairs). 0 after an error.
-int Db_UseIndex(DbArea* area, const std::string& path, const std::string& expression,
-                bool unique);
+int DbUseIndex(DbArea* area, const std::string& path, const std::string& expression, bool unique);
 
 // Creates a table and its index as one pair: both are written beside their names, and the
 // table appears under its name only when it is complete, locked by this program until its
 // index is in place. When another program created the table first, that table is opened
-// instead (with Db_UseIndex). None after an error.
-DbArea* Db_CreatePair(const std::string& tablePath, const DbFieldSpec* fieldSpecs, int count,
-                      const std::string& indexPath, const std::string& expression, bool unique);
+// instead (with DbUseIndex). None after an error.
+DbArea* DbCreatePair(const std::string& tablePath, const DbFieldSpec* fieldSpecs, int count,
+    const std::string& indexPath, const std::string& expression, bool unique);
 
 // What opening and locking this area repaired so far, one sentence each.
-const std::vector<std::string>& Db_Repairs(const DbArea* area);
+const std::vector<std::string>& DbRepairs(const DbArea* area);

@@ -11,4 +11,4 @@
 // Writes the table's records (deleted ones included) ordered by the bytes of one field to
 // targetPath, with the table's own header and descriptors. Equal values come out in no
 // defined order. A missing field raises DBE_NOKEY and writes nothing.
-void Db_Sort(DbTable* table, const std::string& targetPath, const char* fieldName);
+void DbSort(DbTable* table, const std::string& targetPath, const char* fieldName);

@@ -11,20 +11,20 @@
 
 constexpr size_t kDbSortFileBuffer = 262144;
 
-std::string Db_TempName(const std::string& target, int number);  // number 1 or 2
+std::string DbTempName(const std::string& target, int number);  // number 1 or 2
 
 struct DbSortFiles {
-    std::string names[2];
-    std::FILE* files[2] = {nullptr, nullptr};
-    std::unique_ptr<char[]> buffers[2];  // the streams' buffers; they outlive the streams
+  std::string names[2];
+  std::FILE* files[2] = {nullptr, nullptr};
+  std::unique_ptr<char[]> buffers[2];  // the streams' buffers; they outlive the streams
 
-    DbSortFiles() = default;
-    DbSortFiles(const DbSortFiles&) = delete;
-    DbSortFiles& operator=(const DbSortFiles&) = delete;
-    ~DbSortFiles();
+  DbSortFiles() = default;
+  DbSortFiles(const DbSortFiles&) = delete;
+  DbSortFiles& operator=(const DbSortFiles&) = delete;
+  ~DbSortFiles();
 
-    // Creates (truncating) both files; raises code 5 and leaves none behind on failure.
-    bool create(const std::string& target);
-    // Closes file i and keeps it on disk (the table sort renames it to its target).
-    bool keep(int i);
+  // Creates (truncating) both files; raises code 5 and leaves none behind on failure.
+  bool Create(const std::string& target);
+  // Closes file i and keeps it on disk (the table sort renames it to its target).
+  bool Keep(int i);
 };

@@ -30,7 +30,7 @@ void DbJournal::Keep(const void* owner, uint64_t offset, size_t length, const ui
   std::vector<uint8_t> image(length);
   if (now)
     std::copy(now, now + length, image.begin());
-  else if (!Io_ReadAt(file->stream, offset, image.data(), length))
+  else if (!IoReadAt(file->stream, offset, image.data(), length))
     return;
   file->images.emplace(offset, std::move(image));
 }
@@ -44,17 +44,17 @@ const std::vector<uint8_t>* DbJournal::Kept(const void* owner, uint64_t offset) 
 
 bool DbJournal::PutBack(const File& file) {
   if (!file.stream) return true;
-  bool whole = Io_Truncate(file.stream, file.sizeAtStart);
+  bool whole = IoTruncate(file.stream, file.sizeAtStart);
   const std::vector<uint8_t>* header = nullptr;
   for (const auto& [offset, image] : file.images) {
     if (offset == 0)
       header = &image;
     else
-      whole &= Io_WriteAt(file.stream, offset, image.data(), image.size());
+      whole &= IoWriteAt(file.stream, offset, image.data(), image.size());
   }
-  whole &= Io_Commit(file.stream);
+  whole &= IoCommit(file.stream);
   if (whole && header)
-    whole = Io_WriteAt(file.stream, 0, header->data(), header->size()) && Io_Commit(file.stream);
+    whole = IoWriteAt(file.stream, 0, header->data(), header->size()) && IoCommit(file.stream);
   return whole;
 }
 
@@ -71,5 +71,5 @@ void DbJournal::StopAndPutBack() {
 void FailWrite(DbJournal* journal) {
   if (journal && journal->Stopped()) return;
   if (journal) journal->StopAndPutBack();
-  Db_RaiseError(DbError::Write);
+  DbRaiseError(DbError::kWrite);
 }

@@ -14,19 +14,19 @@ struct DbArea;
 // Holds the exclusive lock and a running write for one work-area operation. ok() is false
 // when either could not be had, or an earlier write of the same lock failed.
 class DbWriteScope {
-public:
-    explicit DbWriteScope(DbArea* area);
-    bool ok() const { return ok_; }
+ public:
+  explicit DbWriteScope(DbArea* area);
+  bool Ok() const { return ok_; }
 
-private:
-    DbLock lock_;
-    bool ok_;
+ private:
+  DbLock lock_;
+  bool ok_;
 };
 
 // Starts the area's write unless one runs: the table and its indexes join a new journal, and
 // the write flag goes on disk. False after raising DBE_WRITE when that fails.
-bool Db_BeginWrite(DbArea* area);
+bool DbBeginWrite(DbArea* area);
 // Ends the area's running write (table_sharing.h). Nothing when none runs.
-void Db_EndWrite(DbArea* area);
+void DbEndWrite(DbArea* area);
 // Ends the running write and lets go of the area's lock (when the area is closed).
-void Db_ReleaseLock(DbArea* area);
+void DbReleaseLock(DbArea* area);

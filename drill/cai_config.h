@@ -14,14 +14,14 @@ struct CaiConfig {
   bool answerUnderline = true;
   // Shift-JIS; a configured title is cut or padded to 27 bytes, the default is kept as it is.
   std::string programTitle;
-  int choices = 5;           // 1..5
-  int passMark = 80;         // 1..100
+  int choices = 5;    // 1..5
+  int passMark = 80;  // 1..100
   bool passMarkGiven = false;
   int frameStyle = kFrameReverse;
-  int questionColour = 2;    // 2 green or 15 white
-  int correctMessageRow = 0; // 2..20, 0 = not given
-  int wrongMessageRow = 0;   // 2..20, 0 = not given
-  int maxMisses = 2;         // 1..999
+  int questionColour = 2;     // 2 green or 15 white
+  int correctMessageRow = 0;  // 2..20, 0 = not given
+  int wrongMessageRow = 0;    // 2..20, 0 = not given
+  int maxMisses = 2;          // 1..999
   bool answerSound = true;
   bool music = true;
   bool recordGrades = true;

@@ -40,24 +40,22 @@ std::optional<std::string> ApplyArgument(const std::string& arg, ProgramState& s
       }
       return Bracketed(arg, "<--１桁だけ指定して下さい\n");
     case 'n':
-    case 'x':
-      return Bracketed(arg, "<--このオプションは Ver3.00 以降は使用できません\n");
-    default:
-      return Bracketed(arg, "<--無効なオプションが指定してあります\n");
+    case 'x': return Bracketed(arg, "<--このオプションは Ver3.00 以降は使用できません\n");
+    default: return Bracketed(arg, "<--無効なオプションが指定してあります\n");
   }
 }
 
 }  // namespace
 
-std::optional<std::string> Cai_ParseCommandLine(const std::vector<std::string>& args,
-                                                ProgramState& state) {
+std::optional<std::string> CaiParseCommandLine(
+    const std::vector<std::string>& args, ProgramState& state) {
   if (args.size() > kMaxArguments) return pf::Sjis("オプション・パラメーターの数が多すぎます\n");
   for (const std::string& arg : args)
     if (auto error = ApplyArgument(arg, state)) return error;
   return std::nullopt;
 }
 
-std::optional<std::string> Cai_ReadStudentEnvironment(ProgramState& state) {
+std::optional<std::string> CaiReadStudentEnvironment(ProgramState& state) {
   const char* deleting = std::getenv("PAVO_ROSTER_DELETE");
   state.roster.deleting = !(deleting && std::string_view(deleting) == "no");
   const char* student = std::getenv("PAVO_STUDENT");

@@ -35,7 +35,7 @@ bool YesNo(const char* value) {
 
 // A number in [low, high]; the message when it is outside.
 int Number(const char* value, int low, int high, const char* utf8Message) {
-  int n = Cai_DecimalValue(value);
+  int n = CaiDecimalValue(value);
   if (n < low || n > high) ValueError(utf8Message);
   return n;
 }
@@ -53,48 +53,60 @@ struct ConfigKey {
 // apart (five tokens).
 const std::vector<ConfigKey>& ValueKeys() {
   static const std::vector<ConfigKey> keys = {
-      {"解答下線", [](const char* v, CaiConfig& c, ProgramState&) { c.answerUnderline = YesNo(v); }},
+      {"解答下線",
+          [](const char* v, CaiConfig& c, ProgramState&) { c.answerUnderline = YesNo(v); }},
       {"ＣＡＩタイトル",
-       [](const char* v, CaiConfig& c, ProgramState&) { c.programTitle = pf::SjisFit(v, kProgramTitleBytes); }},
-      {"選択", [](const char* v, CaiConfig& c, ProgramState&) {
-         c.choices = Number(v, 1, 5, "指定できるのは１～５です\n");
-       }},
-      {"合格点", [](const char* v, CaiConfig& c, ProgramState&) {
-         c.passMark = Number(v, 1, 100, "指定できるのは１～１００です\n");
-         c.passMarkGiven = true;
-       }},
-      {"枠", [](const char* v, CaiConfig& c, ProgramState&) {
-         if (Is(v, "リバース"))
-           c.frameStyle = kFrameReverse;
-         else if (Is(v, "罫線"))
-           c.frameStyle = kFrameRuled;
-         else
-           ValueError("枠は、「リバース、罫線」が指定出来ます\n");
-       }},
-      {"問題色", [](const char* v, CaiConfig& c, ProgramState&) {
-         if (Is(v, "白"))
-           c.questionColour = 15;
-         else if (Is(v, "緑"))
-           c.questionColour = 2;
-         else
-           ValueError("色は、白と緑のみ指定出来ます\n");
-       }},
-      {"正解ＭＳＧ位置", [](const char* v, CaiConfig& c, ProgramState&) { c.correctMessageRow = MessageRow(v); }},
-      {"不正解ＭＳＧ位置", [](const char* v, CaiConfig& c, ProgramState&) { c.wrongMessageRow = MessageRow(v); }},
-      {"正解ＭＳＧ", [](const char* v, CaiConfig& c, ProgramState&) { c.correctMessage = pf::SjisFit(v, kMessageBytes); }},
-      {"不正解ＭＳＧ", [](const char* v, CaiConfig& c, ProgramState&) { c.wrongMessage = pf::SjisFit(v, kMessageBytes); }},
-      {"入力最大回数", [](const char* v, CaiConfig& c, ProgramState&) {
-         c.maxMisses = Number(v, 1, 999, "回数は 1～999 です\n");
-       }},
-      {"画面", [](const char* v, CaiConfig&, ProgramState& s) {
-         if (Is(v, "カラー"))
-           s.colourFlag = 1;
-         else if (Is(v, "白黒"))
-           s.colourFlag = 0;
-         else
-           ValueError("カラー、白黒 のどちらかを指定して下さい\n");
-       }},
-      {"正解サウンド", [](const char* v, CaiConfig& c, ProgramState&) { c.answerSound = YesNo(v); }},
+          [](const char* v, CaiConfig& c, ProgramState&) {
+            c.programTitle = pf::SjisFit(v, kProgramTitleBytes);
+          }},
+      {"選択", [](const char* v, CaiConfig& c,
+                   ProgramState&) { c.choices = Number(v, 1, 5, "指定できるのは１～５です\n"); }},
+      {"合格点",
+          [](const char* v, CaiConfig& c, ProgramState&) {
+            c.passMark = Number(v, 1, 100, "指定できるのは１～１００です\n");
+            c.passMarkGiven = true;
+          }},
+      {"枠",
+          [](const char* v, CaiConfig& c, ProgramState&) {
+            if (Is(v, "リバース"))
+              c.frameStyle = kFrameReverse;
+            else if (Is(v, "罫線"))
+              c.frameStyle = kFrameRuled;
+            else
+              ValueError("枠は、「リバース、罫線」が指定出来ます\n");
+          }},
+      {"問題色",
+          [](const char* v, CaiConfig& c, ProgramState&) {
+            if (Is(v, "白"))
+              c.questionColour = 15;
+            else if (Is(v, "緑"))
+              c.questionColour = 2;
+            else
+              ValueError("色は、白と緑のみ指定出来ます\n");
+          }},
+      {"正解ＭＳＧ位置",
+          [](const char* v, CaiConfig& c, ProgramState&) { c.correctMessageRow = MessageRow(v); }},
+      {"不正解ＭＳＧ位置",
+          [](const char* v, CaiConfig& c, ProgramState&) { c.wrongMessageRow = MessageRow(v); }},
+      {"正解ＭＳＧ", [](const char* v, CaiConfig& c,
+                         ProgramState&) { c.correctMessage = pf::SjisFit(v, kMessageBytes); }},
+      {"不正解ＭＳＧ", [](const char* v, CaiConfig& c,
+                           ProgramState&) { c.wrongMessage = pf::SjisFit(v, kMessageBytes); }},
+      {"入力最大回数",
+          [](const char* v, CaiConfig& c, ProgramState&) {
+            c.maxMisses = Number(v, 1, 999, "回数は 1～999 です\n");
+          }},
+      {"画面",
+          [](const char* v, CaiConfig&, ProgramState& s) {
+            if (Is(v, "カラー"))
+              s.colourFlag = 1;
+            else if (Is(v, "白黒"))
+              s.colourFlag = 0;
+            else
+              ValueError("カラー、白黒 のどちらかを指定して下さい\n");
+          }},
+      {"正解サウンド",
+          [](const char* v, CaiConfig& c, ProgramState&) { c.answerSound = YesNo(v); }},
       {"音楽", [](const char* v, CaiConfig& c, ProgramState&) { c.music = YesNo(v); }},
       {"成績記録", [](const char* v, CaiConfig& c, ProgramState&) { c.recordGrades = YesNo(v); }},
   };
@@ -110,7 +122,7 @@ void HandleLine(int tokenCount) {
   const char* key = s.reader.Token(0);
   if (Is(key, "タイトル")) {
     CheckTokenCount(tokenCount, kTitleLineTokens);
-    if (auto error = Cai_AddCourse(s.reader)) throw LineRefused{*error};
+    if (auto error = CaiAddCourse(s.reader)) throw LineRefused{*error};
     return;
   }
   for (const ConfigKey& k : ValueKeys()) {
@@ -119,20 +131,20 @@ void HandleLine(int tokenCount) {
     k.apply(s.reader.Token(1), s.config, s);
     return;
   }
-  if (!Cai_IsCommentOrBlank(s.currentLine.data())) ValueError("識別出来ない行があります\n");
+  if (!CaiIsCommentOrBlank(s.currentLine.data())) ValueError("識別出来ない行があります\n");
 }
 
 }  // namespace
 
-void Cai_ReadConfig(const Cai_Refusal& refuse) {
+void CaiReadConfig(const CaiRefusal& refuse) {
   ProgramState& s = State();
   s.courses.count = 0;
   s.currentLineNumber = 0;
   TextFile file(s.configFileName);
   if (!file.IsOpen()) return;
-  while (Cai_ReadLine(file.Stream(), false) == 0) {
+  while (CaiReadLine(file.Stream(), false) == 0) {
     try {
-      HandleLine(s.reader.Split(Cai_KeySeparators()));
+      HandleLine(s.reader.Split(CaiKeySeparators()));
     } catch (const LineRefused& refused) {
       refuse(refused.message, ErrorMode::kWithLine);
     }

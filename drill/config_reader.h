@@ -1,4 +1,4 @@
-// Cai_ReadConfig: reads the configuration file PAVOCAI1.CFG (or the one the option -c names),
+// CaiReadConfig: reads the configuration file PAVOCAI1.CFG (or the one the option -c names),
 // always from the current directory, into the settings, the course table and the texts and
 // rows of the message windows 5 and 6. A missing file leaves every default.
 //
@@ -12,6 +12,6 @@ namespace cai {
 
 // Every faulty line is refused with its message (the line is the current line); reading goes on
 // with the next line when the refusal returns.
-void Cai_ReadConfig(const Cai_Refusal& refuse = Cai_Error);
+void CaiReadConfig(const CaiRefusal& refuse = CaiError);
 
 }  // namespace cai

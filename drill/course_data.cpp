@@ -7,15 +7,15 @@
 
 namespace cai {
 
-void Cai_ReadCourseData(const Cai_Refusal& refuse) {
+void CaiReadCourseData(const CaiRefusal& refuse) {
   ProgramState& s = State();
-  const std::string path = Cai_DataPath("pavo.dat");
+  const std::string path = CaiDataPath("pavo.dat");
   TextFile file(path);
   if (!file.IsOpen()) {
     refuse(path + pf::Sjis(" ファイルが有りません\n"), ErrorMode::kWithoutLine);
     return;
   }
-  if (Cai_ReadLine(file.Stream(), false) != 0) {
+  if (CaiReadLine(file.Stream(), false) != 0) {
     refuse(pf::Sjis("コース・タイトルがありません"), ErrorMode::kWithoutLine);
     return;
   }
@@ -23,7 +23,7 @@ void Cai_ReadCourseData(const Cai_Refusal& refuse) {
   Mwindow& description = s.windows[kWinCourseDescription];
   s.descriptionLines = 0;
   // Lines beyond the window's twenty are not shown and not read.
-  while (s.descriptionLines < kMaxDescriptionLines && Cai_ReadLine(file.Stream(), false) == 0)
+  while (s.descriptionLines < kMaxDescriptionLines && CaiReadLine(file.Stream(), false) == 0)
     description.SetItem(++s.descriptionLines, s.currentLine.data());
   description.SetRows(s.descriptionLines);
 }

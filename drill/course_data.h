@@ -9,6 +9,6 @@ namespace cai {
 inline constexpr int kMaxDescriptionLines = 20;
 
 // A missing file or a file without line 1 is refused; nothing is read then.
-void Cai_ReadCourseData(const Cai_Refusal& refuse = Cai_Error);
+void CaiReadCourseData(const CaiRefusal& refuse = CaiError);
 
 }  // namespace cai

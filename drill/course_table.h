@@ -19,14 +19,14 @@ inline constexpr int kMarkPassed = 1;
 inline constexpr int kMarkFailed = 2;
 
 struct CourseEntry {
-  bool present = false;          // the problem file was found at start-up
+  bool present = false;  // the problem file was found at start-up
   int mark = kMarkNotTried;
-  bool recordFlag = false;       // "記録する"
-  int scoreCount = 0;            // 0..5
+  bool recordFlag = false;               // "記録する"
+  int scoreCount = 0;                    // 0..5
   std::array<int, kMaxScores> scores{};  // oldest first
-  int type = 0;                  // QuestionType as read (values outside 1..6 kept)
-  std::string baseName;          // Shift-JIS, padded with spaces to 20 bytes
-  std::string title;             // Shift-JIS, padded with spaces to 80 bytes
+  int type = 0;                          // QuestionType as read (values outside 1..6 kept)
+  std::string baseName;                  // Shift-JIS, padded with spaces to 20 bytes
+  std::string title;                     // Shift-JIS, padded with spaces to 80 bytes
 
   // The base name without its padding: the name the course's files are formed from.
   std::string FileBaseName() const;

@@ -18,19 +18,20 @@ std::optional<std::string> TitleFileLineError(int tokenCount) {
   ProgramState& s = State();
   if (Equals(s.reader.Token(0), "タイトル")) {
     if (tokenCount != kTitleLineTokens) return pf::Sjis("パラメーターの数が違います\n");
-    return Cai_AddCourse(s.reader);
+    return CaiAddCourse(s.reader);
   }
-  if (!Cai_IsCommentOrBlank(s.currentLine.data())) return pf::Sjis("PAVO.TITに識別出来ない行があります\n");
+  if (!CaiIsCommentOrBlank(s.currentLine.data()))
+    return pf::Sjis("PAVO.TITに識別出来ない行があります\n");
   return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<std::string> Cai_AddCourse(const Fread& tokens) {
+std::optional<std::string> CaiAddCourse(const Fread& tokens) {
   ProgramState& s = State();
   if (s.courses.count == kMaxCourses) return pf::Sjis("タイトル数は最大２０迄です\n");
   CourseEntry entry;
-  entry.type = Cai_DecimalValue(tokens.Token(2));
+  entry.type = CaiDecimalValue(tokens.Token(2));
   entry.baseName = pf::SjisFit(tokens.Token(3), kBaseNameBytes);
   entry.title = pf::SjisFit(tokens.Token(1), kCourseTitleBytes);
   if (Equals(tokens.Token(4), "記録する"))
@@ -42,12 +43,12 @@ std::optional<std::string> Cai_AddCourse(const Fread& tokens) {
   return std::nullopt;
 }
 
-void Cai_ReadTitles(const Cai_Refusal& refuse) {
+void CaiReadTitles(const CaiRefusal& refuse) {
   ProgramState& s = State();
-  if (TextFile file(Cai_DataPath("PAVO.TIT")); file.IsOpen()) {
+  if (TextFile file(CaiDataPath("PAVO.TIT")); file.IsOpen()) {
     s.courses.count = 0;
-    while (Cai_ReadLine(file.Stream(), false) == 0) {
-      if (auto error = TitleFileLineError(s.reader.Split(Cai_KeySeparators())))
+    while (CaiReadLine(file.Stream(), false) == 0) {
+      if (auto error = TitleFileLineError(s.reader.Split(CaiKeySeparators())))
         refuse(*error, ErrorMode::kWithLine);
     }
   }

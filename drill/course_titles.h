@@ -13,10 +13,10 @@ class Fread;
 
 // Adds the course of a title line just split into five tokens. A 21st course and a record word
 // other than the two allowed add nothing and return the message that the program stops with.
-std::optional<std::string> Cai_AddCourse(const Fread& tokens);
+std::optional<std::string> CaiAddCourse(const Fread& tokens);
 
 // Reads PAVO.TIT (in the problem directory when one was given); then checks that some title
 // line was given in either file. Faulty lines are refused with their message and skipped.
-void Cai_ReadTitles(const Cai_Refusal& refuse = Cai_Error);
+void CaiReadTitles(const CaiRefusal& refuse = CaiError);
 
 }  // namespace cai

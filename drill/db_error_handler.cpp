@@ -14,52 +14,44 @@ const char* const kMessageLabel = "エラーメッセージ ： ";
 // The engine's messages in Shift-JIS, indexed by the code's number (0 for a number that is
 // no code), with the report's heading and label.
 struct ShiftJisTexts {
-    std::vector<std::string> messages;
-    std::string heading, label;
+  std::vector<std::string> messages;
+  std::string heading, label;
 
-    ShiftJisTexts() : heading(text::Sjis(kHeading)), label(text::Sjis(kMessageLabel))
-    {
-        for (int number = 0; number <= Db_ErrorNumber(DbError::Locked); ++number)
-            messages.push_back(text::Sjis(Db_ErrorText(number).japanese));
-    }
+  ShiftJisTexts() : heading(text::Sjis(kHeading)), label(text::Sjis(kMessageLabel)) {
+    for (int number = 0; number <= DbErrorNumber(DbError::kLocked); ++number)
+      messages.push_back(text::Sjis(DbErrorTextOf(number).japanese));
+  }
 };
 
-const ShiftJisTexts& texts()
-{
-    static const ShiftJisTexts converted;
-    return converted;
+const ShiftJisTexts& Texts() {
+  static const ShiftJisTexts converted;
+  return converted;
 }
 
 }  // namespace
 
-const std::string& Cai_DbErrorMessage(DbError code)
-{
-    const std::vector<std::string>& messages = texts().messages;
-    const int number = Db_ErrorNumber(code);
-    return number >= 0 && number < static_cast<int>(messages.size()) ? messages[number] : messages.front();
+const std::string& CaiDbErrorMessage(DbError code) {
+  const std::vector<std::string>& messages = Texts().messages;
+  const int number = DbErrorNumber(code);
+  return number >= 0 && number < static_cast<int>(messages.size()) ? messages[number]
+                                                                   : messages.front();
 }
 
-std::string Cai_DbErrorReport(DbError code)
-{
-    return Cai_DbMessageReport(Cai_DbErrorMessage(code));
+std::string CaiDbErrorReport(DbError code) { return CaiDbMessageReport(CaiDbErrorMessage(code)); }
+
+std::string CaiDbMessageReport(const std::string& sjisMessage) {
+  return Texts().heading + Texts().label + sjisMessage + "\n";
 }
 
-std::string Cai_DbMessageReport(const std::string& sjisMessage)
-{
-    return texts().heading + texts().label + sjisMessage + "\n";
+void CaiPrepareDbErrorTexts() { Texts(); }
+
+void CaiHandleDbError(DbError code, const CaiDbErrorActions& actions) {
+  if (code != DbError::kNoFile) CaiEndWithDbReport(CaiDbErrorMessage(code), actions);
 }
 
-void Cai_PrepareDbErrorTexts() { texts(); }
-
-void Cai_HandleDbError(DbError code, const Cai_DbErrorActions& actions)
-{
-    if (code != DbError::NoFile) Cai_EndWithDbReport(Cai_DbErrorMessage(code), actions);
-}
-
-void Cai_EndWithDbReport(const std::string& sjisMessage, const Cai_DbErrorActions& actions)
-{
-    if (actions.exitCleanup) actions.exitCleanup();
-    if (actions.writeReport) actions.writeReport(Cai_DbMessageReport(sjisMessage));
-    if (actions.waitKey) actions.waitKey();
-    std::exit(1);
+void CaiEndWithDbReport(const std::string& sjisMessage, const CaiDbErrorActions& actions) {
+  if (actions.exitCleanup) actions.exitCleanup();
+  if (actions.writeReport) actions.writeReport(CaiDbMessageReport(sjisMessage));
+  if (actions.waitKey) actions.waitKey();
+  std::exit(1);
 }

@@ -9,27 +9,28 @@
 
 #include "dbengine/dbengine.h"
 
-struct Cai_DbErrorActions {
-    std::function<void()> exitCleanup;                       // the program's shut-down steps
-    std::function<void(const std::string& sjisText)> writeReport;  // Shift-JIS text to show
-    std::function<void()> waitKey;                           // waits for one key
+struct CaiDbErrorActions {
+  std::function<void()> exitCleanup;                             // the program's shut-down steps
+  std::function<void(const std::string& sjisText)> writeReport;  // Shift-JIS text to show
+  std::function<void()> waitKey;                                 // waits for one key
 };
 
 // The message for an engine error code, in Shift-JIS ("??????????" for an unknown code).
-const std::string& Cai_DbErrorMessage(DbError code);
+const std::string& CaiDbErrorMessage(DbError code);
 
 // The report for a code: "\n" + the heading + "\n" + "エラーメッセージ ： " + message + "\n".
-std::string Cai_DbErrorReport(DbError code);
+std::string CaiDbErrorReport(DbError code);
 
 // The same report for a message of the drill program's own (Shift-JIS).
-std::string Cai_DbMessageReport(const std::string& sjisMessage);
+std::string CaiDbMessageReport(const std::string& sjisMessage);
 
 // Converts the texts now, so that a report does not depend on the converter while failing.
-void Cai_PrepareDbErrorTexts();
+void CaiPrepareDbErrorTexts();
 
 // Handles one engine error as described above (does not return except for DBE_NOFILE).
-void Cai_HandleDbError(DbError code, const Cai_DbErrorActions& actions);
+void CaiHandleDbError(DbError code, const CaiDbErrorActions& actions);
 
 // Ends the program as an engine error does, with the message given (Shift-JIS): an engine
 // error's, or the program's own for a grade database that it refuses.
-[[noreturn]] void Cai_EndWithDbReport(const std::string& sjisMessage, const Cai_DbErrorActions& actions);
+[[noreturn]] void CaiEndWithDbReport(
+    const std::string& sjisMessage, const CaiDbErrorActions& actions);

@@ -44,7 +44,7 @@ void PrintMessage(const std::string& message, ErrorMode mode) {
     con::StdoutWrite(pf::Sjis("\n行番号 行内容\n"));
     con::StdoutPrintf("%06d %s\n", s.currentLineNumber, s.currentLine.data());
     con::StdoutPrintf(pf::Sjis("\nエラー内容 ==> %s\n").c_str(), message.c_str());
-    if (!s.currentTextFile.empty()) con::StdoutWrite(Cai_Utf8Hint(s.currentTextFile));
+    if (!s.currentTextFile.empty()) con::StdoutWrite(CaiUtf8Hint(s.currentTextFile));
   } else {
     con::StdoutPrintf("%s\n", message.c_str());
   }
@@ -52,21 +52,24 @@ void PrintMessage(const std::string& message, ErrorMode mode) {
 
 }  // namespace
 
-std::string Cai_Utf8Hint(const std::string& path) {
+std::string CaiUtf8Hint(const std::string& path) {
   std::string head = FileHead(path);
-  if (EncodingOf(WithoutByteOrderMark(WithoutPartialTail(head))) != TextEncoding::kUtf8WithoutShiftJis) return "";
+  if (EncodingOf(WithoutByteOrderMark(WithoutPartialTail(head))) !=
+      TextEncoding::kUtf8WithoutShiftJis)
+    return "";
   return pf::Sjis("※このファイル (") + path +
-         pf::Sjis(") は UTF-8 で書かれていますが、Shift-JIS にない文字があるため\n"
-                  "  Shift-JIS として読みました。その文字を書き換えて下さい。\n");
+         pf::Sjis(
+             ") は UTF-8 で書かれていますが、Shift-JIS にない文字があるため\n"
+             "  Shift-JIS として読みました。その文字を書き換えて下さい。\n");
 }
 
-void Cai_Error(const std::string& message, ErrorMode mode) {
+void CaiError(const std::string& message, ErrorMode mode) {
   con::ClearWindow();
   con::StdoutPrintf("[ %s Ver 4.03 ]\n\n", State().config.programTitle.c_str());
   PrintMessage(message, mode);
   con::StdoutWrite(pf::Sjis("リターンキーを押して下さい\n"));
   con::Getch();
-  Cai_Shutdown();
+  CaiShutdown();
   pf::Exit(1);
 }
 

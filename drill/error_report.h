@@ -10,11 +10,11 @@ namespace cai {
 enum class ErrorMode { kWithoutLine, kWithLine };
 
 // message: Shift-JIS, as a rule ending in a line end.
-[[noreturn]] void Cai_Error(const std::string& message, ErrorMode mode);
+[[noreturn]] void CaiError(const std::string& message, ErrorMode mode);
 
 // The extra lines of the report for a text file saved in UTF-8 with a character that has no
 // Shift-JIS form, which is therefore read as Shift-JIS (textfile/plain_text.h); Shift-JIS, ending
 // in a line end. Empty for any other file.
-std::string Cai_Utf8Hint(const std::string& path);
+std::string CaiUtf8Hint(const std::string& path);
 
 }  // namespace cai

@@ -18,7 +18,7 @@ namespace {
 // The grade files of the problem directory under the names they already have there (a table
 // copied from an MS-DOS disk may be called seitodb.dbf), or under the standard names.
 std::string GradeFilePath(const std::string& name) {
-  std::string path = Cai_DataPath(name);
+  std::string path = CaiDataPath(name);
   std::string existing = dos::FindExisting(path);
   return existing.empty() ? path : existing;
 }
@@ -31,7 +31,7 @@ void ShowLockWait(bool waiting) {
   static bool shown = false;
   ProgramState& s = State();
   if (!waiting) {
-    if (shown) s.crt.Crt_Pop_Scrn();
+    if (shown) s.crt.CrtPopScrn();
     shown = false;
     pf::Present();
     return;
@@ -41,8 +41,8 @@ void ShowLockWait(bool waiting) {
   if (!s.crtReady || window.Width() == 0 || s.crt.Top() + 1 >= Crt::kLevels) return;
   shown = true;
   FillLinesCentred({" ", pf::Sjis(" 成績ファイルを他のパソコンが使っています。お待ち下さい "), " "},
-                   kLockWaitColour, window);
-  s.crt.Crt_Push_Scrn();
+      kLockWaitColour, window);
+  s.crt.CrtPushScrn();
   int current = 1;
   window.Run(current, s.colourFlag, Mwindow::kDrawOnly);
   pf::Present();
@@ -54,9 +54,9 @@ DbDate PlatformDate() {
   return {now.year, now.month, now.day};
 }
 
-Cai_DbErrorActions ReportActions() {
-  Cai_DbErrorActions actions;
-  actions.exitCleanup = [] { Cai_Shutdown(); };
+CaiDbErrorActions ReportActions() {
+  CaiDbErrorActions actions;
+  actions.exitCleanup = [] { CaiShutdown(); };
   actions.writeReport = [](const std::string& sjisText) { con::StdoutWrite(sjisText); };
   // After the key the terminal is handed back before the program ends.
   actions.waitKey = [] {
@@ -70,37 +70,37 @@ Cai_DbErrorActions ReportActions() {
 DbError CloseAll() {
   DbErrorScope recorded;
   State().grades = nullptr;
-  Db_CloseAll();
-  for (const DbFailure& failure : recorded.take())
-    if (failure.code != DbError::NoFile) return failure.code;
-  return DbError::None;
+  DbCloseAll();
+  for (const DbFailure& failure : recorded.Take())
+    if (failure.code != DbError::kNoFile) return failure.code;
+  return DbError::kNone;
 }
 
 }  // namespace
 
-void Cai_OpenGradeDatabase() {
-  Cai_PrepareDbErrorTexts();
-  Db_SetDateSource(PlatformDate);
-  Db_SetLockWaitNotice(ShowLockWait);
+void CaiOpenGradeDatabase() {
+  CaiPrepareDbErrorTexts();
+  DbSetDateSource(PlatformDate);
+  DbSetLockWaitNotice(ShowLockWait);
   ProgramState& s = State();
   GradeLayoutProblem refused;
-  s.grades = Grade_OpenTable(GradeFilePath("SEITODB.DBF"), GradeFilePath("SEITODB.NDX"), &refused);
+  s.grades = GradeOpenTable(GradeFilePath("SEITODB.DBF"), GradeFilePath("SEITODB.NDX"), &refused);
   if (!s.grades && !refused.field.empty())
-    Cai_EndWithDbReport(GradeLayoutMessage(refused), ReportActions());
+    CaiEndWithDbReport(GradeLayoutMessage(refused), ReportActions());
 }
 
-void Cai_CloseGradeDatabase() {
+void CaiCloseGradeDatabase() {
   if (State().grades) CloseAll();
 }
 
 void CloseGradeDatabaseChecked() {
   if (!State().grades) return;
   const DbError failure = CloseAll();
-  if (failure != DbError::None) throw GradeDatabaseError(failure);
+  if (failure != DbError::kNone) throw GradeDatabaseError(failure);
 }
 
 void ReportGradeDatabaseError(const GradeDatabaseError& failure) {
-  Cai_EndWithDbReport(Cai_DbErrorMessage(failure.Code()), ReportActions());
+  CaiEndWithDbReport(CaiDbErrorMessage(failure.Code()), ReportActions());
 }
 
 }  // namespace cai

@@ -12,11 +12,11 @@ namespace cai {
 // Start-up: opens or creates the table and its index. A table that cannot hold grade records
 // ends the program through the report, naming the field; GradeDatabaseError when the engine
 // fails.
-void Cai_OpenGradeDatabase();
+void CaiOpenGradeDatabase();
 
 // Shut-down: closes every open work area (nothing when none is open). A failure to close is
 // left out here: every way of ending the program runs this step, and each has its own report.
-void Cai_CloseGradeDatabase();
+void CaiCloseGradeDatabase();
 
 // The normal end's close, before the rest of the shut-down: GradeDatabaseError when closing
 // fails (the last changes may not be on disk).

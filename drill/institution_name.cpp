@@ -27,7 +27,7 @@ constexpr ScrambledText kStoredName(PAVO_INSTITUTION);
 
 }  // namespace
 
-std::string Cai_InstitutionName() {
+std::string CaiInstitutionName() {
   std::array<char, kInstitutionNameBytes * 3 + 1> buffer{};  // the UTF-8 form may be longer
   size_t n = 0;
   for (; n + 1 < kStoredName.bytes.size() && n + 1 < buffer.size(); ++n)

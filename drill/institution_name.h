@@ -9,6 +9,6 @@ namespace cai {
 inline constexpr size_t kInstitutionNameBytes = 39;
 
 // The name in Shift-JIS, at most 39 bytes.
-std::string Cai_InstitutionName();
+std::string CaiInstitutionName();
 
 }  // namespace cai

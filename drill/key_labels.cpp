@@ -25,19 +25,19 @@ std::string Labels(std::initializer_list<std::pair<int, const char*>> keys) {
 
 }  // namespace
 
-std::string Cai_MainMenuLabels(bool recordsGrades) {
+std::string CaiMainMenuLabels(bool recordsGrades) {
   if (recordsGrades) return Labels({{1, "画 面"}, {8, "成 績"}, {9, "ｺｰｽ説"}, {10, "説 明"}});
   return Labels({{1, "画 面"}, {9, "ｺｰｽ説"}, {10, "説 明"}});
 }
 
-std::string Cai_BlankLabels() { return Labels({}); }
+std::string CaiBlankLabels() { return Labels({}); }
 
-std::string Cai_LessonLabels() { return Labels({{10, "ﾋﾝﾄ  "}}); }
+std::string CaiLessonLabels() { return Labels({{10, "ﾋﾝﾄ  "}}); }
 
-std::string Cai_LectureLabels() {
+std::string CaiLectureLabels() {
   return pf::Sjis("ROLL DOWN 又は ←で 前頁 に戻 れま す             ");
 }
 
-void Cai_SetLabels(const std::string& labels) { Cai_KeyLabels(labels.c_str()); }
+void CaiSetLabels(const std::string& labels) { CaiKeyLabels(labels.c_str()); }
 
 }  // namespace cai

@@ -65,18 +65,18 @@ LessonContext ContextFor(ProgramState& s) {
   context.courseNumber = s.currentCourseNumber;
   context.type = static_cast<QuestionType>(s.currentCourseType);
   context.error = [](const std::string& message, bool withLine) {
-    Cai_Error(message, withLine ? ErrorMode::kWithLine : ErrorMode::kWithoutLine);
+    CaiError(message, withLine ? ErrorMode::kWithLine : ErrorMode::kWithoutLine);
   };
   context.grades = s.grades;
   context.studentName = s.studentName;
-  context.titleLine = [] { Cai_TitleLine(); };
-  context.setPalette = [] { Cai_SetPalette(); };
+  context.titleLine = [] { CaiTitleLine(); };
+  context.setPalette = [] { CaiSetPalette(); };
   return context;
 }
 
 }  // namespace
 
-LessonOutcome Cai_Lesson(const std::string& baseName, CourseFiles& files) {
+LessonOutcome CaiLesson(const std::string& baseName, CourseFiles& files) {
   ProgramState& s = State();
   CourseEntry& course = s.courses.Line(std::atoi(s.currentCourseNumber.c_str()));
   CourseScores scores = ScoresOf(course);
@@ -84,23 +84,23 @@ LessonOutcome Cai_Lesson(const std::string& baseName, CourseFiles& files) {
 
   LessonContext context = ContextFor(s);
   context.baseName = baseName;
-  context.recording = Cai_RecordsGrades() && s.currentCourseRecords && s.grades != nullptr;
+  context.recording = CaiRecordsGrades() && s.currentCourseRecords && s.grades != nullptr;
   context.scores = &scores;
-  context.labels = Cai_LessonLabels();
+  context.labels = CaiLessonLabels();
 
   // The lesson opens and closes the course's files itself; none stays open for the caller.
   files = CourseFiles{};
   LessonEnd end = Lesson(context).Run();
   if (!s.config.passMarkGiven) s.config.passMark = context.settings.passMark;
   StoreScores(scores, course);
-  return end == LessonEnd::NotStarted ? LessonOutcome::kNotStarted : LessonOutcome::kRan;
+  return end == LessonEnd::kNotStarted ? LessonOutcome::kNotStarted : LessonOutcome::kRan;
 }
 
-void Cai_LectureViewer() {
+void CaiLectureViewer() {
   ProgramState& s = State();
   s.currentTextFile.clear();  // the lecture file is scrambled, not plain text
   LessonContext context = ContextFor(s);
-  context.labels = Cai_LectureLabels();
+  context.labels = CaiLectureLabels();
   LectureViewer(context).Run();
 }
 
@@ -124,23 +124,23 @@ std::vector<CourseSummary> Summaries(const CourseTable& courses) {
 
 }  // namespace
 
-void Cai_ChooseStudent() {
+void CaiChooseStudent() {
   ProgramState& s = State();
   if (!s.grades) return;
   LessonContext context = ContextFor(s);
   s.studentName = StudentRoster(context, s.roster).Choose();
 }
 
-void Cai_LoadCourseMarks() {
+void CaiLoadCourseMarks() {
   ProgramState& s = State();
   if (!s.grades) return;
   for (int n = 1; n <= kMaxCourses; ++n) {
-    auto records = Grade_LatestOfCourse(s.grades, s.studentName, CourseNumber(n));
+    auto records = GradeLatestOfCourse(s.grades, s.studentName, CourseNumber(n));
     StoreScores(CourseScoresOf(records, s.config.passMark), s.courses.Line(n));
   }
 }
 
-void Cai_GradeCharts() {
+void CaiGradeCharts() {
   ProgramState& s = State();
   GradeChartInput input;
   input.studentName = s.studentName;

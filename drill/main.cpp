@@ -32,7 +32,7 @@ constexpr char kUsage[] =
 // goes to the screen (and its dumps) and, once the terminal is restored, to standard error.
 void OnOverlongLine(const std::string& message) {
   con::StdoutWrite(message);
-  cai::Cai_Shutdown();
+  cai::CaiShutdown();
   pf::Stop();
   std::fputs(pf::SjisToUtf8(message).c_str(), stderr);
   std::exit(1);
@@ -45,16 +45,16 @@ int main(int argc, char** argv) {
   // No display at all (no terminal, one too small or without cursor addressing, no window):
   // the platform has said why, and there is nothing to wait for a key on.
   if (!pf::Start()) return 1;
-  pf::SetShutdownHook(cai::Cai_Shutdown);
+  pf::SetShutdownHook(cai::CaiShutdown);
   cai::Fread::SetFatalHandler(OnOverlongLine);
   try {
-    cai::Cai_Init(argc, argv);
-    cai::Cai_MainMenu();
+    cai::CaiInit(argc, argv);
+    cai::CaiMainMenu();
     cai::CloseGradeDatabaseChecked();
   } catch (const cai::GradeDatabaseError& failure) {
     cai::ReportGradeDatabaseError(failure);
   }
-  cai::Cai_Exit();
+  cai::CaiExit();
   pf::Stop();
   return 0;
 }

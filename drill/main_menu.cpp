@@ -28,11 +28,11 @@ void RunShowWindow(int number) {
 
 void OnFunctionKey(int key) {
   switch (key) {
-    case 1: Cai_ScreenMode(); break;
+    case 1: CaiScreenMode(); break;
     case 8:
-      if (Cai_RecordsGrades()) Cai_GradeCharts();
+      if (CaiRecordsGrades()) CaiGradeCharts();
       break;
-    case 9: Cai_ShowCourseDescription(); break;
+    case 9: CaiShowCourseDescription(); break;
     case 10: RunShowWindow(kWinInstructions); break;
     default: break;
   }
@@ -41,16 +41,16 @@ void OnFunctionKey(int key) {
 // A chosen line: false when it was the end line.
 bool OnChoice(int line) {
   ProgramState& s = State();
-  Cai_SetLabels(Cai_BlankLabels());
+  CaiSetLabels(CaiBlankLabels());
   if (line > s.courses.count) return false;
   if (line == 0) return true;
   switch (s.courses.Line(line).type) {
-    case Lecture: Cai_LectureViewer(); break;
-    case TypedAnswer:
-    case MultipleChoice:
-    case Translation:
-    case Spelling:
-    case MissingLetter: Cai_RunCourse(line); break;
+    case kLecture: CaiLectureViewer(); break;
+    case kTypedAnswer:
+    case kMultipleChoice:
+    case kTranslation:
+    case kSpelling:
+    case kMissingLetter: CaiRunCourse(line); break;
     default: break;
   }
   return true;
@@ -58,7 +58,7 @@ bool OnChoice(int line) {
 
 }  // namespace
 
-const char* Cai_MarkUtf8(const CourseEntry& course) {
+const char* CaiMarkUtf8(const CourseEntry& course) {
   switch (course.mark) {
     case kMarkNotTried: return "(  ) ";
     case kMarkPassed: return course.NewestScore() == 100 ? "(◎) " : "(○) ";
@@ -67,38 +67,38 @@ const char* Cai_MarkUtf8(const CourseEntry& course) {
   }
 }
 
-std::string Cai_MainMenuLine(int n, const CourseEntry& course, bool recordsGrades) {
+std::string CaiMainMenuLine(int n, const CourseEntry& course, bool recordsGrades) {
   std::string mark;
-  if (recordsGrades) mark = course.recordFlag ? pf::Sjis(Cai_MarkUtf8(course)) : "     ";
+  if (recordsGrades) mark = course.recordFlag ? pf::Sjis(CaiMarkUtf8(course)) : "     ";
   return pf::SjisFit(Format(pf::Sjis(" %2d｜") + mark + "%s", n, course.title), kMenuWidth);
 }
 
-std::string Cai_EndLine(bool recordsGrades) {
+std::string CaiEndLine(bool recordsGrades) {
   return pf::Sjis(recordsGrades ? "  E｜     終          了" : "  E｜終          了");
 }
 
-void Cai_FillMainMenu() {
+void CaiFillMainMenu() {
   ProgramState& s = State();
   Mwindow& menu = s.windows[kWinMainMenu];
-  bool records = Cai_RecordsGrades();
+  bool records = CaiRecordsGrades();
   for (int n = 1; n <= s.courses.count; ++n)
-    menu.SetItem(n, Cai_MainMenuLine(n, s.courses.Line(n), records).c_str());
-  menu.SetItem(s.courses.count + 1, Cai_EndLine(records).c_str());
+    menu.SetItem(n, CaiMainMenuLine(n, s.courses.Line(n), records).c_str());
+  menu.SetItem(s.courses.count + 1, CaiEndLine(records).c_str());
   menu.SetSize(kMenuWidth, s.courses.count + 1);
   menu.SetPos(0, 0);
 }
 
-void Cai_MainMenu() {
+void CaiMainMenu() {
   ProgramState& s = State();
-  if (Cai_RecordsGrades()) {
-    Cai_ChooseStudent();
-    Cai_LoadCourseMarks();
+  if (CaiRecordsGrades()) {
+    CaiChooseStudent();
+    CaiLoadCourseMarks();
   }
   int remembered = 0;
   for (;;) {
-    Cai_TitleLine();
-    Cai_SetLabels(Cai_MainMenuLabels(Cai_RecordsGrades()));
-    Cai_FillMainMenu();
+    CaiTitleLine();
+    CaiSetLabels(CaiMainMenuLabels(CaiRecordsGrades()));
+    CaiFillMainMenu();
     Mwindow& menu = s.windows[kWinMainMenu];
     int result = menu.Run(remembered, s.colourFlag, Mwindow::kSelect);
     if (result == Mwindow::kResultFkey)
@@ -108,18 +108,18 @@ void Cai_MainMenu() {
   }
 }
 
-void Cai_ScreenMode() {
+void CaiScreenMode() {
   ProgramState& s = State();
-  Cai_SetLabels(Cai_BlankLabels());
+  CaiSetLabels(CaiBlankLabels());
   int line = 1;
   int result = s.windows[kWinScreenMode].Run(line, s.colourFlag, Mwindow::kSelect);
-  Cai_SetLabels(Cai_MainMenuLabels(false));
+  CaiSetLabels(CaiMainMenuLabels(false));
   if (result == Mwindow::kResultCancelled) return;
   if (line == 1) s.colourFlag = 1;
   if (line == 2) s.colourFlag = 0;
 }
 
-void Cai_ShowCourseDescription() {
+void CaiShowCourseDescription() {
   ProgramState& s = State();
   if (s.descriptionLines == 0) return;
   Mwindow& w = s.windows[kWinCourseDescription];

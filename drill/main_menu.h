@@ -10,24 +10,24 @@ struct CourseEntry;
 
 // The bracketed mark before a recording course's title (UTF-8, 5 columns): "(  ) " not tried,
 // "(◎) " passed with a latest score of 100, "(○) " passed, "(×) " failed.
-const char* Cai_MarkUtf8(const CourseEntry& course);
+const char* CaiMarkUtf8(const CourseEntry& course);
 
 // Line n of the main menu for a course (Shift-JIS, 60 bytes): its number, the mark in
 // brackets when grades are recorded and the course records them, and its title.
-std::string Cai_MainMenuLine(int n, const CourseEntry& course, bool recordsGrades);
+std::string CaiMainMenuLine(int n, const CourseEntry& course, bool recordsGrades);
 // The end line after the courses.
-std::string Cai_EndLine(bool recordsGrades);
+std::string CaiEndLine(bool recordsGrades);
 
 // Fills window 2 with the course lines and the end line and centres it.
-void Cai_FillMainMenu();
+void CaiFillMainMenu();
 
 // Runs the main menu until the end line is chosen.
-void Cai_MainMenu();
+void CaiMainMenu();
 
 // F1: the screen-mode menu (colour or monochrome).
-void Cai_ScreenMode();
+void CaiScreenMode();
 
 // Centres the course description window and runs it in show mode, when it has lines.
-void Cai_ShowCourseDescription();
+void CaiShowCourseDescription();
 
 }  // namespace cai

@@ -15,7 +15,7 @@ constexpr int kShownLater = -1;  // the user of the window sets its line count
 struct WindowLayout {
   int width;
   int capacity;
-  int shown;        // lines shown, or kShownLater
+  int shown;  // lines shown, or kShownLater
   const char* title;
   const char* guide;  // nullptr: none
   std::vector<const char*> fixedLines;
@@ -49,28 +49,30 @@ const std::vector<const char*>& InstructionLines() {
 const std::vector<WindowLayout>& WindowLayouts() {
   static const std::vector<WindowLayout> layouts = {
       {30, 2, 2, "  画面モードを選択して下さい", "↑↓  CR:選択 ESC:ﾃﾞﾌｫﾙﾄ",
-       {" 1｜カラー画面", " 2｜白黒画面（ノートパソコン）"}, 3, false},
+          {" 1｜カラー画面", " 2｜白黒画面（ノートパソコン）"}, 3, false},
       {60, 21, kShownLater, " ", kSelectGuide, {}, 3, true},
       {44, 10, kShownLater, " 何かキーを押して下さい", nullptr, {}, 5, true},
       {70, 20, kShownLater, " Ｆ・１０を押して下さい", nullptr, {}, 3, true},
       {40, 3, 3, kAnyKeyTitle, nullptr, {" ", "          (^_^)正解です(^_^)", " "}, 2, true},
       {40, 3, 3, kAnyKeyTitle, nullptr, {" ", "             ???間違い???", " "}, 5, true},
-      {70, 20, kShownLater, " 解答です。読み終わったら何かキーを押して下さい", nullptr, {}, 2, true},
-      {30, 2, 2, " 終了してもよろしいですか？", kCancelGuide, {" いいですよ", " いやだよ"}, 3, false},
+      {70, 20, kShownLater, " 解答です。読み終わったら何かキーを押して下さい", nullptr, {}, 2,
+          true},
+      {30, 2, 2, " 終了してもよろしいですか？", kCancelGuide, {" いいですよ", " いやだよ"}, 3,
+          false},
       {70, 10, 10, " 操作説明", kAnyKeyGuide, InstructionLines(), 3, true},
       {70, 20, kShownLater, " コース説明", kAnyKeyGuide, {}, 3, true},
       {74, 20, kShownLater, " 成績一覧    [o..正解  x..不正解]", kAnyKeyGuide, {}, 2, true},
       {50, 50, kShownLater, " 生徒名簿一覧", nullptr, {}, 3, false},
       {70, 100, kShownLater, " 前回間違えた問題です [選んでﾘﾀｰﾝｷｰを押せば問題が見れます]",
-       "終了は[ESC]", {}, 2, false},
-      {70, 100, kShownLater, " 問題は全部で？行あります　[↓を押せば画面がｽｸﾛｰﾙします]", kAnyKeyGuide,
-       {}, 4, false},
+          "終了は[ESC]", {}, 2, false},
+      {70, 100, kShownLater, " 問題は全部で？行あります　[↓を押せば画面がｽｸﾛｰﾙします]",
+          kAnyKeyGuide, {}, 4, false},
       {30, 5, 5, " 難易度を決めて下さい", kCancelGuide,
-       {" 激　甘（げきあま）   60%", " 甘　口（あまくち） 　70%", " 中　辛（ちゅうから） 80%",
-        " 辛　口（からくち）   90%", " 激　辛（げきから）  100%"},
-       3, false},
-      {40, 2, 2, " 問題の出題形式を決めて下さい", kCancelGuide, {" 初めからする", " 間違った問題をする"},
-       3, false},
+          {" 激　甘（げきあま）   60%", " 甘　口（あまくち） 　70%", " 中　辛（ちゅうから） 80%",
+              " 辛　口（からくち）   90%", " 激　辛（げきから）  100%"},
+          3, false},
+      {40, 2, 2, " 問題の出題形式を決めて下さい", kCancelGuide,
+          {" 初めからする", " 間違った問題をする"}, 3, false},
   };
   return layouts;
 }

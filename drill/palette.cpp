@@ -10,14 +10,27 @@ struct PaletteEntry {
 };
 
 constexpr PaletteEntry kStandardPalette[16] = {
-    {0, 0, 0},  {0, 0, 15},  {15, 0, 0},  {15, 0, 15}, {0, 15, 0},  {0, 15, 15},
-    {15, 15, 0}, {15, 15, 15}, {7, 7, 7},  {0, 0, 10},  {10, 0, 0}, {10, 0, 10},
-    {0, 10, 0}, {0, 10, 10}, {10, 10, 0}, {10, 10, 10},
+    {0, 0, 0},
+    {0, 0, 15},
+    {15, 0, 0},
+    {15, 0, 15},
+    {0, 15, 0},
+    {0, 15, 15},
+    {15, 15, 0},
+    {15, 15, 15},
+    {7, 7, 7},
+    {0, 0, 10},
+    {10, 0, 0},
+    {10, 0, 10},
+    {0, 10, 0},
+    {0, 10, 10},
+    {10, 10, 0},
+    {10, 10, 10},
 };
 
 }  // namespace
 
-void Cai_SetPalette() {
+void CaiSetPalette() {
   for (int entry = 0; entry < 16; ++entry) {
     const PaletteEntry& c = kStandardPalette[entry];
     gfx::SetRgbPalette(entry, c.red, c.green, c.blue);

@@ -4,6 +4,6 @@
 
 namespace cai {
 
-void Cai_SetPalette();
+void CaiSetPalette();
 
 }  // namespace cai

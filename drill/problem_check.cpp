@@ -12,13 +12,13 @@ namespace cai {
 namespace {
 
 bool HasCurrentVersion(std::FILE* file) {
-  return Cai_ReadLine(file, true) == 0 && std::strcmp(State().currentLine.data(), "4.00") == 0;
+  return CaiReadLine(file, true) == 0 && std::strcmp(State().currentLine.data(), "4.00") == 0;
 }
 
 }  // namespace
 
-void Cai_CheckProblem(CourseEntry& course, const Cai_Refusal& refuse) {
-  std::FILE* file = dos::Open(Cai_DataPath(course.FileBaseName() + ".PV2"), "rb");
+void CaiCheckProblem(CourseEntry& course, const CaiRefusal& refuse) {
+  std::FILE* file = dos::Open(CaiDataPath(course.FileBaseName() + ".PV2"), "rb");
   if (!file) {
     // The title then reads only this text.
     course.title = pf::Sjis("準備されていません");
@@ -31,9 +31,9 @@ void Cai_CheckProblem(CourseEntry& course, const Cai_Refusal& refuse) {
   course.present = true;
 }
 
-void Cai_CheckProblems() {
+void CaiCheckProblems() {
   ProgramState& s = State();
-  for (int n = 1; n <= s.courses.count; ++n) Cai_CheckProblem(s.courses.Line(n));
+  for (int n = 1; n <= s.courses.count; ++n) CaiCheckProblem(s.courses.Line(n));
 }
 
 }  // namespace cai

@@ -12,9 +12,9 @@ inline constexpr const char* kOldVersionMessage = "バージョン4.00以降の�
 
 // One course: sets its present flag (and its title when the file is missing); an old version
 // is refused.
-void Cai_CheckProblem(CourseEntry& course, const Cai_Refusal& refuse = Cai_Error);
+void CaiCheckProblem(CourseEntry& course, const CaiRefusal& refuse = CaiError);
 
 // Every course of the table, in slot order.
-void Cai_CheckProblems();
+void CaiCheckProblems();
 
 }  // namespace cai

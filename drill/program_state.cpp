@@ -9,17 +9,17 @@ ProgramState& State() {
   return state;
 }
 
-bool Cai_RecordsGrades() { return State().config.recordGrades; }
+bool CaiRecordsGrades() { return State().config.recordGrades; }
 
-std::string Cai_DataPath(const std::string& name) {
+std::string CaiDataPath(const std::string& name) {
   const ProgramState& s = State();
   return s.problemDirectoryGiven ? dos::JoinPath(s.problemDirectory, name) : name;
 }
 
-int Cai_ReadLine(std::FILE* file, bool descramble) {
+int CaiReadLine(std::FILE* file, bool descramble) {
   ProgramState& s = State();
-  return s.reader.ReadLine(file, s.currentLine.data(), descramble, s.currentLineNumber,
-                           s.currentLineLength);
+  return s.reader.ReadLine(
+      file, s.currentLine.data(), descramble, s.currentLineNumber, s.currentLineLength);
 }
 
 }  // namespace cai

@@ -39,7 +39,7 @@ struct ProgramState {
   // student chosen in the roster (30 bytes, padded with spaces).
   DbArea* grades = nullptr;
   std::string studentName;
-  // Set by the web server's environment (Cai_ReadStudentEnvironment): the student is fixed, and
+  // Set by the web server's environment (CaiReadStudentEnvironment): the student is fixed, and
   // deleting in the roster may be forbidden.
   RosterLimits roster;
 
@@ -67,13 +67,13 @@ struct ProgramState {
 ProgramState& State();
 
 // Whether grades are recorded in this run.
-bool Cai_RecordsGrades();
+bool CaiRecordsGrades();
 
 // The path of a data file: in the problem directory when one was given, else the name itself.
-std::string Cai_DataPath(const std::string& name);
+std::string CaiDataPath(const std::string& name);
 
 // Reads the next line of a file through the program's line reader into the current line.
 // Returns 0, or -1 at the end of the file.
-int Cai_ReadLine(std::FILE* file, bool descramble);
+int CaiReadLine(std::FILE* file, bool descramble);
 
 }  // namespace cai

@@ -17,7 +17,7 @@ void CloseFile(std::FILE*& file) {
 
 }  // namespace
 
-void Cai_RunCourse(int line) {
+void CaiRunCourse(int line) {
   ProgramState& s = State();
   const CourseEntry& course = s.courses.Line(line);
   char number[12];
@@ -27,13 +27,13 @@ void Cai_RunCourse(int line) {
   s.currentCourseRecords = course.recordFlag;
 
   CourseFiles files;
-  LessonOutcome outcome = Cai_Lesson(course.FileBaseName(), files);
+  LessonOutcome outcome = CaiLesson(course.FileBaseName(), files);
   if (outcome == LessonOutcome::kNotStarted) {
     CloseFile(files.problem);  // a lesson that opened one file but not the other
     CloseFile(files.index);
     return;
   }
-  Cai_SetPalette();
+  CaiSetPalette();
   gfx::ClearDevice();
   CloseFile(files.problem);
   CloseFile(files.index);

@@ -1,10 +1,10 @@
-// Cai_RunCourse: runs the course of a main menu line (of type 1, 2, 3, 5 or 6) through the
+// CaiRunCourse: runs the course of a main menu line (of type 1, 2, 3, 5 or 6) through the
 // lesson, and afterwards puts back the standard palette, clears the graphics plane and closes
 // the course's files.
 #pragma once
 
 namespace cai {
 
-void Cai_RunCourse(int line);
+void CaiRunCourse(int line);
 
 }  // namespace cai

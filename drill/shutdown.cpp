@@ -13,25 +13,27 @@ void (*g_closeGradeDatabase)() = nullptr;
 
 }  // namespace
 
-void Cai_SetGradeDatabaseClose(void (*closeGradeDatabase)()) { g_closeGradeDatabase = closeGradeDatabase; }
+void CaiSetGradeDatabaseClose(void (*closeGradeDatabase)()) {
+  g_closeGradeDatabase = closeGradeDatabase;
+}
 
-void Cai_Shutdown() {
+void CaiShutdown() {
   ProgramState& s = State();
   if (s.graphicsOpen) {
     gfx::Close();
-    Graph_Hide();
+    GraphHide();
     s.graphicsOpen = false;
   }
   if (g_closeGradeDatabase) g_closeGradeDatabase();
-  if (s.breakHooked) Break_Unhook(s.breakVectors);
-  if (s.fkeysInstalled) Fkey_Restore(s.fkeyDefs);
-  if (s.crtReady) s.crt.Crt_Free();
-  Cursor_On();
+  if (s.breakHooked) BreakUnhook(s.breakVectors);
+  if (s.fkeysInstalled) FkeyRestore(s.fkeyDefs);
+  if (s.crtReady) s.crt.CrtFree();
+  CursorOn();
   s.breakHooked = s.fkeysInstalled = s.crtReady = false;
 }
 
-void Cai_Exit() {
-  Cai_Shutdown();
+void CaiExit() {
+  CaiShutdown();
   con::ClearWindow();
 }
 

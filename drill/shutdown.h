@@ -1,5 +1,5 @@
 // Shut-down of the drill program: it undoes what start-up changed in the system. It runs at the
-// normal end (Cai_Exit), from the error report and the database error report, for an over-long
+// normal end (CaiExit), from the error report and the database error report, for an over-long
 // line and when the process is told to end.
 //
 // This unit sits below everything that ends the program, so it cannot call up into the grade
@@ -12,12 +12,12 @@ namespace cai {
 // The shut-down steps every end of the program runs: graphics closed, graphics plane hidden,
 // grade database closed, STOP and Ctrl-C guard and function-key definitions restored, screen
 // save stack freed, cursor shown. Only what start-up did is undone; a second call does nothing.
-void Cai_Shutdown();
+void CaiShutdown();
 
 // The normal end: the shut-down steps, then the text window cleared.
-void Cai_Exit();
+void CaiExit();
 
 // The step that closes the grade database, run by the shut-down steps once handed in.
-void Cai_SetGradeDatabaseClose(void (*closeGradeDatabase)());
+void CaiSetGradeDatabaseClose(void (*closeGradeDatabase)());
 
 }  // namespace cai

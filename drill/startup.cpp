@@ -38,20 +38,20 @@ void StartGraphics() {
   if (gfx::Result() != 0) GraphicsError(gfx::Result());
   State().graphicsOpen = true;
   for (int entry = 0; entry < 16; ++entry) gfx::SetPalette(entry, entry);
-  Cai_SetPalette();
+  CaiSetPalette();
 }
 
 void StartTextScreen() {
   con::TextMode();
   con::Window(1, 1, 80, 24);
   con::Puts("\x1b[>1l");  // show the function-key line
-  Cursor_Off();
+  CursorOff();
 }
 
 void ParseCommandLine(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (auto error = Cai_ParseCommandLine(args, State())) Cai_Error(*error, ErrorMode::kWithoutLine);
-  if (auto error = Cai_ReadStudentEnvironment(State())) Cai_Error(*error, ErrorMode::kWithoutLine);
+  if (auto error = CaiParseCommandLine(args, State())) CaiError(*error, ErrorMode::kWithoutLine);
+  if (auto error = CaiReadStudentEnvironment(State())) CaiError(*error, ErrorMode::kWithoutLine);
 }
 
 // A problem directory that is not there would only show up later as a configuration without
@@ -60,32 +60,32 @@ void CheckProblemDirectory() {
   const ProgramState& s = State();
   std::error_code error;
   if (!s.problemDirectoryGiven || std::filesystem::is_directory(s.problemDirectory, error)) return;
-  Cai_Error("[" + s.problemDirectory + "]" + pf::Sjis("<--問題ディレクトリーが見つかりません\n"),
-            ErrorMode::kWithoutLine);
+  CaiError("[" + s.problemDirectory + "]" + pf::Sjis("<--問題ディレクトリーが見つかりません\n"),
+      ErrorMode::kWithoutLine);
 }
 
 }  // namespace
 
-void Cai_Init(int argc, char** argv) {
+void CaiInit(int argc, char** argv) {
   ProgramState& s = State();
   StartGraphics();
-  Break_Hook(s.breakVectors);
+  BreakHook(s.breakVectors);
   s.breakHooked = true;
   StartTextScreen();
-  Fkey_Install(s.fkeyDefs);
+  FkeyInstall(s.fkeyDefs);
   s.fkeysInstalled = true;
-  s.crt.Crt_Init();
+  s.crt.CrtInit();
   s.crtReady = true;
   ParseCommandLine(argc, argv);
   CheckProblemDirectory();
-  Cai_ReadConfig();
-  Cai_ReadTitles();
-  Cai_SetGradeDatabaseClose(Cai_CloseGradeDatabase);
-  if (Cai_RecordsGrades()) Cai_OpenGradeDatabase();
+  CaiReadConfig();
+  CaiReadTitles();
+  CaiSetGradeDatabaseClose(CaiCloseGradeDatabase);
+  if (CaiRecordsGrades()) CaiOpenGradeDatabase();
   s.windows.Configure(s.config);
-  Cai_ReadCourseData();
-  Cai_CheckProblems();
-  Cai_ShowCourseDescription();
+  CaiReadCourseData();
+  CaiCheckProblems();
+  CaiShowCourseDescription();
 }
 
 }  // namespace cai

@@ -1,6 +1,6 @@
 // Start-up of the drill program.
 //
-// Cai_Init, in order: the graphics library and the standard palette; the STOP and Ctrl-C
+// CaiInit, in order: the graphics library and the standard palette; the STOP and Ctrl-C
 // guard; the text screen (80 columns, text window rows 1-24, function-key line shown, cursor
 // hidden); the program's function-key definitions; the screen save stack; the command line;
 // the configuration file; the title file; the grade database when grades are recorded; the
@@ -13,6 +13,6 @@
 namespace cai {
 
 // The platform must have been started.
-void Cai_Init(int argc, char** argv);
+void CaiInit(int argc, char** argv);
 
 }  // namespace cai

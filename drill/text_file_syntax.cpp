@@ -10,19 +10,19 @@
 
 namespace cai {
 
-const std::string& Cai_KeySeparators() {
+const std::string& CaiKeySeparators() {
   static const std::string separators = pf::Sjis("＝") + "=,";
   return separators;
 }
 
-bool Cai_IsCommentOrBlank(std::string_view line) {
+bool CaiIsCommentOrBlank(std::string_view line) {
   static const std::string fullWidthAsterisk = pf::Sjis("＊");
   if (line.substr(0, 2) == fullWidthAsterisk) return true;
   if (!line.empty() && (line[0] == '*' || line[0] == ';')) return true;
   return line.find_first_not_of(' ') == std::string_view::npos;
 }
 
-int Cai_DecimalValue(const char* text) {
+int CaiDecimalValue(const char* text) {
   long long value = std::strtoll(text, nullptr, 10);
   if (value > INT_MAX) return INT_MAX;
   if (value < INT_MIN) return INT_MIN;

@@ -8,15 +8,15 @@
 namespace cai {
 
 // The full-width equals sign, "=" and "," (Shift-JIS).
-const std::string& Cai_KeySeparators();
+const std::string& CaiKeySeparators();
 
 // A comment line (first two bytes the full-width asterisk, or first byte '*' or ';') or a
 // blank one (nothing but ASCII spaces, an empty line included).
-bool Cai_IsCommentOrBlank(std::string_view line);
+bool CaiIsCommentOrBlank(std::string_view line);
 
 // The standard conversion: leading blanks and a sign, then the leading digits; the rest of the
 // text is ignored; no digits read as 0. Values beyond the int range are clamped to it.
-int Cai_DecimalValue(const char* text);
+int CaiDecimalValue(const char* text);
 
 // A plain text file open for reading line by line: the current line number starts at 0 and the
 // error report knows the file until the object goes, which closes it (also when an exception,

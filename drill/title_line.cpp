@@ -6,8 +6,8 @@
 
 namespace cai {
 
-void Cai_TitleLine() {
-  std::string name = Cai_InstitutionName();
+void CaiTitleLine() {
+  std::string name = CaiInstitutionName();
   con::ClearWindow();
   con::SetAttr(0x20E);
   con::GotoXY(1, 1);

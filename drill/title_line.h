@@ -5,6 +5,6 @@
 namespace cai {
 
 // Clears the text window, draws the title line; the cursor stays after the name.
-void Cai_TitleLine();
+void CaiTitleLine();
 
 }  // namespace cai

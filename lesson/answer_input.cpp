@@ -21,7 +21,7 @@ constexpr int kAnswerWindowColour = 2;
 
 void ClearEditBuffer(char* buffer) {
   std::memset(buffer, ' ', kEditBufferBytes);
-  Key_Flush();
+  KeyFlush();
 }
 
 bool FieldIsBlank(const char* buffer, int width) {
@@ -38,8 +38,8 @@ bool AnswerInput::ConfirmQuit() {
 }
 
 void AnswerInput::ShowHints(const QuestionAnswers& question) {
-  cai::ShowHints(question.hintWindow, context_.window(kWinHint), *context_.crt,
-                 context_.colourFlag);
+  cai::ShowHints(
+      question.hintWindow, context_.window(kWinHint), *context_.crt, context_.colourFlag);
 }
 
 void AnswerInput::ShowGradeHistory() {
@@ -49,9 +49,9 @@ void AnswerInput::ShowGradeHistory() {
 void AnswerInput::Sound(bool correct) {
   if (!context_.settings.answerSound) return;
   if (correct)
-    media::Snd_Correct();
+    media::SndCorrect();
   else
-    media::Snd_Wrong();
+    media::SndWrong();
 }
 
 void AnswerInput::ShowCorrect() {
@@ -64,15 +64,15 @@ void AnswerInput::ShowWrong() {
 
 void AnswerInput::ShowAnswers(const QuestionAnswers& question) {
   ShowLinesCentred(question.answerWindow, kAnswerWindowColour, context_.window(kWinAnswer),
-                   *context_.crt, context_.colourFlag);
+      *context_.crt, context_.colourFlag);
 }
 
-AnswerInput::EditEnd AnswerInput::EditUntilSubmitted(const QuestionAnswers& question,
-                                                     char* buffer, int width) {
+AnswerInput::EditEnd AnswerInput::EditUntilSubmitted(
+    const QuestionAnswers& question, char* buffer, int width) {
   for (;;) {
     int result = field_.Edit(buffer, context_.colourFlag);
     if (result == Iwindow::kEscaped) {
-      if (ConfirmQuit()) return EditEnd::Quit;
+      if (ConfirmQuit()) return EditEnd::kQuit;
       continue;
     }
     if (result == Iwindow::kFkey && field_.EndKey() == kHintKey) {
@@ -80,36 +80,37 @@ AnswerInput::EditEnd AnswerInput::EditUntilSubmitted(const QuestionAnswers& ques
       continue;
     }
     if (result == Iwindow::kFkey && field_.EndKey() == kGradeHistoryKey) ShowGradeHistory();
-    if (!FieldIsBlank(buffer, width)) return EditEnd::Judge;
+    if (!FieldIsBlank(buffer, width)) return EditEnd::kJudge;
   }
 }
 
 AnswerOutcome AnswerInput::TypedAnswer(const QuestionAnswers& question) {
   std::vector<size_t> lineBytes;
-  for (int line = 0; line < question.lineCount; ++line) lineBytes.push_back(question.answers->Line(0, line).size());
+  for (int line = 0; line < question.lineCount; ++line)
+    lineBytes.push_back(question.answers->Line(0, line).size());
   int row = PrintTypedAnswerArea(lineBytes, context_.settings.answerUnderline);
   int matched = 0;
   for (int line = 0; line < question.lineCount; ++line, row += kAnswerFieldRowStep) {
     switch (AnswerLine(question, line, row, matched)) {
-      case LineResult::Done: continue;
-      case LineResult::Correct: return AnswerOutcome::Correct;
-      case LineResult::Wrong: return AnswerOutcome::Wrong;
-      case LineResult::Quit: return AnswerOutcome::Quit;
+      case LineResult::kDone: continue;
+      case LineResult::kCorrect: return AnswerOutcome::kCorrect;
+      case LineResult::kWrong: return AnswerOutcome::kWrong;
+      case LineResult::kQuit: return AnswerOutcome::kQuit;
     }
   }
-  return AnswerOutcome::Unanswered;
+  return AnswerOutcome::kUnanswered;
 }
 
-AnswerInput::LineResult AnswerInput::AnswerLine(const QuestionAnswers& question, int line,
-                                                int row, int& matched) {
+AnswerInput::LineResult AnswerInput::AnswerLine(
+    const QuestionAnswers& question, int line, int row, int& matched) {
   char buffer[kEditBufferBytes];
   ClearEditBuffer(buffer);
   field_.SetPos(1, row);
   field_.SetSize(kAnswerFieldWidth, 1);
   const AnswerSet& answers = *question.answers;
   for (int misses = 0;;) {
-    if (EditUntilSubmitted(question, buffer, kAnswerFieldWidth) == EditEnd::Quit)
-      return LineResult::Quit;
+    if (EditUntilSubmitted(question, buffer, kAnswerFieldWidth) == EditEnd::kQuit)
+      return LineResult::kQuit;
     std::string typed = NormaliseSubmission(buffer, kAnswerFieldWidth);
     bool equal;
     if (line == 0) {
@@ -121,16 +122,16 @@ AnswerInput::LineResult AnswerInput::AnswerLine(const QuestionAnswers& question,
     }
     if (equal) {
       bool moreLines = line + 1 < question.lineCount && !answers.Line(matched, line + 1).empty();
-      if (moreLines) return LineResult::Done;
+      if (moreLines) return LineResult::kDone;
       Sound(true);
       ShowCorrect();
-      return LineResult::Correct;
+      return LineResult::kCorrect;
     }
     Sound(false);
     ShowWrong();
     if (++misses >= context_.settings.maxMisses) {
       ShowAnswers(question);
-      return LineResult::Wrong;
+      return LineResult::kWrong;
     }
   }
 }
@@ -140,11 +141,11 @@ AnswerOutcome AnswerInput::SelfGrade(const QuestionAnswers& question) {
   field_.SetSize(kGradeFieldWidth, 1);
   char buffer[kEditBufferBytes];
   ClearEditBuffer(buffer);
-  if (EditUntilSubmitted(question, buffer, kGradeFieldWidth) == EditEnd::Quit)
-    return AnswerOutcome::Quit;
+  if (EditUntilSubmitted(question, buffer, kGradeFieldWidth) == EditEnd::kQuit)
+    return AnswerOutcome::kQuit;
   bool correct = buffer[0] == '1';
   Sound(correct);
-  return correct ? AnswerOutcome::Correct : AnswerOutcome::Wrong;
+  return correct ? AnswerOutcome::kCorrect : AnswerOutcome::kWrong;
 }
 
 }  // namespace cai

@@ -20,10 +20,10 @@
 namespace cai {
 
 enum class AnswerOutcome {
-  Correct,
-  Wrong,
-  Quit,        // the student confirmed the quit: the lesson is abandoned
-  Unanswered,  // the question has no answer line to type
+  kCorrect,
+  kWrong,
+  kQuit,        // the student confirmed the quit: the lesson is abandoned
+  kUnanswered,  // the question has no answer line to type
 };
 
 // What the answer input needs of the current question.
@@ -55,8 +55,8 @@ class AnswerInput {
   void ShowGradeHistory();
 
  private:
-  enum class LineResult { Done, Correct, Wrong, Quit };
-  enum class EditEnd { Judge, Quit };
+  enum class LineResult { kDone, kCorrect, kWrong, kQuit };
+  enum class EditEnd { kJudge, kQuit };
 
   LineResult AnswerLine(const QuestionAnswers& question, int line, int row, int& matched);
   // Edits the field until it holds something to judge (ESC, F10 and a blank field edit again).

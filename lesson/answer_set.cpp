@@ -21,11 +21,11 @@ void AnswerSet::Clear() {
 
 AnswerSet::AddResult AnswerSet::AddLine(std::string_view line) {
   const int alternative = alternatives_ - 1;
-  if (lineCounts_[alternative] == kMaxLines) return AddResult::TooManyLines;
+  if (lineCounts_[alternative] == kMaxLines) return AddResult::kTooManyLines;
   std::string_view trimmed = WithoutTrailingSpacesKeepingFirstByte(line);
-  if (trimmed.size() > static_cast<size_t>(kMaxLineBytes)) return AddResult::LineTooLong;
+  if (trimmed.size() > static_cast<size_t>(kMaxLineBytes)) return AddResult::kLineTooLong;
   lines_[alternative][lineCounts_[alternative]++] = std::string(trimmed);
-  return AddResult::Added;
+  return AddResult::kAdded;
 }
 
 bool AnswerSet::StartNextAlternative() {

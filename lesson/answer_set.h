@@ -15,7 +15,7 @@ class AnswerSet {
   static constexpr int kMaxLines = 5;
   static constexpr int kMaxLineBytes = 255;
 
-  enum class AddResult { Added, TooManyLines, LineTooLong };
+  enum class AddResult { kAdded, kTooManyLines, kLineTooLong };
 
   // Empties all fifty slots: one empty alternative, line count 0.
   void Clear();

@@ -46,7 +46,9 @@ void MessageBox() { DottedBar3d(24, 344, 616, 392); }
 
 std::string Label(const std::string& title, size_t part) { return title.substr(part * 6, 6); }
 
-int Latest(const CourseScores& s) { return s.count > 0 ? s.scores[static_cast<size_t>(s.count - 1)] : 0; }
+int Latest(const CourseScores& s) {
+  return s.count > 0 ? s.scores[static_cast<size_t>(s.count - 1)] : 0;
+}
 
 bool Tried(const ChartCourse& course) { return course.scores.mark != CourseScores::kNotTried; }
 
@@ -105,7 +107,7 @@ void LatestCourse(const ChartCourse& course, int slot, int p) {
   MessageBox();
   gfx::SetColor(kTextColour);
   Text(kMessageX, kMessageY,
-       Label(course.title, 0) + Label(course.title, 1) + pf::Sjis("の結果です。"));
+      Label(course.title, 0) + Label(course.title, 1) + pf::Sjis("の結果です。"));
   GrowBar(x, Latest(course.scores), p);
 }
 
@@ -121,29 +123,30 @@ void LatestResults(const GradeChartInput& input) {
     gfx::SetColor(kTextColour);
     Text(kMessageX, kMessageY, input.summary);
     bool more = next < input.courses.size();
-    Text(kMessageX, kSecondMessageY, pf::Sjis(more ? "何かキーを押すと、次の成績が見れます"
-                                                   : "何かキーを押すと、過去の成績が見れます"));
+    Text(kMessageX, kSecondMessageY,
+        pf::Sjis(more ? "何かキーを押すと、次の成績が見れます"
+                      : "何かキーを押すと、過去の成績が見れます"));
     WaitKey();
   }
 }
 
 // Phase 2: box of slot s at X = 208 (s mod 3), Y = 160 (s div 3); bars one pixel per percent.
 void PastCourse(const ChartCourse& course, int slot, int p) {
-  int X = 208 * (slot % 3), Y = 160 * (slot / 3);
-  SolidBar(X + 12, Y + 20, X + 212, Y + 164, kShadowColour);
-  DottedBar3d(X + 8, Y + 16, X + 208, Y + 160);
+  int x = 208 * (slot % 3), y = 160 * (slot / 3);
+  SolidBar(x + 12, y + 20, x + 212, y + 164, kShadowColour);
+  DottedBar3d(x + 8, y + 16, x + 208, y + 160);
   gfx::SetColor(kTextColour);
-  Text(X + 56, Y + 24, Label(course.title, 0) + Label(course.title, 1));
+  Text(x + 56, y + 24, Label(course.title, 0) + Label(course.title, 1));
   for (int k = 1; k <= course.scores.count; ++k) {
     int v = course.scores.scores[static_cast<size_t>(k - 1)];
-    int left = X + 48 + 24 * (k - 1);
-    SolidBar(left, Y + 151 - v, left + 16, Y + 151, v >= p ? kPassedColour : kFailedColour);
+    int left = x + 48 + 24 * (k - 1);
+    SolidBar(left, y + 151 - v, left + 16, y + 151, v >= p ? kPassedColour : kFailedColour);
   }
   gfx::SetColor(kTextColour);
-  gfx::Line(X + 40, Y + 48, X + 40, Y + 152);
-  gfx::Line(X + 40, Y + 152, X + 168, Y + 152);
-  gfx::Line(X + 40, Y + 151 - p, X + 168, Y + 151 - p);
-  Text(X + 24, Y + 143 - p, pf::Sjis("合"));
+  gfx::Line(x + 40, y + 48, x + 40, y + 152);
+  gfx::Line(x + 40, y + 152, x + 168, y + 152);
+  gfx::Line(x + 40, y + 151 - p, x + 168, y + 151 - p);
+  Text(x + 24, y + 143 - p, pf::Sjis("合"));
 }
 
 void PastResults(const GradeChartInput& input) {
@@ -155,8 +158,9 @@ void PastResults(const GradeChartInput& input) {
     MessageBox();
     gfx::SetColor(kTextColour);
     bool more = next < input.courses.size();
-    Text(kMessageX, kMessageY, pf::Sjis(more ? "何かキーを押すと、次の過去の成績が見れます"
-                                             : "何かキーを押すと、終了します"));
+    Text(kMessageX, kMessageY,
+        pf::Sjis(
+            more ? "何かキーを押すと、次の過去の成績が見れます" : "何かキーを押すと、終了します"));
     WaitKey();
   }
 }
@@ -165,7 +169,7 @@ void PastResults(const GradeChartInput& input) {
 
 void ShowGradeCharts(const GradeChartInput& input) {
   con::Puts("\x1b[>1h");  // hide the function-key line
-  Graph_Show();
+  GraphShow();
   LatestResults(input);
   PastResults(input);
   gfx::ClearDevice();

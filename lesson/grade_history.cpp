@@ -41,8 +41,7 @@ GradeHistory GradeHistory::FromRecords(const std::vector<GradeRecord>& records) 
   GradeHistory history;
   if (records.empty()) return history;
   history.exists = true;
-  history.windowLines = {
-      "                             10        20        30        40        50",
+  history.windowLines = {"                             10        20        30        40        50",
       pf::Sjis("    日  付　 時  間　123456789 123456789 123456789 123456789 123456789  ")};
   int i = 0;
   for (const GradeRecord& record : records) {
@@ -54,14 +53,14 @@ GradeHistory GradeHistory::FromRecords(const std::vector<GradeRecord>& records) 
 }
 
 GradeHistory GradeHistory::Load(DbArea* grades, const std::string& name, const std::string& id) {
-  return FromRecords(Grade_LatestOfCourse(grades, name, id));
+  return FromRecords(GradeLatestOfCourse(grades, name, id));
 }
 
 std::string RunningScoreLabels(int wins, int losses) {
   int rate = wins + losses == 0 ? 0 : 100 * wins / (wins + losses);
   char score[64];
-  std::snprintf(score, sizeof score, pf::Sjis("成 績%3d勝%3d敗勝 率%4d%%").c_str(), wins, losses,
-                rate);
+  std::snprintf(
+      score, sizeof score, pf::Sjis("成 績%3d勝%3d敗勝 率%4d%%").c_str(), wins, losses, rate);
   std::string labels = std::string(40, ' ') + pf::Sjis("成 績ﾋﾝﾄ  ");
   std::string text(score);
   text.resize(25, ' ');
@@ -74,7 +73,8 @@ void ShowGradeHistory(const GradeHistory& history, Mwindow& window, Crt& crt, in
 
 CourseScores CourseScoresOf(const std::vector<GradeRecord>& records, int passMark) {
   CourseScores scores;
-  size_t first = records.size() > CourseScores::kMaxScores ? records.size() - CourseScores::kMaxScores : 0;
+  size_t first =
+      records.size() > CourseScores::kMaxScores ? records.size() - CourseScores::kMaxScores : 0;
   for (size_t k = first; k < records.size(); ++k)
     scores.scores[static_cast<size_t>(scores.count++)] = ResultPercentage(records[k].Results());
   if (scores.count > 0)

@@ -11,8 +11,12 @@ namespace cai {
 namespace {
 
 constexpr std::array<DbFieldSpec, kGradeFieldCount> kGradeTableFields{{
-    {"name", 'C', 31, 0},  {"id", 'C', 3, 0},    {"date", 'C', 11, 0},
-    {"stime", 'C', 9, 0},  {"etime", 'C', 9, 0}, {"kekka", 'C', 101, 0},
+    {"name", 'C', 31, 0},
+    {"id", 'C', 3, 0},
+    {"date", 'C', 11, 0},
+    {"stime", 'C', 9, 0},
+    {"etime", 'C', 9, 0},
+    {"kekka", 'C', 101, 0},
 }};
 
 constexpr size_t kDottedDateBytes = 10;  // "YYYY.MM.DD"
@@ -21,12 +25,14 @@ constexpr size_t kShortDateBytes = 6;    // "YYMMDD"
 constexpr int kFirstCenturyYear = 80;    // a two-digit year from 80 on is 19YY
 
 bool AllDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool IsDottedDate(std::string_view date) {
   return date.size() == kDottedDateBytes && date[4] == '.' && date[7] == '.' &&
-         AllDigits(date.substr(0, 4)) && AllDigits(date.substr(5, 2)) && AllDigits(date.substr(8, 2));
+         AllDigits(date.substr(0, 4)) && AllDigits(date.substr(5, 2)) &&
+         AllDigits(date.substr(8, 2));
 }
 
 // "YYYY.MM.DD" in the form that fits a date field of `capacity` text bytes.
@@ -64,14 +70,13 @@ std::optional<GradeLayout> GradeLayout::Of(const DbTable* table, GradeLayoutProb
   layout.dataBytes_ = table->record.empty() ? 0 : table->record.size() - 1;
   for (int f = 0; f < kGradeFieldCount; ++f) {
     const DbFieldSpec& standard = kGradeTableFields[static_cast<size_t>(f)];
-    const DbField* field = Dbf_Field(table, standard.name);
+    const DbField* field = DbfField(table, standard.name);
     if (!field || !TypeHoldsField(static_cast<GradeField>(f), field->type)) {
       if (problem) *problem = {standard.name, field == nullptr};
       return std::nullopt;
     }
-    layout.places_[static_cast<size_t>(f)] = {
-        static_cast<size_t>(field->offset - 1), field->length, field->type,
-        field->type == 'C' && field->length == standard.length};
+    layout.places_[static_cast<size_t>(f)] = {static_cast<size_t>(field->offset - 1), field->length,
+        field->type, field->type == 'C' && field->length == standard.length};
   }
   return layout;
 }
@@ -90,7 +95,8 @@ void GradeLayout::Write(const GradeRecord& record, uint8_t* data) const {
   std::memset(data, ' ', dataBytes_);
   for (int f = 0; f < kGradeFieldCount; ++f) {
     const Place& place = places_[static_cast<size_t>(f)];
-    std::string text = StoredText(static_cast<GradeField>(f), record.Text(static_cast<GradeField>(f)));
+    std::string text =
+        StoredText(static_cast<GradeField>(f), record.Text(static_cast<GradeField>(f)));
     std::memcpy(data + place.offset, text.data(), text.size());
   }
 }

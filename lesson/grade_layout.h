@@ -62,7 +62,7 @@ class GradeLayout {
   // why).
   static std::optional<GradeLayout> Of(const DbTable* table, GradeLayoutProblem* problem = nullptr);
 
-  // Bytes of a record after its deletion flag (what Db_Get gives and Db_Append takes).
+  // Bytes of a record after its deletion flag (what DbGet gives and DbAppend takes).
   size_t DataBytes() const { return dataBytes_; }
 
   // A record of the table (data: DataBytes() bytes) as the record image.

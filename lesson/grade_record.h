@@ -74,7 +74,8 @@ class GradeRecord {
   };
   static constexpr Place kName{0, 30}, kId{31, 2}, kDate{34, 10}, kStartTime{45, 8},
       kEndTime{54, 8}, kResults{63, 100};
-  static constexpr Place kPlaces[kGradeFieldCount] = {kName, kId, kDate, kStartTime, kEndTime, kResults};
+  static constexpr Place kPlaces[kGradeFieldCount] = {
+      kName, kId, kDate, kStartTime, kEndTime, kResults};
 
   std::string Field(Place place) const;
   void SetField(Place place, std::string_view text);

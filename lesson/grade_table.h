@@ -39,30 +39,31 @@ class GradeDatabaseError : public std::runtime_error {
 // the records. A table of another program is used through its layout (GradeLayout). None when
 // the table can be neither opened nor created, or cannot hold grade records: it is then closed
 // unchanged, and `refused` (when given) says why.
-DbArea* Grade_OpenTable(const std::string& tablePath, const std::string& indexPath,
-                        GradeLayoutProblem* refused = nullptr);
+DbArea* GradeOpenTable(const std::string& tablePath, const std::string& indexPath,
+    GradeLayoutProblem* refused = nullptr);
 
 // Whether an open table can hold grade records (see GradeLayout).
-bool Grade_HasLayout(DbArea* area);
+bool GradeHasLayout(DbArea* area);
 
 // Records are matched to a student and course by their names and numbers with the padding
 // trimmed (spaces or zero bytes), however the table's program padded them.
 
 // Every record of one student and course, oldest first.
-std::vector<GradeRecord> Grade_OfCourse(DbArea* area, const std::string& name, const std::string& id);
+std::vector<GradeRecord> GradeOfCourse(
+    DbArea* area, const std::string& name, const std::string& id);
 
 // The latest records of one student and course, at most five, oldest first.
-std::vector<GradeRecord> Grade_LatestOfCourse(DbArea* area, const std::string& name,
-                                              const std::string& id);
+std::vector<GradeRecord> GradeLatestOfCourse(
+    DbArea* area, const std::string& name, const std::string& id);
 
 // Appends the record; when its student and course then have six or more records, the oldest
 // is removed (one removal per call).
-void Grade_Append(DbArea* area, const GradeRecord& record);
+void GradeAppend(DbArea* area, const GradeRecord& record);
 
 // Removes every record of the student; returns how many there were.
-int Grade_RemoveStudent(DbArea* area, const std::string& name);
+int GradeRemoveStudent(DbArea* area, const std::string& name);
 
 // Every record in index order (student, course, date, start time).
-void Grade_ForEach(DbArea* area, const std::function<void(const GradeRecord&)>& visit);
+void GradeForEach(DbArea* area, const std::function<void(const GradeRecord&)>& visit);
 
 }  // namespace cai

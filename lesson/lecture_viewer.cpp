@@ -36,21 +36,21 @@ LectureViewer::Turn LectureViewer::AwaitTurn(int page) {
       key = con::Getch();
       if (key == ui::kKeyLeft && page == 1) key = -1;
     }
-    if (key == ui::kKeyEsc) return Turn::Leave;
-    if (key == ui::kKeyLeft) return Turn::Back;
-    if (key != -1) return Turn::Forward;
+    if (key == ui::kKeyEsc) return Turn::kLeave;
+    if (key == ui::kKeyLeft) return Turn::kBack;
+    if (key != -1) return Turn::kForward;
     const con::RollKeys roll = con::RollKeysPressed();
-    if (roll.up) return Turn::Forward;
-    if (roll.down && page > 1) return Turn::Back;
+    if (roll.up) return Turn::kForward;
+    if (roll.down && page > 1) return Turn::kBack;
   }
 }
 
 void LectureViewer::Run() {
   ProblemFile file(*context_.reader, context_.currentLine, *context_.currentLineNumber,
-                   *context_.currentLineLength);
+      *context_.currentLineLength);
   if (!file.OpenLecture(context_.problemDirectory)) return;
   StartPage();
-  Cai_KeyLabels(context_.labels.c_str());
+  CaiKeyLabels(context_.labels.c_str());
 
   // Where each page begins, stored when the page is first shown (page 0 unused).
   std::array<FilePosition, kPageTableSize> pages{};
@@ -70,8 +70,8 @@ void LectureViewer::Run() {
     con::GotoXY(1, kPageNumberRow);
     con::Printf("%d page", page);
     Turn turn = AwaitTurn(page);
-    if (turn == Turn::Leave) break;
-    if (turn == Turn::Back) {
+    if (turn == Turn::kLeave) break;
+    if (turn == Turn::kBack) {
       --page;
       file.Seek(pages[page]);
     } else if (++page == kPageLimit) {

@@ -18,7 +18,7 @@ bool PrintLectureLine(MarkupRenderer& renderer, std::string_view line);
 class LectureViewer {
  public:
   static constexpr int kPageTableSize = 100;
-  static constexpr int kPageLimit = 50;  // asking for this page ends the program
+  static constexpr int kPageLimit = 50;             // asking for this page ends the program
   static constexpr int kLastPage = kPageLimit - 1;  // turning past its end stops the program
   static constexpr const char* kPastLastPageMessage = "５０ページを越えました";  // UTF-8
 
@@ -29,7 +29,7 @@ class LectureViewer {
   void Run();
 
  private:
-  enum class Turn { Forward, Back, Leave };
+  enum class Turn { kForward, kBack, kLeave };
   Turn AwaitTurn(int page);
   void StartPage();
 

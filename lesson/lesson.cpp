@@ -31,10 +31,10 @@ int PassMarkOfDifficulty(int line) { return 50 + 10 * line; }
 // The machine tells a viewer elsewhere which course and question are under way (the web
 // server's console shows it); the lesson's end, by whatever way, ends that.
 void ShowProgress(const std::string& courseNumber, int question) {
-  pf::machine().SetProgress({std::atoi(courseNumber.c_str()), question});
+  pf::CurrentMachine().SetProgress({std::atoi(courseNumber.c_str()), question});
 }
 struct ProgressEnd {
-  ~ProgressEnd() { pf::machine().SetProgress({}); }
+  ~ProgressEnd() { pf::CurrentMachine().SetProgress({}); }
 };
 
 }  // namespace
@@ -42,7 +42,7 @@ struct ProgressEnd {
 Lesson::Lesson(LessonContext& context)
     : context_(context),
       file_(*context.reader, context.currentLine, *context.currentLineNumber,
-            *context.currentLineLength),
+          *context.currentLineLength),
       markup_(context.settings.questionColour),
       input_(context) {}
 
@@ -51,23 +51,23 @@ LessonEnd Lesson::Run() {
   ShowProgress(context_.courseNumber, 0);
   state_ = LessonState{};
   if (Recording()) BeginRecord();
-  if (context_.labels.size() >= kLabelTextBytes) Cai_KeyLabels(context_.labels.c_str());
+  if (context_.labels.size() >= kLabelTextBytes) CaiKeyLabels(context_.labels.c_str());
 
-  if (!file_.Open(context_.problemDirectory, context_.baseName)) return LessonEnd::NotStarted;
-  if (file_.LoadIndex() == ProblemFile::Result::Error) ReportProblemError();
+  if (!file_.Open(context_.problemDirectory, context_.baseName)) return LessonEnd::kNotStarted;
+  if (file_.LoadIndex() == ProblemFile::Result::kError) ReportProblemError();
   state_.questionCount = file_.QuestionCount();
   state_.choicesShown = std::min(state_.questionCount, context_.settings.choices);
   random_.SeedFromClock();
 
-  if (!ChoosePassMark()) return LessonEnd::Abandoned;
-  if (!ChooseMode()) return LessonEnd::Abandoned;
+  if (!ChoosePassMark()) return LessonEnd::kAbandoned;
+  if (!ChooseMode()) return LessonEnd::kAbandoned;
 
   file_.ReadLine();  // the version line
-  if (!RunQuestions()) return LessonEnd::Abandoned;
+  if (!RunQuestions()) return LessonEnd::kAbandoned;
   // A file without any question leaves no score to show.
-  if (state_.questionNumber == 0) return LessonEnd::Abandoned;
+  if (state_.questionNumber == 0) return LessonEnd::kAbandoned;
   ShowScore();
-  return LessonEnd::Completed;
+  return LessonEnd::kCompleted;
 }
 
 // The student's history of the course, and the record's date and start time.
@@ -75,8 +75,8 @@ void Lesson::BeginRecord() {
   history_ = GradeHistory::Load(context_.grades, context_.studentName, context_.courseNumber);
   if (history_.exists)
     input_.SetGradeHistory([this] {
-      ShowGradeHistory(history_, context_.window(kWinGradeHistory), *context_.crt,
-                       context_.colourFlag);
+      ShowGradeHistory(
+          history_, context_.window(kWinGradeHistory), *context_.crt, context_.colourFlag);
     });
   record_ = GradeRecord{};
   record_.SetName(context_.studentName);
@@ -88,7 +88,7 @@ void Lesson::BeginRecord() {
 void Lesson::WriteRecord() {
   record_.SetEndTime(GradeTimeNow());
   record_.SetResults(state_.results);
-  Grade_Append(context_.grades, record_);
+  GradeAppend(context_.grades, record_);
 }
 
 bool Lesson::ChoosePassMark() {
@@ -98,8 +98,7 @@ bool Lesson::ChoosePassMark() {
   }
   int line = 1;
   Mwindow& menu = context_.window(kWinDifficulty);
-  if (menu.Run(line, context_.colourFlag, Mwindow::kSelect) != Mwindow::kResultPicked)
-    return false;
+  if (menu.Run(line, context_.colourFlag, Mwindow::kSelect) != Mwindow::kResultPicked) return false;
   state_.passMark = PassMarkOfDifficulty(line);
   context_.settings.passMark = state_.passMark;
   return true;
@@ -109,8 +108,7 @@ bool Lesson::ChooseMode() {
   if (!Recording() || history_.wrongList.empty()) return true;
   int line = 1;
   Mwindow& menu = context_.window(kWinModeMenu);
-  if (menu.Run(line, context_.colourFlag, Mwindow::kSelect) != Mwindow::kResultPicked)
-    return false;
+  if (menu.Run(line, context_.colourFlag, Mwindow::kSelect) != Mwindow::kResultPicked) return false;
   state_.wrongOnly = line == 2;  // " 間違った問題をする"
   ReviewWrongQuestions(file_, history_.wrongList, context_);
   return true;
@@ -119,9 +117,9 @@ bool Lesson::ChooseMode() {
 bool Lesson::RunQuestions() {
   while (file_.ReadQuestionStart()) {
     switch (AskQuestion()) {
-      case QuestionEnd::Next: break;
-      case QuestionEnd::Quit: return false;
-      case QuestionEnd::LastSkipped: return true;
+      case QuestionEnd::kNext: break;
+      case QuestionEnd::kQuit: return false;
+      case QuestionEnd::kLastSkipped: return true;
     }
   }
   return true;
@@ -137,7 +135,7 @@ void Lesson::ShowRunningScore() {
   int q = state_.questionNumber;
   if (!Recording() || !history_.exists || q < 1 || q > LessonState::kResultBytes) return;
   size_t j = static_cast<size_t>(q - 1);
-  Cai_KeyLabels(RunningScoreLabels(history_.wins[j], history_.losses[j]).c_str());
+  CaiKeyLabels(RunningScoreLabels(history_.wins[j], history_.losses[j]).c_str());
 }
 
 Lesson::QuestionEnd Lesson::AskQuestion() {
@@ -153,22 +151,22 @@ Lesson::QuestionEnd Lesson::AskQuestion() {
   if (SkipsQuestion()) {
     state_.Record(true);
     // On to the first line of the next question, when there is one.
-    return file_.SeekQuestion(state_.questionNumber + 1) ? QuestionEnd::Next
-                                                         : QuestionEnd::LastSkipped;
+    return file_.SeekQuestion(state_.questionNumber + 1) ? QuestionEnd::kNext
+                                                         : QuestionEnd::kLastSkipped;
   }
 
   Question question;
   if (file_.ReadQuestion(state_.questionNumber, context_.type, question) ==
-      ProblemFile::Result::Error)
+      ProblemFile::Result::kError)
     ReportProblemError();
   BeginQuestionText(state_.questionNumber);
 
   QuestionAnswers answers;
   answers.answers = &question.answers;
   switch (context_.type) {
-    case MultipleChoice: PresentChoices(question, answers); break;
-    case Spelling: PresentSpelling(question, answers); break;
-    case MissingLetter: PresentMissingLetter(question, answers); break;
+    case kMultipleChoice: PresentChoices(question, answers); break;
+    case kSpelling: PresentSpelling(question, answers); break;
+    case kMissingLetter: PresentMissingLetter(question, answers); break;
     default:
       PresentText(question);
       answers.lineCount = question.answers.LineCount();
@@ -178,27 +176,27 @@ Lesson::QuestionEnd Lesson::AskQuestion() {
   answers.hintWindow = HintWindowLines(question.hints);
   ShowRunningScore();
 
-  AnswerOutcome outcome = context_.type == Translation ? TranslationStep(question, answers)
+  AnswerOutcome outcome = context_.type == kTranslation ? TranslationStep(question, answers)
                                                         : input_.TypedAnswer(answers);
-  if (outcome == AnswerOutcome::Quit) return QuestionEnd::Quit;
-  if (outcome != AnswerOutcome::Unanswered) state_.Record(outcome == AnswerOutcome::Correct);
-  return QuestionEnd::Next;
+  if (outcome == AnswerOutcome::kQuit) return QuestionEnd::kQuit;
+  if (outcome != AnswerOutcome::kUnanswered) state_.Record(outcome == AnswerOutcome::kCorrect);
+  return QuestionEnd::kNext;
 }
 
 void Lesson::PresentText(const Question& question) {
   const QuestionTextSettings settings{context_.settings.music, ""};
-  if (auto stop = PresentQuestionText(question.text, markup_, *context_.reader, settings,
-                                      state_.pictureToClear))
+  if (auto stop = PresentQuestionText(
+          question.text, markup_, *context_.reader, settings, state_.pictureToClear))
     ReportAtLine({stop->lineNumber, stop->lineText}, stop->message);
 }
 
 void Lesson::PresentChoices(Question& question, QuestionAnswers& answers) {
-  ChoiceLayout layout = LayOutChoices(state_.questionNumber, state_.questionCount,
-                                      state_.choicesShown, random_);
+  ChoiceLayout layout =
+      LayOutChoices(state_.questionNumber, state_.questionCount, state_.choicesShown, random_);
   FilePosition afterRecord = file_.Tell();
   std::vector<std::string> options(layout.questionAt.size());
   for (size_t i = 0; i < layout.questionAt.size(); ++i) {
-    if (file_.ReadRecordLine(layout.questionAt[i], 3, options[i]) == ProblemFile::Result::Error)
+    if (file_.ReadRecordLine(layout.questionAt[i], 3, options[i]) == ProblemFile::Result::kError)
       ReportProblemError();
   }
   file_.Seek(afterRecord);
@@ -223,7 +221,8 @@ void Lesson::PresentMissingLetter(Question& question, QuestionAnswers& answers) 
 }
 
 // The three-line types are answered by one line: the answer window shows the same text.
-void Lesson::SetSingleAnswer(Question& question, const std::string& text, QuestionAnswers& answers) {
+void Lesson::SetSingleAnswer(
+    Question& question, const std::string& text, QuestionAnswers& answers) {
   question.answers.SetSingle(text);
   answers.lineCount = 1;
   answers.answerWindow = {question.answers.Line(0, 0)};
@@ -233,8 +232,8 @@ AnswerOutcome Lesson::TranslationStep(const Question& question, const QuestionAn
   PrintTranslationPrompt();
   for (;;) {
     uint8_t key = static_cast<uint8_t>(con::Getch());
-    if (key == ui::kKeyEsc && Key_EscAlone()) {
-      if (input_.ConfirmQuit()) return AnswerOutcome::Quit;
+    if (key == ui::kKeyEsc && KeyEscAlone()) {
+      if (input_.ConfirmQuit()) return AnswerOutcome::kQuit;
       continue;
     }
     if (ui::FunctionKeyNumber(key) == 10) {
@@ -245,14 +244,15 @@ AnswerOutcome Lesson::TranslationStep(const Question& question, const QuestionAn
     break;
   }
   std::vector<std::string> modelAnswer;
-  for (int line = 0; line < answers.lineCount; ++line) modelAnswer.push_back(question.answers.Line(0, line));
+  for (int line = 0; line < answers.lineCount; ++line)
+    modelAnswer.push_back(question.answers.Line(0, line));
   PrintModelAnswer(markup_, modelAnswer);
   return input_.SelfGrade(answers);
 }
 
 void Lesson::ShowScore() {
-  LessonTally outcome{state_.questionNumber, state_.correctCount, state_.passMark,
-                        context_.recording};
+  LessonTally outcome{
+      state_.questionNumber, state_.correctCount, state_.passMark, context_.recording};
   CourseScores unused;
   CourseScores& scores = context_.scores ? *context_.scores : unused;
   ScoreResult result = ScoreLesson(outcome, scores);

@@ -25,9 +25,9 @@
 namespace cai {
 
 enum class LessonEnd {
-  NotStarted,  // the problem file or its index is missing: nothing was shown
-  Abandoned,   // a menu was cancelled or the student quit: nothing is reported or recorded
-  Completed,   // the result was shown
+  kNotStarted,  // the problem file or its index is missing: nothing was shown
+  kAbandoned,   // a menu was cancelled or the student quit: nothing is reported or recorded
+  kCompleted,   // the result was shown
 };
 
 class Lesson {
@@ -38,7 +38,7 @@ class Lesson {
   const LessonState& State() const { return state_; }
 
  private:
-  enum class QuestionEnd { Next, Quit, LastSkipped };
+  enum class QuestionEnd { kNext, kQuit, kLastSkipped };
 
   bool Recording() const { return context_.recording && context_.grades != nullptr; }
   void BeginRecord();

@@ -19,15 +19,15 @@ namespace cai {
 
 // The settings of the configuration file that a lesson reads.
 struct LessonSettings {
-  int choices = 5;           // options of a multiple-choice question, 1..5
-  int passMark = 80;         // the configured pass mark, or the one chosen last in this run
+  int choices = 5;             // options of a multiple-choice question, 1..5
+  int passMark = 80;           // the configured pass mark, or the one chosen last in this run
   bool passMarkGiven = false;  // configured: no difficulty menu
-  int questionColour = 2;    // the colour of question text (2 green, 15 white)
-  int maxMisses = 2;         // wrong submissions of a line before the answer is shown
-  bool answerSound = true;   // the correct and wrong sounds
+  int questionColour = 2;      // the colour of question text (2 green, 15 white)
+  int maxMisses = 2;           // wrong submissions of a line before the answer is shown
+  bool answerSound = true;     // the correct and wrong sounds
   bool answerUnderline = true;
   bool music = true;
-  int frameStyle = 1;        // frame of input fields ("枠"): 1 reverse band, 2 ruled lines
+  int frameStyle = 1;  // frame of input fields ("枠"): 1 reverse band, 2 ruled lines
 };
 
 // The course's recent percentages and its pass or fail mark, kept in the course table.
@@ -38,7 +38,7 @@ struct CourseScores {
   static constexpr int kFailed = 2;
 
   int mark = kNotTried;
-  int count = 0;                      // 0..5
+  int count = 0;                         // 0..5
   std::array<int, kMaxScores> scores{};  // oldest first
 };
 
@@ -62,7 +62,7 @@ struct LessonContext {
   std::string problemDirectory;
   std::string baseName;
   std::string courseNumber;
-  QuestionType type = TypedAnswer;
+  QuestionType type = kTypedAnswer;
   bool recording = false;
   CourseScores* scores = nullptr;
 

@@ -3,19 +3,19 @@
 namespace cai {
 
 LineKind KindOfLine(std::string_view line) {
-  if (line.empty()) return LineKind::Text;
+  if (line.empty()) return LineKind::kText;
   switch (line[0]) {
-    case '?': return LineKind::HintStart;
-    case '@': return LineKind::AnswerStart;
-    case '^': return LineKind::Separator;
-    case '#': return LineKind::End;
+    case '?': return LineKind::kHintStart;
+    case '@': return LineKind::kAnswerStart;
+    case '^': return LineKind::kSeparator;
+    case '#': return LineKind::kEnd;
     case '%':
       if (line.size() >= 2) {
-        if (line[1] == 'g' || line[1] == 'G') return LineKind::Picture;
-        if (line[1] == 'm' || line[1] == 'M') return LineKind::Music;
+        if (line[1] == 'g' || line[1] == 'G') return LineKind::kPicture;
+        if (line[1] == 'm' || line[1] == 'M') return LineKind::kMusic;
       }
-      return LineKind::Text;
-    default: return LineKind::Text;
+      return LineKind::kText;
+    default: return LineKind::kText;
   }
 }
 

@@ -11,7 +11,7 @@
 
 namespace cai {
 
-enum class LineKind { Text, HintStart, AnswerStart, Separator, End, Picture, Music };
+enum class LineKind { kText, kHintStart, kAnswerStart, kSeparator, kEnd, kPicture, kMusic };
 
 LineKind KindOfLine(std::string_view line);
 

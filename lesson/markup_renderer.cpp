@@ -31,15 +31,15 @@ MarkupCode MarkupCodeAt(std::string_view text) {
   using Effect = MarkupCode::Effect;
   if (text.size() < 3 || text[0] != '/') return {};
   if (text[1] == '#') {
-    if (text[2] == 'B') return {3, Effect::Blink};
-    if (text[2] == 'U') return {3, Effect::Underline};
+    if (text[2] == 'B') return {3, Effect::kBlink};
+    if (text[2] == 'U') return {3, Effect::kUnderline};
     return {};
   }
   if (text[1] != '@') return {};
-  if (text[2] == 'N') return {3, Effect::Normal};
-  if (unsigned colour = ColourOfLetter(text[2])) return {3, Effect::Colour, colour};
+  if (text[2] == 'N') return {3, Effect::kNormal};
+  if (unsigned colour = ColourOfLetter(text[2])) return {3, Effect::kColour, colour};
   if (text[2] == '_' && text.size() >= 4) {
-    if (unsigned colour = ColourOfLetter(text[3])) return {4, Effect::Colour, colour | kReverse};
+    if (unsigned colour = ColourOfLetter(text[3])) return {4, Effect::kColour, colour | kReverse};
   }
   return {};
 }
@@ -50,14 +50,14 @@ unsigned MarkupRenderer::Attribute() const {
 
 void MarkupRenderer::Apply(const MarkupCode& code) {
   switch (code.effect) {
-    case MarkupCode::Effect::Blink: blink_ = true; break;
-    case MarkupCode::Effect::Underline: underline_ = true; break;
-    case MarkupCode::Effect::Normal:
+    case MarkupCode::Effect::kBlink: blink_ = true; break;
+    case MarkupCode::Effect::kUnderline: underline_ = true; break;
+    case MarkupCode::Effect::kNormal:
       colour_ = static_cast<unsigned>(questionColour_);
       blink_ = underline_ = false;
       break;
-    case MarkupCode::Effect::Colour: colour_ = code.colour; break;
-    case MarkupCode::Effect::None: break;
+    case MarkupCode::Effect::kColour: colour_ = code.colour; break;
+    case MarkupCode::Effect::kNone: break;
   }
 }
 

@@ -18,9 +18,9 @@ namespace cai {
 
 // What a code at the start of a text does to the attribute state.
 struct MarkupCode {
-  enum class Effect { None, Blink, Underline, Normal, Colour };
+  enum class Effect { kNone, kBlink, kUnderline, kNormal, kColour };
   int length = 0;  // 3 or 4 bytes; 0 when the text does not start with a code
-  Effect effect = Effect::None;
+  Effect effect = Effect::kNone;
   unsigned colour = 0;  // Effect::Colour: colour number, with the reverse flag for "/@_X"
 };
 

@@ -6,10 +6,10 @@
 namespace cai {
 
 void ShowOverScreen(Mwindow& window, Crt& crt, int colourFlag) {
-  crt.Crt_Push_Scrn();
+  crt.CrtPushScrn();
   int current = 1;
   window.Run(current, colourFlag, Mwindow::kShow);
-  crt.Crt_Pop_Scrn();
+  crt.CrtPopScrn();
 }
 
 void FillLinesCentred(const std::vector<std::string>& lines, int frameColour, Mwindow& window) {
@@ -22,16 +22,16 @@ void FillLinesCentred(const std::vector<std::string>& lines, int frameColour, Mw
 }
 
 void ShowLinesCentred(const std::vector<std::string>& lines, int frameColour, Mwindow& window,
-                      Crt& crt, int colourFlag) {
+    Crt& crt, int colourFlag) {
   FillLinesCentred(lines, frameColour, window);
   ShowOverScreen(window, crt, colourFlag);
 }
 
 int ChooseOverScreen(Mwindow& window, Crt& crt, int colourFlag) {
-  crt.Crt_Push_Scrn();
+  crt.CrtPushScrn();
   int current = 1;
   int result = window.Run(current, colourFlag, Mwindow::kSelect);
-  crt.Crt_Pop_Scrn();
+  crt.CrtPopScrn();
   return result == Mwindow::kResultPicked ? current : 0;
 }
 

@@ -19,7 +19,7 @@ void FillLinesCentred(const std::vector<std::string>& lines, int frameColour, Mw
 
 // FillLinesCentred, then shows the window over the screen.
 void ShowLinesCentred(const std::vector<std::string>& lines, int frameColour, Mwindow& window,
-                      Crt& crt, int colourFlag);
+    Crt& crt, int colourFlag);
 
 // Runs a selection menu over the pushed screen with the cursor on line 1; returns the line
 // chosen, 0 after ESC.

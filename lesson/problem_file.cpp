@@ -94,7 +94,7 @@ void ProblemFile::Close() {
 
 ProblemFile::Result ProblemFile::LoadIndex() {
   questionCount_ = 0;
-  if (!index_) return Result::Ok;
+  if (!index_) return Result::kOk;
   std::rewind(index_);
   uint8_t entry[kIndexEntryBytes];
   while (std::fread(entry, 1, kIndexEntryBytes, index_) == kIndexEntryBytes) {
@@ -104,12 +104,12 @@ ProblemFile::Result ProblemFile::LoadIndex() {
     }
     indexEntries_[questionCount_++] = static_cast<int32_t>(pf::ReadLe32(entry));
   }
-  if (CheckIndexEntries() == Result::Error) {
+  if (CheckIndexEntries() == Result::kError) {
     questionCount_ = 0;
-    return Result::Error;
+    return Result::kError;
   }
   FindIndexLineNumbers();
-  return Result::Ok;
+  return Result::kOk;
 }
 
 ProblemFile::Result ProblemFile::CheckIndexEntries() {
@@ -118,7 +118,7 @@ ProblemFile::Result ProblemFile::CheckIndexEntries() {
     if (indexEntries_[k] < 0 || indexEntries_[k] >= size)
       return FailWithoutLine(WithNumber(kIndexOutsideFile, k + 1));
   }
-  return Result::Ok;
+  return Result::kOk;
 }
 
 // Walks the lines of the problem file once, as the line reader splits them, to learn the number
@@ -187,7 +187,7 @@ bool ProblemFile::ReadQuestionStart() {
 
 void ProblemFile::SkipPastRecordEnd(std::vector<NumberedLine>* skipped) {
   while (ReadLine()) {
-    if (KindOfLine(line_) == LineKind::End) return;
+    if (KindOfLine(line_) == LineKind::kEnd) return;
     if (skipped) skipped->push_back({lineNumber_, line_});
   }
 }
@@ -206,10 +206,10 @@ ProblemFile::Result ProblemFile::ReadTextRecord(Question& question) {
   for (;;) {
     if (!ReadLine()) return FailTruncated();
     const LineKind kind = KindOfLine(line_);
-    if (kind == LineKind::AnswerStart) break;
-    if (kind == LineKind::HintStart) {
+    if (kind == LineKind::kAnswerStart) break;
+    if (kind == LineKind::kHintStart) {
       question.hintLine = lineNumber_;
-      if (ReadHints(question) == Result::Error) return Result::Error;
+      if (ReadHints(question) == Result::kError) return Result::kError;
       break;
     }
     question.text.push_back({lineNumber_, line_});
@@ -221,7 +221,7 @@ ProblemFile::Result ProblemFile::ReadTextRecord(Question& question) {
 ProblemFile::Result ProblemFile::ReadHints(Question& question) {
   for (;;) {
     if (!ReadLine()) return FailTruncated();
-    if (KindOfLine(line_) == LineKind::AnswerStart) return Result::Ok;
+    if (KindOfLine(line_) == LineKind::kAnswerStart) return Result::kOk;
     if (static_cast<int>(question.hints.size()) == kMaxHintLines) return Fail(kTooManyHints);
     question.hints.push_back(CutToWindow(line_));
   }
@@ -232,21 +232,21 @@ ProblemFile::Result ProblemFile::ReadAnswers(Question& question) {
   question.answerLine = lineNumber_;
   while (ReadLine()) {
     const LineKind kind = KindOfLine(line_);
-    if (kind == LineKind::End) break;
+    if (kind == LineKind::kEnd) break;
     if (static_cast<int>(question.answerWindow.size()) == kMaxAnswerWindowLines)
       return Fail(kTooManyAnswerLines);
     question.answerWindow.push_back(CutToWindow(line_));
-    if (kind == LineKind::Separator) {
+    if (kind == LineKind::kSeparator) {
       if (!question.answers.StartNextAlternative()) return Fail(kTooManyAlternatives);
       continue;
     }
     switch (question.answers.AddLine(line_)) {
-      case AnswerSet::AddResult::Added: break;
-      case AnswerSet::AddResult::TooManyLines: return Fail(kTooManyAlternativeLines);
-      case AnswerSet::AddResult::LineTooLong: return Fail(kAnswerLineTooLong);
+      case AnswerSet::AddResult::kAdded: break;
+      case AnswerSet::AddResult::kTooManyLines: return Fail(kTooManyAlternativeLines);
+      case AnswerSet::AddResult::kLineTooLong: return Fail(kAnswerLineTooLong);
     }
   }
-  return Result::Ok;
+  return Result::kOk;
 }
 
 bool ProblemFile::ReadRecordLineOrFail() {
@@ -255,15 +255,16 @@ bool ProblemFile::ReadRecordLineOrFail() {
   return false;
 }
 
-ProblemFile::Result ProblemFile::ReadThreeLineRecord(int number, QuestionType type,
-                                                     Question& question) {
+ProblemFile::Result ProblemFile::ReadThreeLineRecord(
+    int number, QuestionType type, Question& question) {
   if (!SeekQuestion(number)) return FailWithoutLine(WithNumber(kIndexMissingQuestion, number));
-  if (!ReadRecordLineOrFail()) return Result::Error;
+  if (!ReadRecordLineOrFail()) return Result::kError;
   question.text.push_back({lineNumber_, line_});
-  if (!ReadRecordLineOrFail() || !ReadRecordLineOrFail()) return Result::Error;  // line 2 unread
+  if (!ReadRecordLineOrFail() || !ReadRecordLineOrFail()) return Result::kError;  // line 2 unread
   question.answerText = {lineNumber_, line_};
-  if (type == QuestionType::MissingLetter && HoldsOnlySpaces(line_)) return Fail(kNoLetterToHide);
-  if (type == QuestionType::Spelling && question.answers.AddLine(line_) != AnswerSet::AddResult::Added)
+  if (type == QuestionType::kMissingLetter && HoldsOnlySpaces(line_)) return Fail(kNoLetterToHide);
+  if (type == QuestionType::kSpelling &&
+      question.answers.AddLine(line_) != AnswerSet::AddResult::kAdded)
     return Fail(kAnswerLineTooLong);
   SeekQuestion(number);
   std::vector<NumberedLine> record;
@@ -272,26 +273,24 @@ ProblemFile::Result ProblemFile::ReadThreeLineRecord(int number, QuestionType ty
     if (line.number != question.text.front().number && line.number != question.answerText.number)
       question.unread.push_back(std::move(line));
   }
-  return Result::Ok;
+  return Result::kOk;
 }
 
 ProblemFile::Result ProblemFile::ReadRecordLine(int n, int lineInRecord, std::string& text) {
   if (!SeekQuestion(n)) return FailWithoutLine(WithNumber(kIndexMissingQuestion, n));
   for (int i = 0; i < lineInRecord; ++i) {
-    if (!ReadRecordLineOrFail()) return Result::Error;
+    if (!ReadRecordLineOrFail()) return Result::kError;
   }
   text = line_;
-  return Result::Ok;
+  return Result::kOk;
 }
 
 // --- the whole file ---
 
 std::vector<int32_t> ProblemFile::ScanQuestions(QuestionType type,
-                                                std::vector<ProblemError>& errors,
-                                                const QuestionVisitor& visit,
-                                                IndexSource source) {
+    std::vector<ProblemError>& errors, const QuestionVisitor& visit, IndexSource source) {
   errors.clear();
-  const bool recordIndex = source == IndexSource::FromScan;
+  const bool recordIndex = source == IndexSource::kFromScan;
   if (recordIndex) questionCount_ = 0;
   Seek({0, 1});
   if (!ReadLine()) {  // the version line
@@ -306,7 +305,7 @@ std::vector<int32_t> ProblemFile::ScanQuestions(QuestionType type,
       questionCount_ = number;
     }
     Question question;
-    if (ReadQuestion(number, type, question) == Result::Ok) {
+    if (ReadQuestion(number, type, question) == Result::kOk) {
       if (visit) visit(number, question);
       continue;
     }
@@ -322,12 +321,12 @@ std::vector<int32_t> ProblemFile::ScanQuestions(QuestionType type,
 
 ProblemFile::Result ProblemFile::Fail(const std::string& utf8Message) {
   error_ = {pf::Sjis(utf8Message), true, lineNumber_, line_};
-  return Result::Error;
+  return Result::kError;
 }
 
 ProblemFile::Result ProblemFile::FailWithoutLine(const std::string& utf8Message) {
   error_ = {pf::Sjis(utf8Message), false, 0, ""};
-  return Result::Error;
+  return Result::kError;
 }
 
 // The file ended inside a record: the report names the last line that was read.

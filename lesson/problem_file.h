@@ -100,7 +100,7 @@ class ProblemFile {
   static constexpr int kWindowLineBytes = 70;
   static constexpr int kOptionTextBytes = 254;
 
-  enum class Result { Ok, EndOfFile, Error };
+  enum class Result { kOk, kEndOfFile, kError };
 
   // line: the caller's current-line buffer (at least Fread::kMaxLineBytes + 1 bytes); lineNumber
   // and lineLength: its line counter and length. All three outlive the ProblemFile. Opening a
@@ -158,8 +158,8 @@ class ProblemFile {
 
   // Where ScanQuestions takes the index from.
   enum class IndexSource {
-    FromScan,  // records where each question starts: the index that belongs to the file
-    FromFile,  // uses the index loaded by LoadIndex, as a lesson does
+    kFromScan,  // records where each question starts: the index that belongs to the file
+    kFromFile,  // uses the index loaded by LoadIndex, as a lesson does
   };
   // Called with every question that was read whole and its number.
   using QuestionVisitor = std::function<void(int number, const Question& question)>;
@@ -168,8 +168,7 @@ class ProblemFile {
   // line). Every faulty record adds an error; reading goes on after the next "#" line. Returns
   // the index entries.
   std::vector<int32_t> ScanQuestions(QuestionType type, std::vector<ProblemError>& errors,
-                                     const QuestionVisitor& visit = {},
-                                     IndexSource source = IndexSource::FromScan);
+      const QuestionVisitor& visit = {}, IndexSource source = IndexSource::kFromScan);
 
   const ProblemError& Error() const { return error_; }
 

@@ -48,26 +48,26 @@ void BeginQuestionText(int number) {
 }
 
 std::optional<ProblemError> PresentQuestionText(const std::vector<NumberedLine>& text,
-                                                MarkupRenderer& markup, Fread& reader,
-                                                const QuestionTextSettings& settings,
-                                                bool& pictureToClear) {
+    MarkupRenderer& markup, Fread& reader, const QuestionTextSettings& settings,
+    bool& pictureToClear) {
   int row = con::WhereY();
   for (const NumberedLine& line : text) {
     const LineKind kind = KindOfLine(line.text);
-    if (kind == LineKind::Picture) {
+    if (kind == LineKind::kPicture) {
       reader.SetLine(line.text);
-      const media::PicResult result = media::Pic_Show(reader, settings.pictureDirectory);
+      const media::PicResult result = media::PicShow(reader, settings.pictureDirectory);
       pictureToClear = result.temporary;
       if (!result.ok) return StopAt(line, result.error);
       continue;
     }
-    if (kind == LineKind::Music) {
+    if (kind == LineKind::kMusic) {
       reader.SetLine(line.text);
-      const media::MusicResult result = media::Mml_Command(reader, settings.music);
+      const media::MusicResult result = media::MmlCommand(reader, settings.music);
       if (!result.ok) return StopAt(line, result.error);
       continue;
     }
-    if (row > kLastQuestionTextRow) return StopAt(line, pf::Sjis("問題の表示行が２４を越えています\n"));
+    if (row > kLastQuestionTextRow)
+      return StopAt(line, pf::Sjis("問題の表示行が２４を越えています\n"));
     markup.PrintLine(line.text);
     row = con::WhereY() + 1;
     PrintLineEnd();
@@ -75,10 +75,12 @@ std::optional<ProblemError> PresentQuestionText(const std::vector<NumberedLine>&
   return std::nullopt;
 }
 
-void PresentChoices(MarkupRenderer& markup, const std::string& line1, const std::vector<std::string>& options) {
+void PresentChoices(
+    MarkupRenderer& markup, const std::string& line1, const std::vector<std::string>& options) {
   PrintPrompt(markup, "正しい答の番号を選んで下さい", line1);
   for (size_t i = 0; i < options.size(); ++i) {
-    markup.PrintLine(std::to_string(i + 1) + ". " + options[i].substr(0, ProblemFile::kOptionTextBytes));
+    markup.PrintLine(
+        std::to_string(i + 1) + ". " + options[i].substr(0, ProblemFile::kOptionTextBytes));
     PrintLineEnd();
   }
 }
@@ -88,7 +90,8 @@ void PresentSpelling(MarkupRenderer& markup, const std::string& line1, const std
   PrintLabelled(markup, "英　語　", word);
 }
 
-void PresentMissingLetter(MarkupRenderer& markup, const std::string& line1, const std::string& wordWithGap) {
+void PresentMissingLetter(
+    MarkupRenderer& markup, const std::string& line1, const std::string& wordWithGap) {
   PrintPrompt(markup, "欠けている文字を入力して下さい", pf::Sjis("日本語　") + line1);
   PrintLabelled(markup, "英　語　", wordWithGap);
 }

@@ -36,18 +36,19 @@ struct QuestionTextSettings {
 // the drill program's message (Shift-JIS), when one would end the program; nothing otherwise.
 // pictureToClear takes the picture command's decision whenever one runs.
 std::optional<ProblemError> PresentQuestionText(const std::vector<NumberedLine>& text,
-                                                MarkupRenderer& markup, Fread& reader,
-                                                const QuestionTextSettings& settings,
-                                                bool& pictureToClear);
+    MarkupRenderer& markup, Fread& reader, const QuestionTextSettings& settings,
+    bool& pictureToClear);
 
 // --- The three-line types in place of the text ---
 
 // Multiple choice: the prompt, line 1, then the options "1. text" (each cut at 254 bytes).
-void PresentChoices(MarkupRenderer& markup, const std::string& line1, const std::vector<std::string>& options);
+void PresentChoices(
+    MarkupRenderer& markup, const std::string& line1, const std::vector<std::string>& options);
 // Spelling: the prompt, "日本語　" + line 1, "英　語　" + the word.
 void PresentSpelling(MarkupRenderer& markup, const std::string& line1, const std::string& word);
 // Missing letter: the prompt, "日本語　" + line 1, "英　語　" + the word with its gap.
-void PresentMissingLetter(MarkupRenderer& markup, const std::string& line1, const std::string& wordWithGap);
+void PresentMissingLetter(
+    MarkupRenderer& markup, const std::string& line1, const std::string& wordWithGap);
 
 // --- The answer area ---
 

@@ -25,7 +25,7 @@ void AddScore(CourseScores& scores, int percentage) {
 std::string ScoreLine(int questions, int correct, int percentage) {
   char line[128];
   std::snprintf(line, sizeof line, pf::Sjis(" %d問中%d問正解です。正解率は、%d%%です。").c_str(),
-                questions, correct, percentage);
+      questions, correct, percentage);
   return line;
 }
 
@@ -33,7 +33,8 @@ std::string ScoreLine(int questions, int correct, int percentage) {
 
 int ScorePercentage(int correct, int questions) {
   if (questions <= 0) return 0;
-  return static_cast<int16_t>(static_cast<int16_t>(100 * correct) / static_cast<int16_t>(questions));
+  return static_cast<int16_t>(
+      static_cast<int16_t>(100 * correct) / static_cast<int16_t>(questions));
 }
 
 ScoreResult ScoreLesson(const LessonTally& outcome, CourseScores& scores) {
@@ -41,7 +42,8 @@ ScoreResult ScoreLesson(const LessonTally& outcome, CourseScores& scores) {
   result.percentage = ScorePercentage(outcome.correct, outcome.questions);
   AddScore(scores, result.percentage);
   result.passed = result.percentage >= outcome.passMark;
-  if (outcome.recording) scores.mark = result.passed ? CourseScores::kPassed : CourseScores::kFailed;
+  if (outcome.recording)
+    scores.mark = result.passed ? CourseScores::kPassed : CourseScores::kFailed;
   if (!result.passed)
     result.lines[0] = pf::Sjis("残念、不合格です。もう一度トライ！！");
   else if (result.percentage == 100)
@@ -54,8 +56,8 @@ ScoreResult ScoreLesson(const LessonTally& outcome, CourseScores& scores) {
 }
 
 void ShowResultBox(const ScoreResult& result, Mwindow& box, Crt& crt, int colourFlag) {
-  ShowLinesCentred({result.lines[0], result.lines[1], result.lines[2]}, kResultBoxColour, box, crt,
-                   colourFlag);
+  ShowLinesCentred(
+      {result.lines[0], result.lines[1], result.lines[2]}, kResultBoxColour, box, crt, colourFlag);
 }
 
 std::string SummarySentence(std::span<const CourseSummary> courses, int passMark) {

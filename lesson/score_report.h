@@ -37,10 +37,10 @@ void ShowResultBox(const ScoreResult& result, Mwindow& box, Crt& crt, int colour
 
 // One course as the summary sentence sees it.
 struct CourseSummary {
-  bool records = false;   // its title line says "記録する"
-  bool present = false;   // its problem file was found at start-up
+  bool records = false;  // its title line says "記録する"
+  bool present = false;  // its problem file was found at start-up
   int mark = CourseScores::kNotTried;
-  int latestScore = 0;    // 0 when no score is held
+  int latestScore = 0;  // 0 when no score is held
 };
 
 // The sentence (Shift-JIS) that sums up all courses that record grades.

@@ -39,7 +39,7 @@ struct Latest {
 // latest record is gathered by name, and the names come out in their order.
 std::vector<std::string> RosterStudentLines(DbArea* grades) {
   std::map<std::string, Latest> latest;
-  Grade_ForEach(grades, [&](const GradeRecord& r) {
+  GradeForEach(grades, [&](const GradeRecord& r) {
     auto [it, first] = latest.try_emplace(r.Name(), Latest{r.Name(), r.Date(), r.StartTime()});
     if (!first && it->second.OlderThan(r)) it->second = {r.Name(), r.Date(), r.StartTime()};
   });
@@ -61,7 +61,7 @@ void StudentRoster::FillWindow(const std::vector<std::string>& students) {
   w.SetPos(0, 0);
   char guide[64];
   std::snprintf(guide, sizeof guide, pf::Sjis("%d 名登録されています").c_str(),
-                static_cast<int>(students.size()));
+      static_cast<int>(students.size()));
   w.SetGuide(guide);
 }
 
@@ -73,17 +73,17 @@ bool StudentRoster::EditName(const char* utf8Prompt, std::string& name) {
   field.SetTitle(pf::Sjis(utf8Prompt).c_str());
   name.assign(kStudentNameBytes, ' ');
   for (;;) {
-    context_.crt->Crt_Push_Scrn();
+    context_.crt->CrtPushScrn();
     int result = field.Edit(name.data(), context_.colourFlag);
-    context_.crt->Crt_Pop_Scrn();
+    context_.crt->CrtPopScrn();
     if (result == Iwindow::kEscaped) return false;
     if (result == Iwindow::kAccepted) return true;
   }
 }
 
 void StudentRoster::Message(const char* utf8Text) {
-  ShowLinesCentred({" ", pf::Sjis(utf8Text), " "}, kMessageColour,
-                   context_.window(kWinMessageBox), *context_.crt, context_.colourFlag);
+  ShowLinesCentred({" ", pf::Sjis(utf8Text), " "}, kMessageColour, context_.window(kWinMessageBox),
+      *context_.crt, context_.colourFlag);
 }
 
 bool StudentRoster::Delete() {
@@ -93,7 +93,7 @@ bool StudentRoster::Delete() {
   }
   std::string name;
   if (!EditName("削除する氏名を入力して下さい", name)) return false;
-  if (Grade_RemoveStudent(context_.grades, name) == 0) {
+  if (GradeRemoveStudent(context_.grades, name) == 0) {
     Message(" 削除する人のデータがありませんでした");
     return false;
   }

@@ -23,7 +23,7 @@ constexpr int kViewHeaderRules = 30;
 
 bool IsCommand(const std::string& line) {
   LineKind kind = KindOfLine(line);
-  return kind == LineKind::Picture || kind == LineKind::Music;
+  return kind == LineKind::kPicture || kind == LineKind::kMusic;
 }
 
 void ShowQuestion(ProblemFile& file, int q, LessonContext& context) {
@@ -31,18 +31,19 @@ void ShowQuestion(ProblemFile& file, int q, LessonContext& context) {
   int count = static_cast<int>(lines.size());
   Mwindow& w = context.window(kWinQuestionView);
   char title[128];
-  const char* format = count <= kViewVisible ? "問題は全部で%d行あります"
-                                             : "問題は全部で%d行あります　[↓を押せば画面がｽｸﾛｰﾙします]";
+  const char* format = count <= kViewVisible
+                           ? "問題は全部で%d行あります"
+                           : "問題は全部で%d行あります　[↓を押せば画面がｽｸﾛｰﾙします]";
   std::snprintf(title, sizeof title, pf::Sjis(format).c_str(), count);
   w.SetTitle(title);
   for (int k = 0; k < count; ++k) w.SetItem(k + 1, lines[static_cast<size_t>(k)].c_str());
   w.SetSize(w.Width(), std::min(count, kViewVisible));
   w.SetCount(count > kViewVisible ? count : 0);
   w.SetPos(kViewColumn, kViewRow);
-  context.crt->Crt_Push_Scrn();
+  context.crt->CrtPushScrn();
   int line = 1;
   w.Run(line, context.colourFlag, count > kViewVisible ? Mwindow::kSelect : Mwindow::kShow);
-  context.crt->Crt_Pop_Scrn();
+  context.crt->CrtPopScrn();
 }
 
 }  // namespace
@@ -59,7 +60,7 @@ std::string MissedQuestionLine(ProblemFile& file, int q) {
       line = file.CurrentLine();
     }
     LineKind kind = KindOfLine(line);
-    if (kind == LineKind::AnswerStart || kind == LineKind::HintStart) break;
+    if (kind == LineKind::kAnswerStart || kind == LineKind::kHintStart) break;
     if (IsCommand(line)) continue;
     text += line;
     if (text.size() >= kListLineBytes + 1) {
@@ -77,11 +78,11 @@ std::vector<std::string> QuestionViewLines(ProblemFile& file, int q) {
   while (static_cast<int>(lines.size()) < kViewCapacity && file.ReadLine()) {
     std::string line = file.CurrentLine();
     LineKind kind = KindOfLine(line);
-    if (kind == LineKind::End) break;
+    if (kind == LineKind::kEnd) break;
     if (IsCommand(line)) continue;
-    if (kind == LineKind::AnswerStart)
+    if (kind == LineKind::kAnswerStart)
       line = RuledHeader(pf::Sjis("【回　答】"), kViewHeaderRules);
-    else if (kind == LineKind::HintStart)
+    else if (kind == LineKind::kHintStart)
       line = RuledHeader(pf::Sjis("【ヒント】"), kViewHeaderRules);
     else
       line.resize(std::min(line.size(), kViewLineBytes));
@@ -90,8 +91,8 @@ std::vector<std::string> QuestionViewLines(ProblemFile& file, int q) {
   return lines;
 }
 
-void ReviewWrongQuestions(ProblemFile& file, const std::vector<int>& wrongList,
-                          LessonContext& context) {
+void ReviewWrongQuestions(
+    ProblemFile& file, const std::vector<int>& wrongList, LessonContext& context) {
   Mwindow& list = context.window(kWinMissedList);
   int count = static_cast<int>(wrongList.size());
   for (int k = 0; k < count; ++k)
@@ -101,7 +102,7 @@ void ReviewWrongQuestions(ProblemFile& file, const std::vector<int>& wrongList,
   list.SetPos(0, 0);
   char guide[128];
   std::snprintf(guide, sizeof guide,
-                pf::Sjis("全部で %3d問あります                                  終了は[ESC]").c_str(), count);
+      pf::Sjis("全部で %3d問あります                                  終了は[ESC]").c_str(), count);
   list.SetGuide(guide);
   int cursor = 1;
   for (;;) {

@@ -19,7 +19,7 @@ std::string MissedQuestionLine(ProblemFile& file, int q);
 std::vector<std::string> QuestionViewLines(ProblemFile& file, int q);
 
 // Runs the review over the 0-based question numbers of the wrong list (at least one).
-void ReviewWrongQuestions(ProblemFile& file, const std::vector<int>& wrongList,
-                          LessonContext& context);
+void ReviewWrongQuestions(
+    ProblemFile& file, const std::vector<int>& wrongList, LessonContext& context);
 
 }  // namespace cai

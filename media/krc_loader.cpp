@@ -37,7 +37,7 @@ bool ReadPalette(std::FILE* file) {
 
 }  // namespace
 
-int Pic_LoadKrc(const std::string& fileName, int x, int y) {
+int PicLoadKrc(const std::string& fileName, int x, int y) {
   PlanarSize size;
   OpenFile file = OpenPlanarPicture(fileName, x, y, size);
   if (!file) return 1;

@@ -34,8 +34,8 @@ struct CopyVector {
 };
 inline constexpr CopyVector kCopyVectors[16] = {
     {0, 0},  // 0: not a copy, the unit comes from the pixel data
-    {1, 0}, {2, 0}, {4, 0}, {0, 1}, {1, 1}, {0, 2}, {1, 2}, {2, 2},
-    {0, 4}, {1, 4}, {2, 4}, {0, 8}, {1, 8}, {2, 8}, {0, 16}};
+    {1, 0}, {2, 0}, {4, 0}, {0, 1}, {1, 1}, {0, 2}, {1, 2}, {2, 2}, {0, 4}, {1, 4}, {2, 4}, {0, 8},
+    {1, 8}, {2, 8}, {0, 16}};
 
 // The colour number under which a MAG pixel value is stored: bits 1 and 2 exchanged, so that the
 // picture's palette entry m lands on the plane's entry ColourOf(m). The mapping is its own inverse.

@@ -79,7 +79,7 @@ class MagDecoder {
       const int high = std::fgetc(file_), low = std::fgetc(file_);
       if (high == EOF || low == EOF) return false;
       const uint8_t values[] = {static_cast<uint8_t>(high >> 4), static_cast<uint8_t>(high & 15),
-                                static_cast<uint8_t>(low >> 4), static_cast<uint8_t>(low & 15)};
+          static_cast<uint8_t>(low >> 4), static_cast<uint8_t>(low & 15)};
       for (int k = 0; k < kPixelsPerUnit; ++k) colours[k] = ColourOf(values[k]);
     } else {
       const CopyVector v = kCopyVectors[nibble];
@@ -114,17 +114,17 @@ bool SizeAccepted(const Header& header) {
 
 }  // namespace
 
-int Pic_LoadMag(const std::string& fileName, int x, int y) {
+int PicLoadMag(const std::string& fileName, int x, int y) {
   if (!OnPlane(x, y)) return 1;
   OpenFile file = OpenForReading(fileName);
   if (!file) return 1;
-  pf::machine().graphics.shown = false;
+  pf::CurrentMachine().graphics.shown = false;
   Header header;
   if (!ReadHeader(file.get(), header) || !SizeAccepted(header)) return 1;
   SetMagPalette(header);
   MagDecoder decoder(file.get(), header, x / 8 * 8, y);
   if (!decoder.ReadFlags() || !decoder.DecodeLines()) return 1;
-  pf::machine().graphics.shown = true;
+  pf::CurrentMachine().graphics.shown = true;
   return 0;
 }
 

@@ -10,9 +10,9 @@ namespace {
 // Indexes into MmlPlayer::counts.
 enum Note { kC, kD, kE, kF, kG, kA, kB, kCSharp, kDSharp, kFSharp, kGSharp, kASharp, kNoNote };
 
-constexpr std::array<uint16_t, 12> kLowestOctaveCounts = {
-    37574, 33474, 29822, 28149, 25077, 22341, 19904,  // C D E F G A B
-    35465, 31596, 26569, 23670, 21088};               // C# D# F# G# A#
+constexpr std::array<uint16_t, 12> kLowestOctaveCounts = {37574, 33474, 29822, 28149, 25077, 22341,
+    19904,                               // C D E F G A B
+    35465, 31596, 26569, 23670, 21088};  // C# D# F# G# A#
 
 constexpr int kHighestOctave = 5;
 constexpr uint32_t kLargestNumber = 65535;  // lengths and tempos are 16-bit
@@ -20,13 +20,20 @@ constexpr uint32_t kLargestNumber = 65535;  // lengths and tempos are 16-bit
 // The note of a letter or its half-width katakana (do re mi fa sol la si), or kNoNote.
 Note NaturalNote(uint8_t byte) {
   switch (byte) {
-    case 'C': case 0xC4: return kC;  // ﾄ
-    case 'D': case 0xDA: return kD;  // ﾚ
-    case 'E': case 0xD0: return kE;  // ﾐ
-    case 'F': case 0xCC: return kF;  // ﾌ
-    case 'G': case 0xBF: return kG;  // ｿ
-    case 'A': case 0xD7: return kA;  // ﾗ
-    case 'B': case 0xBC: return kB;  // ｼ
+    case 'C':
+    case 0xC4: return kC;  // ﾄ
+    case 'D':
+    case 0xDA: return kD;  // ﾚ
+    case 'E':
+    case 0xD0: return kE;  // ﾐ
+    case 'F':
+    case 0xCC: return kF;  // ﾌ
+    case 'G':
+    case 0xBF: return kG;  // ｿ
+    case 'A':
+    case 0xD7: return kA;  // ﾗ
+    case 'B':
+    case 0xBC: return kB;  // ｼ
     default: return kNoNote;
   }
 }
@@ -96,7 +103,7 @@ class Melody {
 
   bool PlayNote(Note note) {
     pf::DelayMs(Units() / 8 / 200);
-    Mml_Tone(p_, p_.counts[note] / p_.factor, Units() / 8 * 7 / 200);
+    MmlTone(p_, p_.counts[note] / p_.factor, Units() / 8 * 7 / 200);
     return true;
   }
 
@@ -105,7 +112,7 @@ class Melody {
     const uint8_t next = Upper(Take());
     const Note note = NaturalNote(next) == kNoNote ? kNoNote : blackKey(NaturalNote(next));
     if (note == kNoNote) return Fail(next);
-    Mml_Tone(p_, p_.counts[note] / p_.factor, Units() / 8 * 7 / 200);
+    MmlTone(p_, p_.counts[note] / p_.factor, Units() / 8 * 7 / 200);
     return true;
   }
 
@@ -157,7 +164,7 @@ class Melody {
 
 }  // namespace
 
-void Mml_Init(MmlPlayer& player, int octave, int tempo, int length) {
+void MmlInit(MmlPlayer& player, int octave, int tempo, int length) {
   player.counts = kLowestOctaveCounts;
   player.octave = static_cast<int16_t>(octave);
   player.factor = static_cast<uint16_t>(1 << octave);
@@ -168,9 +175,9 @@ void Mml_Init(MmlPlayer& player, int octave, int tempo, int length) {
   player.message.clear();
 }
 
-int Mml_Play(MmlPlayer& player, std::string_view melody) { return Melody(player, melody).Play(); }
+int MmlPlay(MmlPlayer& player, std::string_view melody) { return Melody(player, melody).Play(); }
 
-void Mml_Tone(MmlPlayer&, uint16_t count, int durationMs) {
+void MmlTone(MmlPlayer&, uint16_t count, int durationMs) {
   if (count == 0) return;  // no tone has an infinite frequency
   beeper::Sound(static_cast<double>(kBeeperClockHz) / count);
   pf::DelayMs(durationMs);

@@ -31,12 +31,12 @@ struct MmlPlayer {
 };
 
 // Resets the player: the counts, octave (0-5), tempo and length (both at least 1).
-void Mml_Init(MmlPlayer& player, int octave, int tempo, int length);
+void MmlInit(MmlPlayer& player, int octave, int tempo, int length);
 
 // Plays the melody; 0 at its end, 1 when it stopped at an error (player.message says which).
-int Mml_Play(MmlPlayer& player, std::string_view melody);
+int MmlPlay(MmlPlayer& player, std::string_view melody);
 
 // Sounds the beeper with a count for durationMs, then silences it.
-void Mml_Tone(MmlPlayer& player, uint16_t count, int durationMs);
+void MmlTone(MmlPlayer& player, uint16_t count, int durationMs);
 
 }  // namespace media

@@ -6,13 +6,13 @@
 
 namespace media {
 
-MusicResult Mml_Command(cai::Fread& reader, bool musicOn) {
+MusicResult MmlCommand(cai::Fread& reader, bool musicOn) {
   if (reader.Split(kCommandSeparators) != 2)
     return MusicResult{false, pf::Sjis("パラメーターの数が違います\n")};
   if (!musicOn) return MusicResult{};
   MmlPlayer player;
-  Mml_Init(player, 2, 60, 4);
-  if (Mml_Play(player, reader.Token(1)) != 0) return MusicResult{false, player.message};
+  MmlInit(player, 2, 60, 4);
+  if (MmlPlay(player, reader.Token(1)) != 0) return MusicResult{false, player.message};
   return MusicResult{};
 }
 

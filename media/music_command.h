@@ -15,6 +15,6 @@ struct MusicResult {
   std::string error;  // Shift-JIS data-error text when !ok
 };
 
-MusicResult Mml_Command(cai::Fread& reader, bool musicOn);
+MusicResult MmlCommand(cai::Fread& reader, bool musicOn);
 
 }  // namespace media

@@ -6,7 +6,7 @@
 
 namespace media {
 
-int Pic_LoadPck(const std::string& fileName, int x, int y) {
+int PicLoadPck(const std::string& fileName, int x, int y) {
   PlanarSize size;
   OpenFile file = OpenPlanarPicture(fileName, x, y, size);
   if (!file) return 1;

@@ -1,8 +1,8 @@
 #include "media/picture_command.h"
 
+#include <strings.h>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "media/command_line.h"
 #include "media/picture_loaders.h"
@@ -22,7 +22,7 @@ Loader LoaderFor(const char* extension) {
   static const struct {
     const char* extension;
     Loader loader;
-  } kLoaders[] = {{".pck", Pic_LoadPck}, {".krc", Pic_LoadKrc}, {".mag", Pic_LoadMag}};
+  } kLoaders[] = {{".pck", PicLoadPck}, {".krc", PicLoadKrc}, {".mag", PicLoadMag}};
   for (const auto& entry : kLoaders)
     if (strncasecmp(extension, entry.extension, 4) == 0) return entry.loader;
   return nullptr;
@@ -40,7 +40,7 @@ std::string PicturePath(const std::string& name, const std::string& pictureDirec
 
 }  // namespace
 
-PicResult Pic_Show(cai::Fread& reader, const std::string& pictureDirectory) {
+PicResult PicShow(cai::Fread& reader, const std::string& pictureDirectory) {
   const int count = reader.Split(kCommandSeparators);
   const bool temporary = count == 4;
   if (count != 4 && count != 5) return Refused("パラメータの数は３または４です\n", temporary);
@@ -56,10 +56,11 @@ PicResult Pic_Show(cai::Fread& reader, const std::string& pictureDirectory) {
     return Refused("ファイル名に拡張子が指定されていません\n", temporary);
   const Loader loader = LoaderFor(fileName.c_str() + dot);
   if (!loader) return Refused("無効な拡張子です\n", temporary);
-  if (loader(PicturePath(fileName, pictureDirectory), static_cast<int>(x), static_cast<int>(y)) != 0)
+  if (loader(PicturePath(fileName, pictureDirectory), static_cast<int>(x), static_cast<int>(y)) !=
+      0)
     return Refused("ファイルがありません\n", temporary);
 
-  pf::machine().graphics.shown = true;
+  pf::CurrentMachine().graphics.shown = true;
   return PicResult{true, "", temporary};
 }
 

@@ -1,7 +1,7 @@
 // The picture command of a problem file: "%g X Y FILE [KEEP]".
 //
 // The lesson hands over its line reader holding the command line (as ReadLine or SetLine left
-// it); Pic_Show splits it at blanks, checks the parameters, loads the picture by its extension
+// it); PicShow splits it at blanks, checks the parameters, loads the picture by its extension
 // (.pck, .krc, .mag, any letter case) and shows the graphics plane. Media knows no lesson: the
 // result says what the lesson must report and remember. The file name is taken as written (from
 // the current directory when relative, as the drill program finds it); the course tools pass the
@@ -19,6 +19,6 @@ struct PicResult {
   bool temporary = false;  // three parameters: clear the plane before the next question
 };
 
-PicResult Pic_Show(cai::Fread& reader, const std::string& pictureDirectory = "");
+PicResult PicShow(cai::Fread& reader, const std::string& pictureDirectory = "");
 
 }  // namespace media

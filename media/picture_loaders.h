@@ -11,8 +11,8 @@
 
 namespace media {
 
-int Pic_LoadPck(const std::string& fileName, int x, int y);
-int Pic_LoadKrc(const std::string& fileName, int x, int y);
-int Pic_LoadMag(const std::string& fileName, int x, int y);
+int PicLoadPck(const std::string& fileName, int x, int y);
+int PicLoadKrc(const std::string& fileName, int x, int y);
+int PicLoadMag(const std::string& fileName, int x, int y);
 
 }  // namespace media

@@ -9,7 +9,9 @@
 
 namespace media {
 
-bool OnPlane(int x, int y) { return x >= 0 && x < pf::kGraphWidth && y >= 0 && y < pf::kGraphHeight; }
+bool OnPlane(int x, int y) {
+  return x >= 0 && x < pf::kGraphWidth && y >= 0 && y < pf::kGraphHeight;
+}
 
 bool ReadPlanarSize(std::FILE* file, PlanarSize& size) {
   uint8_t raw[4];
@@ -27,7 +29,7 @@ OpenFile OpenPlanarPicture(const std::string& fileName, int x, int y, PlanarSize
 }
 
 bool ReadPlanarRows(std::FILE* file, const PlanarSize& size, int x, int y,
-                    std::span<const int> planeWeights, gfx::PlanarImage& image) {
+    std::span<const int> planeWeights, gfx::PlanarImage& image) {
   image.width = std::min(size.width, pf::kGraphWidth - x);
   image.height = std::min(size.height, pf::kGraphHeight - y);
   const int kept = image.BytesPerRow();

@@ -25,7 +25,7 @@ bool ReadPlanarSize(std::FILE* file, PlanarSize& size);
 // from (x, y) is kept, so the image never outgrows the plane; rows below the plane's bottom are
 // not read. False when the file ends before the rows that are needed.
 bool ReadPlanarRows(std::FILE* file, const PlanarSize& size, int x, int y,
-                    std::span<const int> planeWeights, gfx::PlanarImage& image);
+    std::span<const int> planeWeights, gfx::PlanarImage& image);
 
 // True when (x, y) lies on the graphics plane.
 bool OnPlane(int x, int y);

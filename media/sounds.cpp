@@ -7,17 +7,17 @@ namespace media {
 
 // The beeper is given its frequency every time it is switched on, so nothing is left set
 // afterwards that a later tone could inherit: no resting frequency is put back after the tone.
-void Snd_Beep(int frequency, int milliseconds) {
+void SndBeep(int frequency, int milliseconds) {
   beeper::Sound(frequency);
   pf::DelayMs(milliseconds);
   beeper::NoSound();
 }
 
-void Snd_Correct() {
-  Snd_Beep(1000, 200);
-  Snd_Beep(800, 300);
+void SndCorrect() {
+  SndBeep(1000, 200);
+  SndBeep(800, 300);
 }
 
-void Snd_Wrong() { Snd_Beep(100, 500); }
+void SndWrong() { SndBeep(100, 500); }
 
 }  // namespace media

@@ -4,8 +4,8 @@
 namespace media {
 
 // One tone of the frequency for the time, then silence.
-void Snd_Beep(int frequency, int milliseconds);
-void Snd_Correct();  // 1000 Hz for 200 ms, then 800 Hz for 300 ms
-void Snd_Wrong();    // 100 Hz for 500 ms
+void SndBeep(int frequency, int milliseconds);
+void SndCorrect();  // 1000 Hz for 200 ms, then 800 Hz for 300 ms
+void SndWrong();    // 100 Hz for 500 ms
 
 }  // namespace media

@@ -28,8 +28,8 @@ std::string ShortOptions(const std::vector<OptionSpec>& table) {
   return letters;
 }
 
-std::vector<option> LongOptions(const std::vector<OptionSpec>& table,
-                                std::vector<std::string>& names) {
+std::vector<option> LongOptions(
+    const std::vector<OptionSpec>& table, std::vector<std::string>& names) {
   names.clear();
   for (const OptionSpec& spec : table)
     names.emplace_back(IsLongName(spec.name) ? spec.name.substr(2) : "");
@@ -62,8 +62,8 @@ std::string Refusal(const std::vector<OptionSpec>& table, char* const* argv) {
 }
 
 // -c with its value, checked for its one character.
-std::optional<std::string> TakeConfigOption(int letter, const char* value,
-                                            std::vector<GivenArgument>& given) {
+std::optional<std::string> TakeConfigOption(
+    int letter, const char* value, std::vector<GivenArgument>& given) {
   const std::string spelled = std::string("-") + static_cast<char>(letter) + (value ? value : "");
   const std::optional<char> n = ConfigCharacter(spelled);
   if (!n) return "-c takes exactly one character, as in -c2, not \"" + spelled + "\"";
@@ -85,8 +85,7 @@ bool IsConfigOption(std::string_view arg) {
 std::string ConfigFileName(char n) { return std::string("PAVOCAI") + n + ".CFG"; }
 
 std::optional<std::string> SplitCommandLine(const std::vector<std::string>& args,
-                                            const std::vector<OptionSpec>& table,
-                                            std::vector<GivenArgument>& given) {
+    const std::vector<OptionSpec>& table, std::vector<GivenArgument>& given) {
   given.clear();
   std::vector<char*> argv{const_cast<char*>("")};
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -97,8 +96,8 @@ std::optional<std::string> SplitCommandLine(const std::vector<std::string>& args
   const std::vector<option> longOptions = LongOptions(table, longNames);
   optind = 0;  // glibc: start afresh on a new argument vector
   opterr = 0;
-  for (int code; (code = getopt_long(argc, argv.data(), letters.c_str(), longOptions.data(),
-                                     nullptr)) != -1;) {
+  for (int code; (code = getopt_long(
+                      argc, argv.data(), letters.c_str(), longOptions.data(), nullptr)) != -1;) {
     if (code == 1) {
       given.push_back({"", optarg});
     } else if (code == '?') {

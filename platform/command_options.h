@@ -44,7 +44,6 @@ struct GivenArgument {
 // the first argument that is no option of the table ("unknown option --x"), an option without
 // its value ("option -o needs a value") or a -c of another length than one character.
 std::optional<std::string> SplitCommandLine(const std::vector<std::string>& args,
-                                            const std::vector<OptionSpec>& table,
-                                            std::vector<GivenArgument>& given);
+    const std::vector<OptionSpec>& table, std::vector<GivenArgument>& given);
 
 }  // namespace pf

@@ -16,17 +16,17 @@ namespace {
 struct State {
   int left = 1, top = 1, right = pf::kTextCols, bottom = pf::kTextRows;  // screen, 1-based
   uint16_t attr = 15;
-  int pendingLead = -1;      // a lead byte whose trail byte has not been written yet
-  bool inEscape = false;     // an escape sequence is being collected
-  std::string escape;        // its bytes after the ESC
-  int visibleShape = 2;      // the shape ESC [>5l brings back
-  bool shift = false;        // SHIFT state of the last key byte
+  int pendingLead = -1;   // a lead byte whose trail byte has not been written yet
+  bool inEscape = false;  // an escape sequence is being collected
+  std::string escape;     // its bytes after the ESC
+  int visibleShape = 2;   // the shape ESC [>5l brings back
+  bool shift = false;     // SHIFT state of the last key byte
   std::optional<pf::MachineSnapshot> lastEmptyPoll;  // the machine at the last poll without a key
   long scrolledRows = 0;
 };
-State g;
+State g_state;
 
-pf::Machine& M() { return pf::machine(); }
+pf::Machine& M() { return pf::CurrentMachine(); }
 
 void MarkFkeyLineChange(bool shown) {
   M().fkeyLineShown = shown;
@@ -34,25 +34,27 @@ void MarkFkeyLineChange(bool shown) {
 }
 
 void ScrollWindowUp() {
-  ++g.scrolledRows;
+  ++g_state.scrolledRows;
   auto& text = M().text;
-  for (int row = g.top - 1; row < g.bottom - 1; ++row)
-    for (int col = g.left - 1; col < g.right; ++col) text.Set(col, row, text.Get(col, row + 1));
-  pf::Cell blank{' ', 0, pf::AttrByteOf(g.attr), pf::kSingle};
-  for (int col = g.left - 1; col < g.right; ++col) text.Set(col, g.bottom - 1, blank);
+  for (int row = g_state.top - 1; row < g_state.bottom - 1; ++row)
+    for (int col = g_state.left - 1; col < g_state.right; ++col)
+      text.Set(col, row, text.Get(col, row + 1));
+  pf::Cell blank{' ', 0, pf::AttrByteOf(g_state.attr), pf::kSingle};
+  for (int col = g_state.left - 1; col < g_state.right; ++col)
+    text.Set(col, g_state.bottom - 1, blank);
 }
 
 void LineFeed() {
-  if (M().cursorRow + 1 >= g.bottom) {
+  if (M().cursorRow + 1 >= g_state.bottom) {
     ScrollWindowUp();
-    M().cursorRow = g.bottom - 1;
+    M().cursorRow = g_state.bottom - 1;
   } else {
     ++M().cursorRow;
   }
 }
 
 void NewLineAfterEdge() {
-  M().cursorCol = g.left - 1;
+  M().cursorCol = g_state.left - 1;
   LineFeed();
 }
 
@@ -68,9 +70,9 @@ void BreakWideCharAt(int col, int row) {
 
 void PutCharCells(uint8_t b1, uint8_t b2) {
   int width = b2 && pf::SjisColumns(b1, b2) == 2 ? 2 : 1;
-  if (M().cursorCol + width > g.right) NewLineAfterEdge();
+  if (M().cursorCol + width > g_state.right) NewLineAfterEdge();
   int col = M().cursorCol, row = M().cursorRow;
-  uint8_t attr = pf::AttrByteOf(g.attr);
+  uint8_t attr = pf::AttrByteOf(g_state.attr);
   auto& text = M().text;
   for (int i = 0; i < width; ++i) BreakWideCharAt(col + i, row);
   if (width == 2) {
@@ -80,53 +82,53 @@ void PutCharCells(uint8_t b1, uint8_t b2) {
     text.Set(col, row, pf::Cell{b1, b2, attr, b2 ? pf::kNarrowDbcs : pf::kSingle});
   }
   M().cursorCol += width;
-  if (M().cursorCol >= g.right) NewLineAfterEdge();
+  if (M().cursorCol >= g_state.right) NewLineAfterEdge();
 }
 
 // ESC [>1h / [>1l / [>5h / [>5l. Returns true while the byte belongs to such a sequence; a
 // byte that cannot continue one ends the sequence (the ESC is dropped) and is written normally.
 bool CollectEscape(uint8_t b) {
   static const std::string known[] = {"[>1h", "[>1l", "[>5h", "[>5l"};
-  g.escape += static_cast<char>(b);
+  g_state.escape += static_cast<char>(b);
   for (const auto& k : known) {
-    if (g.escape == k) {
+    if (g_state.escape == k) {
       if (k == "[>1h") MarkFkeyLineChange(false);
       if (k == "[>1l") MarkFkeyLineChange(true);
       if (k == "[>5h") M().cursorShape = 0;
-      if (k == "[>5l") M().cursorShape = g.visibleShape;
-      g.inEscape = false;
+      if (k == "[>5l") M().cursorShape = g_state.visibleShape;
+      g_state.inEscape = false;
       return true;
     }
-    if (k.compare(0, g.escape.size(), g.escape) == 0) return true;
+    if (k.compare(0, g_state.escape.size(), g_state.escape) == 0) return true;
   }
-  g.inEscape = false;
+  g_state.inEscape = false;
   return false;
 }
 
 void PutByte(uint8_t b) {
-  if (g.inEscape && CollectEscape(b)) return;
-  if (b == 0x1B && g.pendingLead < 0) {
-    g.inEscape = true;
-    g.escape.clear();
+  if (g_state.inEscape && CollectEscape(b)) return;
+  if (b == 0x1B && g_state.pendingLead < 0) {
+    g_state.inEscape = true;
+    g_state.escape.clear();
     return;
   }
-  if (g.pendingLead >= 0) {
-    uint8_t lead = static_cast<uint8_t>(g.pendingLead);
-    g.pendingLead = -1;
+  if (g_state.pendingLead >= 0) {
+    uint8_t lead = static_cast<uint8_t>(g_state.pendingLead);
+    g_state.pendingLead = -1;
     PutCharCells(lead, b);
     return;
   }
   switch (b) {
-    case '\r': M().cursorCol = g.left - 1; return;
+    case '\r': M().cursorCol = g_state.left - 1; return;
     case '\n': LineFeed(); return;
     case 0x07: Beep(); return;
     case 0x08:
-      if (M().cursorCol > g.left - 1) --M().cursorCol;
+      if (M().cursorCol > g_state.left - 1) --M().cursorCol;
       return;
     default: break;
   }
   if (pf::SjisIsLead(b)) {
-    g.pendingLead = b;
+    g_state.pendingLead = b;
     return;
   }
   PutCharCells(b, 0);
@@ -146,14 +148,14 @@ std::string Format(const char* format, va_list args) {
 bool AwaitKey(int timeoutMs) {
   if (M().KeyQueued()) return true;
   pf::Present();
-  bool queued = pf::frontend().WaitInput(M(), timeoutMs);
+  bool queued = pf::CurrentFrontend().WaitInput(M(), timeoutMs);
   if (pf::TerminationRequested()) pf::Exit(128 + pf::TerminationSignal(), true);
   return queued;
 }
 
 int TakeKey() {
   pf::KeyByte k = M().PopKey();
-  g.shift = k.shift;
+  g_state.shift = k.shift;
   return k.byte;
 }
 
@@ -164,19 +166,19 @@ int TakeKey() {
 constexpr int kPollMs = 20;
 
 bool Poll() {
-  bool idle = g.lastEmptyPoll && *g.lastEmptyPoll == M().Snapshot();
+  bool idle = g_state.lastEmptyPoll && *g_state.lastEmptyPoll == M().Snapshot();
   if (AwaitKey(idle ? -1 : kPollMs)) {
-    g.lastEmptyPoll.reset();
+    g_state.lastEmptyPoll.reset();
     return true;
   }
-  g.lastEmptyPoll = M().Snapshot();
+  g_state.lastEmptyPoll = M().Snapshot();
   return false;
 }
 
 }  // namespace
 
 void TextMode() {
-  g = State{};
+  g_state = State{};
   M().text.Clear();
   M().cursorCol = M().cursorRow = 0;
   M().DrawKeyLine();
@@ -186,36 +188,36 @@ void Window(int left, int top, int right, int bottom) {
   if (left < 1 || top < 1 || right > pf::kTextCols || bottom > pf::kTextRows || left > right ||
       top > bottom)
     return;
-  g.left = left;
-  g.top = top;
-  g.right = right;
-  g.bottom = bottom;
+  g_state.left = left;
+  g_state.top = top;
+  g_state.right = right;
+  g_state.bottom = bottom;
   M().cursorCol = left - 1;
   M().cursorRow = top - 1;
 }
 
 void ClearWindow() {
-  pf::Cell blank{' ', 0, pf::AttrByteOf(g.attr), pf::kSingle};
-  for (int row = g.top - 1; row < g.bottom; ++row)
-    for (int col = g.left - 1; col < g.right; ++col) M().text.Set(col, row, blank);
-  M().cursorCol = g.left - 1;
-  M().cursorRow = g.top - 1;
+  pf::Cell blank{' ', 0, pf::AttrByteOf(g_state.attr), pf::kSingle};
+  for (int row = g_state.top - 1; row < g_state.bottom; ++row)
+    for (int col = g_state.left - 1; col < g_state.right; ++col) M().text.Set(col, row, blank);
+  M().cursorCol = g_state.left - 1;
+  M().cursorRow = g_state.top - 1;
 }
 
 void GotoXY(int col, int row) {
-  int c = g.left - 1 + col - 1, r = g.top - 1 + row - 1;
-  if (col < 1 || row < 1 || c >= g.right || r >= g.bottom) return;
+  int c = g_state.left - 1 + col - 1, r = g_state.top - 1 + row - 1;
+  if (col < 1 || row < 1 || c >= g_state.right || r >= g_state.bottom) return;
   M().cursorCol = c;
   M().cursorRow = r;
 }
 
-int WhereX() { return M().cursorCol - (g.left - 1) + 1; }
-int WhereY() { return M().cursorRow - (g.top - 1) + 1; }
+int WhereX() { return M().cursorCol - (g_state.left - 1) + 1; }
+int WhereY() { return M().cursorRow - (g_state.top - 1) + 1; }
 
-void SetAttr(uint16_t value) { g.attr = value; }
-uint16_t Attr() { return g.attr; }
+void SetAttr(uint16_t value) { g_state.attr = value; }
+uint16_t Attr() { return g_state.attr; }
 
-long ScrolledRows() { return g.scrolledRows; }
+long ScrolledRows() { return g_state.scrolledRows; }
 
 void Write(const char* bytes, size_t count) {
   for (size_t i = 0; i < count; ++i) PutByte(static_cast<uint8_t>(bytes[i]));
@@ -248,12 +250,12 @@ void StdoutPrintf(const char* format, ...) {
 
 void Beep() {
   M().Bell();
-  pf::frontend().BellRang(M());
+  pf::CurrentFrontend().BellRang(M());
 }
 
 void CursorType(int shape) {
   M().cursorShape = shape;
-  if (shape != 0) g.visibleShape = shape;
+  if (shape != 0) g_state.visibleShape = shape;
 }
 
 int Getch() {
@@ -269,11 +271,11 @@ bool Kbhit() { return Poll(); }
 bool MoreBytesWaiting() { return M().KeyQueued(); }
 
 void FlushKeys() {
-  pf::frontend().DiscardTypedAhead(M());
+  pf::CurrentFrontend().DiscardTypedAhead(M());
   M().FlushKeys();
 }
 
-bool ShiftHeld() { return g.shift; }
+bool ShiftHeld() { return g_state.shift; }
 
 RollKeys RollKeysPressed() { return {M().TakeRollUp(), M().TakeRollDown()}; }
 
@@ -282,11 +284,11 @@ RollKeys RollKeysPressed() { return {M().TakeRollUp(), M().TakeRollDown()}; }
 namespace beeper {
 
 void Sound(double frequency) {
-  auto& m = pf::machine();
-  m.clockMs = pf::frontend().NowMs(m);
+  auto& m = pf::CurrentMachine();
+  m.clockMs = pf::CurrentFrontend().NowMs(m);
   ++m.clockUses;
   m.ToneOn(frequency);
-  pf::frontend().ToneChanged(m);
+  pf::CurrentFrontend().ToneChanged(m);
 }
 
 void NoSound() { Sound(0); }

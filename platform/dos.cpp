@@ -149,13 +149,13 @@ std::vector<std::string> FindFiles(const std::string& dir, const std::string& pa
 }
 
 DateTime Now() {
-  auto& m = pf::machine();
+  auto& m = pf::CurrentMachine();
   uint64_t ms = pf::NowMs();
   std::time_t t = static_cast<std::time_t>(m.wallClockStart + static_cast<long long>(ms / 1000));
-  std::tm local {};
+  std::tm local{};
   ::localtime_r(&t, &local);
   return DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                  local.tm_min, local.tm_sec, static_cast<int>((ms % 1000) / 10)};
+      local.tm_min, local.tm_sec, static_cast<int>((ms % 1000) / 10)};
 }
 
 int Spawn(const std::vector<std::string>& argv, int& errorCode) {
@@ -174,7 +174,7 @@ int Spawn(const std::vector<std::string>& argv, int& errorCode) {
   args.push_back(nullptr);
 
   pf::Present();
-  pf::frontend().Suspend(pf::machine());
+  pf::CurrentFrontend().Suspend(pf::CurrentMachine());
   pid_t pid = 0;
   int rc = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, args.data(), environ);
   int status = 0;
@@ -182,7 +182,7 @@ int Spawn(const std::vector<std::string>& argv, int& errorCode) {
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
   }
-  pf::frontend().Resume(pf::machine());
+  pf::CurrentFrontend().Resume(pf::CurrentMachine());
   if (rc != 0) {
     errorCode = rc;
     return -1;

@@ -218,14 +218,15 @@ struct KanaExtra {
   Mark mark;
 };
 constexpr KanaExtra kRow10Extras[31] = {
-    {0x30F0, kSqueeze},   {0x30F1, kSqueeze},   {0x30EE, kSqueeze},   {0x30F5, kSqueeze},   // ヰヱヮヵ
-    {0x30F6, kSqueeze},   {0xFF73, kDakuten},   {0xFF76, kDakuten},   {0xFF77, kDakuten},   // ヶヴガギ
-    {0xFF78, kDakuten},   {0xFF79, kDakuten},   {0xFF7A, kDakuten},   {0xFF7B, kDakuten},   // グゲゴザ
-    {0xFF7C, kDakuten},   {0xFF7D, kDakuten},   {0xFF7E, kDakuten},   {0xFF7F, kDakuten},   // ジズゼゾ
-    {0xFF80, kDakuten},   {0xFF81, kDakuten},   {0xFF82, kDakuten},   {0xFF83, kDakuten},   // ダヂヅデ
-    {0xFF84, kDakuten},   {0xFF8A, kDakuten},   {0xFF8A, kHandakuten}, {0xFF8B, kDakuten},  // ドバパビ
-    {0xFF8B, kHandakuten}, {0xFF8C, kDakuten},  {0xFF8C, kHandakuten}, {0xFF8D, kDakuten},  // ピブプベ
-    {0xFF8D, kHandakuten}, {0xFF8E, kDakuten},  {0xFF8E, kHandakuten},                      // ペボポ
+    {0x30F0, kSqueeze}, {0x30F1, kSqueeze}, {0x30EE, kSqueeze}, {0x30F5, kSqueeze},  // ヰヱヮヵ
+    {0x30F6, kSqueeze}, {0xFF73, kDakuten}, {0xFF76, kDakuten}, {0xFF77, kDakuten},  // ヶヴガギ
+    {0xFF78, kDakuten}, {0xFF79, kDakuten}, {0xFF7A, kDakuten}, {0xFF7B, kDakuten},  // グゲゴザ
+    {0xFF7C, kDakuten}, {0xFF7D, kDakuten}, {0xFF7E, kDakuten}, {0xFF7F, kDakuten},  // ジズゼゾ
+    {0xFF80, kDakuten}, {0xFF81, kDakuten}, {0xFF82, kDakuten}, {0xFF83, kDakuten},  // ダヂヅデ
+    {0xFF84, kDakuten}, {0xFF8A, kDakuten}, {0xFF8A, kHandakuten}, {0xFF8B, kDakuten},  // ドバパビ
+    {0xFF8B, kHandakuten}, {0xFF8C, kDakuten}, {0xFF8C, kHandakuten},
+    {0xFF8D, kDakuten},                                                // ピブプベ
+    {0xFF8D, kHandakuten}, {0xFF8E, kDakuten}, {0xFF8E, kHandakuten},  // ペボポ
 };
 
 // The marks, rows from the top, in the top right corner of an 8-pixel cell.

@@ -8,8 +8,8 @@
 namespace pf {
 
 struct Glyph {
-  int width = 8;                       // 8 or 16 pixels
-  std::array<uint16_t, 16> rows{};     // bit 15 is the leftmost pixel
+  int width = 8;                    // 8 or 16 pixels
+  std::array<uint16_t, 16> rows{};  // bit 15 is the leftmost pixel
 };
 
 // Glyph of a single byte (b2 = 0) or a double-byte character; a blank glyph when none exists.

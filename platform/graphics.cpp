@@ -16,9 +16,9 @@ struct State {
   int fillPattern = kSolidFill;
   int fillColour = 15;
 };
-State g;
+State g_state;
 
-pf::GraphicsPlane& Plane() { return pf::machine().graphics; }
+pf::GraphicsPlane& Plane() { return pf::CurrentMachine().graphics; }
 
 // 8 x 8 fill patterns, one byte a row, leftmost pixel in the most significant bit.
 const uint8_t* PatternRows(int pattern) {
@@ -32,24 +32,23 @@ const uint8_t* PatternRows(int pattern) {
 
 // The default colour of each palette entry (the same as the standard palette of the programs).
 pf::Rgb4 DefaultColour(int colour) {
-  static const pf::Rgb4 kDefaults[16] = {
-      {0, 0, 0},   {0, 0, 15},  {15, 0, 0},  {15, 0, 15}, {0, 15, 0},  {0, 15, 15},
-      {15, 15, 0}, {15, 15, 15}, {7, 7, 7},  {0, 0, 10},  {10, 0, 0},  {10, 0, 10},
-      {0, 10, 0},  {0, 10, 10}, {10, 10, 0}, {10, 10, 10}};
+  static const pf::Rgb4 kDefaults[16] = {{0, 0, 0}, {0, 0, 15}, {15, 0, 0}, {15, 0, 15}, {0, 15, 0},
+      {0, 15, 15}, {15, 15, 0}, {15, 15, 15}, {7, 7, 7}, {0, 0, 10}, {10, 0, 0}, {10, 0, 10},
+      {0, 10, 0}, {0, 10, 10}, {10, 10, 0}, {10, 10, 10}};
   return kDefaults[colour & 15];
 }
 
 void DrawGlyph(int x, int y, const pf::Glyph& glyph) {
   for (int row = 0; row < 16; ++row)
     for (int col = 0; col < glyph.width; ++col)
-      if (glyph.rows[row] & (0x8000 >> col)) Plane().Set(x + col, y + row, g.colour);
+      if (glyph.rows[row] & (0x8000 >> col)) Plane().Set(x + col, y + row, g_state.colour);
 }
 
 }  // namespace
 
 int RegisterDriver() { return 0; }
-void Init() { g = State{}; }
-int Result() { return g.result; }
+void Init() { g_state = State{}; }
+int Result() { return g_state.result; }
 
 const char* ErrorMessage(int result) {
   switch (result) {
@@ -78,12 +77,12 @@ void SetRgbPalette(int entry, int red, int green, int blue) {
 
 void ClearDevice() { Plane().Clear(); }
 
-void SetColor(int colour) { g.colour = colour & 15; }
-int Color() { return g.colour; }
+void SetColor(int colour) { g_state.colour = colour & 15; }
+int Color() { return g_state.colour; }
 
 void SetFillStyle(int pattern, int colour) {
-  g.fillPattern = pattern;
-  g.fillColour = colour & 15;
+  g_state.fillPattern = pattern;
+  g_state.fillColour = colour & 15;
 }
 
 void Bar(int left, int top, int right, int bottom) {
@@ -93,10 +92,10 @@ void Bar(int left, int top, int right, int bottom) {
   top = std::max(top, 0);
   right = std::min(right, pf::kGraphWidth - 1);
   bottom = std::min(bottom, pf::kGraphHeight - 1);
-  const uint8_t* rows = PatternRows(g.fillPattern);
+  const uint8_t* rows = PatternRows(g_state.fillPattern);
   for (int y = top; y <= bottom; ++y)
     for (int x = left; x <= right; ++x)
-      Plane().Set(x, y, (rows[y & 7] & (0x80 >> (x & 7))) ? g.fillColour : 0);
+      Plane().Set(x, y, (rows[y & 7] & (0x80 >> (x & 7))) ? g_state.fillColour : 0);
 }
 
 void Bar3d(int left, int top, int right, int bottom, int depth, bool top3d) {
@@ -121,7 +120,7 @@ void Line(int x1, int y1, int x2, int y2) {
   int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
   int err = dx + dy;
   for (;;) {
-    Plane().Set(x1, y1, g.colour);
+    Plane().Set(x1, y1, g_state.colour);
     if (x1 == x2 && y1 == y2) return;
     int e2 = 2 * err;
     if (e2 >= dy) {
@@ -144,7 +143,7 @@ void OutTextXY(int x, int y, std::string_view s) {
     DrawGlyph(x, y, pf::GlyphOf(b1, b2));
     x += b2 ? 16 : 8;
   }
-  Plane().PutText(left, y, s, static_cast<uint8_t>(g.colour));  // after its own dots
+  Plane().PutText(left, y, s, static_cast<uint8_t>(g_state.colour));  // after its own dots
 }
 
 int GetPixel(int x, int y) { return Plane().Get(x, y); }

@@ -26,7 +26,7 @@ void TextVram::Clear() {
 
 uint8_t AttrByteOf(uint16_t value) {
   unsigned colour = value & 7;
-  uint8_t a = 0x01;  // visible
+  uint8_t a = 0x01;           // visible
   if (colour & 1) a |= 0x20;  // blue
   if (colour & 4) a |= 0x40;  // red
   if (colour & 2) a |= 0x80;  // green
@@ -101,7 +101,7 @@ void PutEntry(FkeyTable& t, int offset, int size, const char* label, const std::
   }
 }
 
-int EditKeyIndex(PhysKey k) { return static_cast<int>(k) - static_cast<int>(PhysKey::RollUp); }
+int EditKeyIndex(PhysKey k) { return static_cast<int>(k) - static_cast<int>(PhysKey::kRollUp); }
 
 std::string CodeString(const uint8_t* entry, int size) {
   std::string s;
@@ -115,18 +115,22 @@ std::string CodeString(const uint8_t* entry, int size) {
 FkeyTable SystemDefaultFkeys() {
   FkeyTable t{};
   const char fkeyFinal[10] = {'S', 'T', 'U', 'V', 'W', 'E', 'J', 'P', 'Q', 'Z'};
-  const char* labels[10] = {" C1  ", " CU  ", " CA  ", " S1  ", " SU  ",
-                            "VOID ", "NWL  ", "INS  ", "REP  ", " ^Z  "};
-  const char* shifted[10] = {"dir a:\r", "dir b:\r", "copy ", "del ", "ren ",
-                             "chkdsk a:\r", "chkdsk b:\r", "type ", "date\r", "time\r"};
-  const char* shiftedLabels[10] = {"dir a", "dir b", "copy ", "del  ", "ren  ",
-                                   "chkda", "chkdb", "type ", "date ", "time "};
+  const char* labels[10] = {
+      " C1  ", " CU  ", " CA  ", " S1  ", " SU  ", "VOID ", "NWL  ", "INS  ", "REP  ", " ^Z  "};
+  const char* shifted[10] = {"dir a:\r", "dir b:\r", "copy ", "del ", "ren ", "chkdsk a:\r",
+      "chkdsk b:\r", "type ", "date\r", "time\r"};
+  const char* shiftedLabels[10] = {
+      "dir a", "dir b", "copy ", "del  ", "ren  ", "chkda", "chkdb", "type ", "date ", "time "};
   for (int i = 0; i < 10; ++i) {
-    PutEntry(t, i * kFkeyEntryBytes, kFkeyEntryBytes, labels[i], std::string("\x1b") + fkeyFinal[i]);
-    PutEntry(t, kShiftFkeyOffset + i * kFkeyEntryBytes, kFkeyEntryBytes, shiftedLabels[i], shifted[i]);
+    PutEntry(
+        t, i * kFkeyEntryBytes, kFkeyEntryBytes, labels[i], std::string("\x1b") + fkeyFinal[i]);
+    PutEntry(
+        t, kShiftFkeyOffset + i * kFkeyEntryBytes, kFkeyEntryBytes, shiftedLabels[i], shifted[i]);
   }
-  const std::string edit[11] = {"", "", "\x1bP", "\x1b" "D", "\x0b", "\x08", "\x0c", "\x0a",
-                                "\x1a", "", "\x1e"};
+  const std::string edit[11] = {"", "", "\x1bP",
+      "\x1b"
+      "D",
+      "\x0b", "\x08", "\x0c", "\x0a", "\x1a", "", "\x1e"};
   for (int i = 0; i < 11; ++i)
     PutEntry(t, kEditKeyOffset + i * kEditKeyEntryBytes, kEditKeyEntryBytes, nullptr, edit[i]);
   return t;
@@ -134,13 +138,13 @@ FkeyTable SystemDefaultFkeys() {
 
 std::string FkeyCode(const FkeyTable& t, PhysKey k, bool shift) {
   int index = static_cast<int>(k);
-  if (k <= PhysKey::F10) {
+  if (k <= PhysKey::kF10) {
     const uint8_t* e = t.data() + (shift ? kShiftFkeyOffset : 0) + index * kFkeyEntryBytes;
     if (e[0] == 0xFE) return CodeString(e + 6, kFkeyEntryBytes - 6);
     return CodeString(e, kFkeyEntryBytes);
   }
-  return CodeString(t.data() + kEditKeyOffset + EditKeyIndex(k) * kEditKeyEntryBytes,
-                    kEditKeyEntryBytes);
+  return CodeString(
+      t.data() + kEditKeyOffset + EditKeyIndex(k) * kEditKeyEntryBytes, kEditKeyEntryBytes);
 }
 
 std::string FkeyLabel(const FkeyTable& t, int key, bool shift) {
@@ -160,7 +164,8 @@ Machine::Machine() : fkeys(SystemDefaultFkeys()) {
 }
 
 MachineSnapshot Machine::Snapshot() const {
-  return MachineSnapshot{text, graphics, fkeyLineShown, cursorCol, cursorRow, cursorShape, clockUses};
+  return MachineSnapshot{
+      text, graphics, fkeyLineShown, cursorCol, cursorRow, cursorShape, clockUses};
 }
 
 void Machine::PushKey(uint8_t byte, bool shift) {
@@ -173,11 +178,11 @@ void Machine::PushBytes(const std::string& bytes, bool shift) {
 }
 
 void Machine::PressKey(PhysKey k, bool shift) {
-  if (k == PhysKey::RollUp) rollUp_ = true;
-  if (k == PhysKey::RollDown) rollDown_ = true;
+  if (k == PhysKey::kRollUp) rollUp_ = true;
+  if (k == PhysKey::kRollDown) rollDown_ = true;
   ++inputs_;
   // SHIFT selects the shifted definitions of F1-F10; the other keys only report SHIFT held.
-  PushBytes(FkeyCode(fkeys, k, shift && k <= PhysKey::F10), shift);
+  PushBytes(FkeyCode(fkeys, k, shift && k <= PhysKey::kF10), shift);
 }
 
 KeyByte Machine::PopKey() {

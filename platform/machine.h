@@ -40,9 +40,9 @@ struct TextVram {
   std::array<uint8_t, kTextPlaneBytes> attrs{};
   bool operator==(const TextVram&) const = default;
 
-  Cell Get(int col, int row) const;            // 0-based column and row
+  Cell Get(int col, int row) const;  // 0-based column and row
   void Set(int col, int row, const Cell& c);
-  void Clear();                                // every cell a white space
+  void Clear();  // every cell a white space
 };
 
 // Attribute byte of a console attribute value (colour 0-15 | 0x100 blink | 0x200 reverse |
@@ -87,8 +87,27 @@ struct GraphicsPlane {
 
 // Physical keys that are looked up in the function-key table.
 enum class PhysKey {
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10,
-  RollUp, RollDown, Ins, Del, Up, Left, Right, Down, HomeClr, Help, ShiftHomeClr
+  kF1,
+  kF2,
+  kF3,
+  kF4,
+  kF5,
+  kF6,
+  kF7,
+  kF8,
+  kF9,
+  kF10,
+  kRollUp,
+  kRollDown,
+  kIns,
+  kDel,
+  kUp,
+  kLeft,
+  kRight,
+  kDown,
+  kHomeClr,
+  kHelp,
+  kShiftHomeClr
 };
 
 struct KeyByte {
@@ -159,7 +178,7 @@ class Machine {
   // Counts every key the machine has received (ROLL UP and ROLL DOWN included, which latch
   // without queueing a byte): a wait for input ends when it changes.
   uint64_t InputsReceived() const { return inputs_; }
-  KeyByte PopKey();                              // call only when KeyQueued()
+  KeyByte PopKey();  // call only when KeyQueued()
   void FlushKeys() { keys_.clear(); }
   // ROLL UP / ROLL DOWN: a press latches until it is read.
   bool TakeRollUp();

@@ -17,7 +17,7 @@ std::unique_ptr<Machine> g_machine;
 std::unique_ptr<Frontend> g_frontend;
 std::function<void()> g_shutdownHook;
 volatile std::sig_atomic_t g_terminate = 0;  // the signal that asked the program to end
-int g_wakePipe[2] = {-1, -1};  // read end, write end; non-blocking, closed on exec
+int g_wakePipe[2] = {-1, -1};                // read end, write end; non-blocking, closed on exec
 
 void OnTerminate(int signal) {
   g_terminate = signal;
@@ -59,8 +59,8 @@ void Stop() {
 }
 
 bool Started() { return g_frontend != nullptr; }
-Machine& machine() { return *g_machine; }
-Frontend& frontend() { return *g_frontend; }
+Machine& CurrentMachine() { return *g_machine; }
+Frontend& CurrentFrontend() { return *g_frontend; }
 
 void SetShutdownHook(std::function<void()> hook) { g_shutdownHook = std::move(hook); }
 

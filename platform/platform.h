@@ -23,8 +23,8 @@ void StartWith(std::unique_ptr<Frontend> frontend);
 void Stop();
 
 bool Started();
-Machine& machine();
-Frontend& frontend();
+Machine& CurrentMachine();
+Frontend& CurrentFrontend();
 
 // The program's own shut-down (closing the grade database ...), run when the process is told to
 // end (SIGHUP, SIGTERM) or the headless script ends, before the platform stops.

@@ -6,8 +6,8 @@
 namespace pf {
 
 struct ProgramInfo {
-  const char* name;     // "pavocai"
-  const char* usage;    // the whole usage text, ending in a new line
+  const char* name;   // "pavocai"
+  const char* usage;  // the whole usage text, ending in a new line
 };
 
 // Answers --help or --version and exits; returns when the command line is neither.

@@ -40,7 +40,7 @@ void DrawGraphics(const GraphicsPlane& plane, RgbImage& out) {
 // Colour of an attribute byte: bits 5, 6, 7 are blue, red, green at full intensity.
 Rgb8 TextColour(uint8_t attr) {
   return Rgb8{uint8_t(attr & 0x40 ? 255 : 0), uint8_t(attr & 0x80 ? 255 : 0),
-              uint8_t(attr & 0x20 ? 255 : 0)};
+      uint8_t(attr & 0x20 ? 255 : 0)};
 }
 
 // The eight pixels of raster line y of one 8-pixel half of a glyph (bit 7 leftmost), with the
@@ -57,7 +57,7 @@ uint8_t CellLine(const Glyph& glyph, int half, int y, uint8_t attr, bool blinkVi
 
 // Draws one 8 x 16 cell showing the given half (0 left, 1 right) of a glyph.
 void DrawCell(RgbImage& out, int col, int row, const Glyph& glyph, int half, uint8_t attr,
-              bool blinkVisible) {
+    bool blinkVisible) {
   if (!(attr & kVisible)) return;
   Rgb8 colour = TextColour(attr);
   for (int y = 0; y < kCellHeight; ++y) {
@@ -83,7 +83,8 @@ void DrawText(const TextVram& text, RgbImage& out, bool blinkVisible) {
       const Glyph& glyph = GlyphOf(c.b1, c.kind == kSingle ? 0 : c.b2);
       DrawCell(out, col, row, glyph, 0, c.attr, blinkVisible);
       bool hasRight = col + 1 < kTextCols && text.Get(col + 1, row).kind == kWideRight;
-      if (c.kind == kWideLeft && hasRight) DrawCell(out, col + 1, row, glyph, 1, c.attr, blinkVisible);
+      if (c.kind == kWideLeft && hasRight)
+        DrawCell(out, col + 1, row, glyph, 1, c.attr, blinkVisible);
     }
 }
 

@@ -15,8 +15,8 @@ void PutHeader(std::ofstream& out, uint32_t sampleCount) {
   AppendLe32(header, 36 + dataBytes);
   header += "WAVEfmt ";
   AppendLe32(header, 16);
-  AppendLe16(header, 1);                   // PCM
-  AppendLe16(header, 1);                   // mono
+  AppendLe16(header, 1);  // PCM
+  AppendLe16(header, 1);  // mono
   AppendLe32(header, kWavSampleRate);
   AppendLe32(header, kWavSampleRate * 2);  // bytes per second
   AppendLe16(header, 2);                   // block align
@@ -52,7 +52,8 @@ bool WriteWav(const std::string& path, const std::vector<ToneEvent>& tones, uint
     if (frequency > 0) {
       // Half periods since the tone began; the fraction is kept, so any frequency is exact on
       // average over the tone.
-      const double halfPeriods = static_cast<double>(s - toneStart) * 2 * frequency / kWavSampleRate;
+      const double halfPeriods =
+          static_cast<double>(s - toneStart) * 2 * frequency / kWavSampleRate;
       sample = static_cast<uint64_t>(halfPeriods) % 2 == 0 ? 8000 : -8000;
     }
     PutSample(out, sample);

@@ -24,12 +24,12 @@ int main(int argc, char** argv) {
   if (!pf::Start()) return 1;
   static Selector selector;
   // A terminal closed under the program, or the end of a headless key script.
-  pf::SetShutdownHook([] { Sel_Restore(selector); });
+  pf::SetShutdownHook([] { SelRestore(selector); });
   try {
-    Sel_Init(selector, argc, argv);
-    Sel_Menus(selector);
+    SelInit(selector, argc, argv);
+    SelMenus(selector);
   } catch (const SelFailure& failure) {
-    Sel_Fail(selector, failure);
+    SelFail(selector, failure);
   }
-  Sel_Exit(selector);
+  SelExit(selector);
 }

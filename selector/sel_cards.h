@@ -1,6 +1,6 @@
 // The cards of the selector's menus, loaded from set files and group files.
 //
-// Set and group files: Shift-JIS lines ended by CR LF or LF alone (read with Sel_ReadLine).
+// Set and group files: Shift-JIS lines ended by CR LF or LF alone (read with SelReadLine).
 //   line 1            the card's title (first 26 bytes shown, padded with spaces)
 //   lines 2, 4, 6 ... an entry's text, at most 80 bytes: for a set file a command line, for a
 //                     group file a directory
@@ -29,20 +29,20 @@ struct SelCardTable {
   int loaded = 0;
 };
 
-enum class SelCardKind { Groups, Sets };
+enum class SelCardKind { kGroups, kSets };
 
 // The first 26 bytes of a text, padded with spaces; a double-byte character that would be cut
 // in half is replaced by a space.
-std::string Sel_CardField(std::string_view text);
+std::string SelCardField(std::string_view text);
 
 // Empties the table and loads every file matching the pattern in dir ("" for the current
 // directory; the pattern may have a directory part of its own). Throws SelFailure for a sixth
 // file, a 21st entry, a file without a title line, an entry text over 80 bytes or a file that
 // cannot be opened.
-void Sel_LoadCards(SelCardTable& table, SelCardKind kind, const std::string& dir,
-                   const std::string& pattern);
+void SelLoadCards(
+    SelCardTable& table, SelCardKind kind, const std::string& dir, const std::string& pattern);
 
 // The group files "*.GRP" of the current directory.
-void Sel_LoadGroups(SelCardTable& groups);
+void SelLoadGroups(SelCardTable& groups);
 // The set files of the pattern, in dir or as the pattern stands when dir is empty.
-void Sel_LoadSets(SelCardTable& sets, const std::string& dir, const std::string& pattern);
+void SelLoadSets(SelCardTable& sets, const std::string& dir, const std::string& pattern);

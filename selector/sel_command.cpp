@@ -46,22 +46,22 @@ const std::string* FindKeyLine(char key, const std::vector<std::string>& keyLine
 
 }  // namespace
 
-int Sel_Tokens(std::string_view commandLine, SelParams& params) {
+int SelTokens(std::string_view commandLine, SelParams& params) {
   params.fill(" ");
   int count = 0;
   for (std::string_view word : SplitAtSpaces(commandLine)) {
     if (count == kSelMaxWords)
-      Sel_Refuse(Sel_Text("????.SET に指定してあるパラメーターの数が多すぎます") + "\n" +
-                 Quoted("now data", commandLine));
+      SelRefuse(SelText("????.SET に指定してあるパラメーターの数が多すぎます") + "\n" +
+                Quoted("now data", commandLine));
     if (static_cast<int>(word.size()) > kSelMaxWordBytes)
-      Sel_Refuse(Sel_Text("????.SET のパラメーターが４９文字を越しています") + "\n" +
-                 Quoted("now data", commandLine));
+      SelRefuse(SelText("????.SET のパラメーターが４９文字を越しています") + "\n" +
+                Quoted("now data", commandLine));
     params[count++] = std::string(word);
   }
   return count;
 }
 
-bool Sel_Replace(std::string& templ, std::string_view name, std::string_view value) {
+bool SelReplace(std::string& templ, std::string_view name, std::string_view value) {
   if (name.empty()) return false;
   std::string out;
   bool replaced = false;
@@ -76,43 +76,42 @@ bool Sel_Replace(std::string& templ, std::string_view name, std::string_view val
     }
   }
   if (static_cast<int>(out.size()) > kSelMaxTemplateBytes)
-    Sel_Refuse(Sel_Text("????.SETのパラメーターを入れるとコマンド行が２５５文字を越します") +
-               "\n" + Quoted("in data  ", templ) + Quoted("rep data ", value));
+    SelRefuse(SelText("????.SETのパラメーターを入れるとコマンド行が２５５文字を越します") + "\n" +
+              Quoted("in data  ", templ) + Quoted("rep data ", value));
   templ = std::move(out);
   return replaced;
 }
 
-std::vector<std::string> Sel_Args(std::string_view templ) {
+std::vector<std::string> SelArgs(std::string_view templ) {
   std::vector<std::string> args;
   for (std::string_view word : SplitAtSpaces(templ)) {
     if (HoldsPlaceholder(word)) continue;  // a placeholder the entry gave no parameter for
     if (static_cast<int>(args.size()) == kSelMaxWords)
-      Sel_Refuse(Sel_Text("????.CFG に指定してあるパラメーターの数が多すぎます") + "\n" +
-                 Quoted("now data", templ));
+      SelRefuse(SelText("????.CFG に指定してあるパラメーターの数が多すぎます") + "\n" +
+                Quoted("now data", templ));
     if (static_cast<int>(word.size()) > kSelMaxWordBytes)
-      Sel_Refuse(Sel_Text("????.CFG のパラメーターが４９文字を越しています") + "\n" +
-                 Quoted("now data", templ));
+      SelRefuse(SelText("????.CFG のパラメーターが４９文字を越しています") + "\n" +
+                Quoted("now data", templ));
     args.emplace_back(word);
   }
   return args;
 }
 
-std::vector<std::string> Sel_BuildCommand(std::string_view commandLine,
-                                          const std::vector<std::string>& keyLines) {
+std::vector<std::string> SelBuildCommand(
+    std::string_view commandLine, const std::vector<std::string>& keyLines) {
   SelParams params;
-  const int words = Sel_Tokens(commandLine, params);
+  const int words = SelTokens(commandLine, params);
   const char key = params[0][0];
   const std::string* keyLine = FindKeyLine(key, keyLines);
   if (!keyLine)
-    Sel_Refuse(Sel_Text("該当するキーワードが KLUSEL.CFG に見つかりません") + "\nkey='" +
-               std::string(1, key) + "'\n");
+    SelRefuse(SelText("該当するキーワードが KLUSEL.CFG に見つかりません") + "\nkey='" +
+              std::string(1, key) + "'\n");
   std::string templ = keyLine->size() > 2 ? keyLine->substr(2) : std::string();
   for (int i = 1; i < words; ++i) {
     const std::string placeholder = "$P" + std::to_string(i);
-    if (!Sel_Replace(templ, placeholder, params[i]))
-      Sel_Refuse(Sel_Text("????.SETのパラメーターが多すぎます") + "\n" +
-                 Quoted("in data  ", templ) + Quoted("parm data", placeholder) +
-                 Quoted("rep data ", params[i]));
+    if (!SelReplace(templ, placeholder, params[i]))
+      SelRefuse(SelText("????.SETのパラメーターが多すぎます") + "\n" + Quoted("in data  ", templ) +
+                Quoted("parm data", placeholder) + Quoted("rep data ", params[i]));
   }
-  return Sel_Args(templ);
+  return SelArgs(templ);
 }

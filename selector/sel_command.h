@@ -25,16 +25,16 @@ using SelParams = std::array<std::string, kSelMaxWords>;
 
 // Splits the command line at spaces (runs of spaces are one separator) into params; returns the
 // number of words.
-int Sel_Tokens(std::string_view commandLine, SelParams& params);
+int SelTokens(std::string_view commandLine, SelParams& params);
 
 // Replaces every occurrence of name in the template (ignoring letter case) by value, left to
 // right, without scanning inserted values again. Returns whether anything was replaced.
-bool Sel_Replace(std::string& templ, std::string_view name, std::string_view value);
+bool SelReplace(std::string& templ, std::string_view name, std::string_view value);
 
 // Splits the template at spaces into argument words, leaving out words that hold "$P".
-std::vector<std::string> Sel_Args(std::string_view templ);
+std::vector<std::string> SelArgs(std::string_view templ);
 
 // The whole path from an entry's command line to the argument vector, with the key lines of
 // the configuration in file order.
-std::vector<std::string> Sel_BuildCommand(std::string_view commandLine,
-                                          const std::vector<std::string>& keyLines);
+std::vector<std::string> SelBuildCommand(
+    std::string_view commandLine, const std::vector<std::string>& keyLines);

@@ -4,11 +4,11 @@
 
 #include "platform/sjis.h"
 
-void Sel_Refuse(std::string message, bool clearScreen) {
+void SelRefuse(std::string message, bool clearScreen) {
   throw SelFailure{std::move(message), clearScreen};
 }
 
-const std::string& Sel_Text(const char* utf8) {
+const std::string& SelText(const char* utf8) {
   // Keyed by the literal's address: each text is converted the first time it is used.
   static std::map<const char*, std::string> converted;
   auto it = converted.find(utf8);

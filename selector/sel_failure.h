@@ -1,7 +1,7 @@
 // How the selector fails: every error found while reading its files or building a command line
 // is thrown as a SelFailure carrying the message (Shift-JIS, as written to standard output).
 // The program's top level catches it, writes the message, waits for a key and ends with exit
-// status 0 (Sel_Fail). Keeping the throw apart from the exit lets the checks run in tests.
+// status 0 (SelFail). Keeping the throw apart from the exit lets the checks run in tests.
 #pragma once
 #include <string>
 
@@ -11,7 +11,7 @@ struct SelFailure {
 };
 
 // Throws a SelFailure with the message.
-[[noreturn]] void Sel_Refuse(std::string message, bool clearScreen = false);
+[[noreturn]] void SelRefuse(std::string message, bool clearScreen = false);
 
 // The system's own texts are kept here as UTF-8 and converted to Shift-JIS once each.
-const std::string& Sel_Text(const char* utf8);
+const std::string& SelText(const char* utf8);

@@ -3,7 +3,7 @@
 #include "selector/sel_failure.h"
 #include "textfile/line_end.h"
 
-int Sel_ReadLine(std::FILE* file, std::string& line) {
+int SelReadLine(std::FILE* file, std::string& line) {
   std::string bytes;
   for (;;) {
     int c = std::fgetc(file);
@@ -14,6 +14,6 @@ int Sel_ReadLine(std::FILE* file, std::string& line) {
     }
     bytes.push_back(static_cast<char>(c));
     if (static_cast<int>(bytes.size()) > kSelMaxLineBytes)
-      Sel_Refuse(Sel_Text("１行の文字数が２５５文字を越しています") + "\n" + bytes + "\n");
+      SelRefuse(SelText("１行の文字数が２５５文字を越しています") + "\n" + bytes + "\n");
   }
 }

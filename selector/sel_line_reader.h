@@ -13,4 +13,4 @@ inline constexpr int kSelMaxLineBytes = 255;
 
 // Reads the next line of the file into line; returns its length, or -1 at the end of the file.
 // Throws SelFailure for a line that is too long.
-int Sel_ReadLine(std::FILE* file, std::string& line);
+int SelReadLine(std::FILE* file, std::string& line);

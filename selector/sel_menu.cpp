@@ -8,31 +8,31 @@
 
 namespace {
 
-enum class MenuLevel { Top, BelowGroup };
+enum class MenuLevel { kTop, kBelowGroup };
 
 int EntryCount(const Selector& s) { return s.CurrentCard().count; }
 
 // The highlight only where there is an entry: a box without any (no file loaded in that slot)
 // would otherwise show a highlighted " 1." with no name, which Return could not run.
 void Redraw(Selector& s) {
-  Sel_DrawScreen(s);
-  Sel_DrawBoxes(s, s.Box());
-  if (EntryCount(s) > 0) Sel_Highlight(s, true);
+  SelDrawScreen(s);
+  SelDrawBoxes(s, s.Box());
+  if (EntryCount(s) > 0) SelHighlight(s, true);
 }
 
 void MoveEntry(Selector& s, int step) {
   const int count = EntryCount(s);
   if (count == 0) return;
-  Sel_Highlight(s, false);
+  SelHighlight(s, false);
   s.Entry() = (s.Entry() + step + count) % count;
-  Sel_Highlight(s, true);
+  SelHighlight(s, true);
 }
 
 void MoveBox(Selector& s, int step) {
   s.Box() = (s.Box() + step + kSelCardSlots) % kSelCardSlots;
-  Sel_DrawBoxes(s, s.Box());
+  SelDrawBoxes(s, s.Box());
   s.Entry() = 0;
-  if (EntryCount(s) > 0) Sel_Highlight(s, true);
+  if (EntryCount(s) > 0) SelHighlight(s, true);
 }
 
 // Return: opens the chosen group's sets, or runs the chosen set entry. A box without entries
@@ -42,18 +42,18 @@ void Choose(Selector& s) {
   const std::string text = s.CurrentCard().texts[s.Entry()];
   if (s.groupsShown) {
     s.groupsShown = false;
-    Sel_SetMenu(s, text);
+    SelSetMenu(s, text);
     s.groupsShown = true;
   } else {
-    Sel_Run(s);
+    SelRun(s);
   }
   Redraw(s);
 }
 
 // True when the loop ends: ESC below a group goes back, ESC at the top asks first.
 bool Escape(Selector& s, MenuLevel level) {
-  if (level == MenuLevel::BelowGroup) return true;
-  return Sel_AskQuit(s);
+  if (level == MenuLevel::kBelowGroup) return true;
+  return SelAskQuit(s);
 }
 
 void MenuLoop(Selector& s, MenuLevel level) {
@@ -68,7 +68,7 @@ void MenuLoop(Selector& s, MenuLevel level) {
       case ui::kKeyLeft: MoveBox(s, -1); break;
       case ui::kKeyReturn: Choose(s); break;
       case ui::kKeyEsc:
-        if (Key_EscAlone() && Escape(s, level)) return;
+        if (KeyEscAlone() && Escape(s, level)) return;
         break;
       default: break;  // any other byte, and the bytes after an ESC of a key sequence
     }
@@ -77,42 +77,42 @@ void MenuLoop(Selector& s, MenuLevel level) {
 
 }  // namespace
 
-void Sel_PrepareQuitDialog(Selector& s) {
+void SelPrepareQuitDialog(Selector& s) {
   Mwindow& w = s.quitDialog;
   w.AllocItems(30, 2);
   w.SetSize(30, 2);
   w.SetPos(0, 0);
-  w.SetTitle(Sel_Text(" 終了してもよろしいですか？").c_str());
-  w.SetGuide(Sel_Text("↑↓  CR:選択 ESC:中止").c_str());
-  w.SetItem(1, Sel_Text(" いいですよ").c_str());
-  w.SetItem(2, Sel_Text(" いやだよ").c_str());
+  w.SetTitle(SelText(" 終了してもよろしいですか？").c_str());
+  w.SetGuide(SelText("↑↓  CR:選択 ESC:中止").c_str());
+  w.SetItem(1, SelText(" いいですよ").c_str());
+  w.SetItem(2, SelText(" いやだよ").c_str());
   w.SetColor(3);
   w.FkeyOff();
 }
 
-bool Sel_AskQuit(Selector& s) {
-  s.crt.Crt_Push_Scrn();
+bool SelAskQuit(Selector& s) {
+  s.crt.CrtPushScrn();
   int line = 1;
   const int result = s.quitDialog.Run(line, s.settings.colour, Mwindow::kSelect);
-  s.crt.Crt_Pop_Scrn();
+  s.crt.CrtPopScrn();
   return result == Mwindow::kResultPicked && line == 1;
 }
 
-void Sel_GroupMenu(Selector& s) {
+void SelGroupMenu(Selector& s) {
   s.groupsShown = true;
-  MenuLoop(s, MenuLevel::Top);
+  MenuLoop(s, MenuLevel::kTop);
 }
 
-void Sel_SetMenu(Selector& s, const std::string& dir) {
-  Sel_LoadSets(s.sets, dir, s.settings.setPattern);
-  MenuLoop(s, s.groups.loaded == 0 ? MenuLevel::Top : MenuLevel::BelowGroup);
+void SelSetMenu(Selector& s, const std::string& dir) {
+  SelLoadSets(s.sets, dir, s.settings.setPattern);
+  MenuLoop(s, s.groups.loaded == 0 ? MenuLevel::kTop : MenuLevel::kBelowGroup);
 }
 
-void Sel_Menus(Selector& s) {
+void SelMenus(Selector& s) {
   if (s.groups.loaded > 0) {
-    Sel_GroupMenu(s);
+    SelGroupMenu(s);
   } else {
     s.groupsShown = false;
-    Sel_SetMenu(s, "");
+    SelSetMenu(s, "");
   }
 }

@@ -7,13 +7,13 @@
 #include "selector/selector.h"
 
 // Sets up the quit dialog (start-up).
-void Sel_PrepareQuitDialog(Selector& s);
+void SelPrepareQuitDialog(Selector& s);
 // Asks whether to quit; true when the user confirms.
-bool Sel_AskQuit(Selector& s);
+bool SelAskQuit(Selector& s);
 
 // The group menu when group files were loaded, else the set menu on the current directory.
 // Returns when the user confirms the quit dialog.
-void Sel_Menus(Selector& s);
-void Sel_GroupMenu(Selector& s);
+void SelMenus(Selector& s);
+void SelGroupMenu(Selector& s);
 // dir: the directory of the set files, "" for the set file pattern as it stands.
-void Sel_SetMenu(Selector& s, const std::string& dir);
+void SelSetMenu(Selector& s, const std::string& dir);

@@ -13,41 +13,41 @@ void SetUpScreen(Selector& s) {
   con::TextMode();
   con::Window(1, 1, 80, 24);
   con::Puts(kHideKeyLine);
-  Cursor_Off();
-  Fkey_Install(s.fkeys);
-  s.crt.Crt_Init();
+  CursorOff();
+  FkeyInstall(s.fkeys);
+  s.crt.CrtInit();
 }
 
 }  // namespace
 
-void Sel_Init(Selector& s, int argc, const char* const* argv) {
-  Break_Hook(s.breakVectors);
+void SelInit(Selector& s, int argc, const char* const* argv) {
+  BreakHook(s.breakVectors);
   SetUpScreen(s);
-  if (argc > 2) Sel_Refuse(Sel_Text("オプション・パラメーターの数が多すぎます") + "\n");
+  if (argc > 2) SelRefuse(SelText("オプション・パラメーターの数が多すぎます") + "\n");
   if (argc == 2) s.settings.configPath = argv[1];
   s.settings.setPattern = "*.set";
-  Sel_ReadConfig(s.settings);
-  Sel_LoadGroups(s.groups);
-  Sel_PrepareQuitDialog(s);
+  SelReadConfig(s.settings);
+  SelLoadGroups(s.groups);
+  SelPrepareQuitDialog(s);
 }
 
-void Sel_Restore(Selector& s) {
-  s.crt.Crt_Free();
-  Break_Unhook(s.breakVectors);
-  Fkey_Restore(s.fkeys);
+void SelRestore(Selector& s) {
+  s.crt.CrtFree();
+  BreakUnhook(s.breakVectors);
+  FkeyRestore(s.fkeys);
   con::Puts(kShowKeyLine);
-  Cursor_On();
+  CursorOn();
   con::ClearWindow();
 }
 
-void Sel_Exit(Selector& s) {
-  Sel_Restore(s);
+void SelExit(Selector& s) {
+  SelRestore(s);
   pf::Exit(0);
 }
 
-void Sel_Fail(Selector& s, const SelFailure& failure) {
+void SelFail(Selector& s, const SelFailure& failure) {
   if (failure.clearScreen) con::ClearWindow();
   con::StdoutWrite(failure.message);
   con::Getch();
-  Sel_Exit(s);
+  SelExit(s);
 }

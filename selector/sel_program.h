@@ -8,14 +8,14 @@
 // Start-up: break guard, text screen, function keys, screen save stack, the command line (no
 // argument or the configuration path), the configuration, the group files, the quit dialog.
 // Throws SelFailure on any error.
-void Sel_Init(Selector& s, int argc, const char* const* argv);
+void SelInit(Selector& s, int argc, const char* const* argv);
 
 // Puts the system back as start-up found it (screen save stack, break guard, function keys,
 // function-key line, cursor) and clears the text window.
-void Sel_Restore(Selector& s);
+void SelRestore(Selector& s);
 
-// Sel_Restore, then ends the program with exit status 0.
-[[noreturn]] void Sel_Exit(Selector& s);
+// SelRestore, then ends the program with exit status 0.
+[[noreturn]] void SelExit(Selector& s);
 
-// Writes the failure's message to standard output, waits for a key, Sel_Exit.
-[[noreturn]] void Sel_Fail(Selector& s, const SelFailure& failure);
+// Writes the failure's message to standard output, waits for a key, SelExit.
+[[noreturn]] void SelFail(Selector& s, const SelFailure& failure);

@@ -6,26 +6,25 @@
 #include "selector/sel_command.h"
 #include "selector/sel_failure.h"
 
-std::string Sel_SpawnFailureReason(int errorCode) {
+std::string SelSpawnFailureReason(int errorCode) {
   switch (errorCode) {
-    case ENOENT: return Sel_Text("パスまたはファイル名が見つからない");
-    case ENOMEM: return Sel_Text("メモリ不足");
-    case EINVAL: return Sel_Text("引数が正しくない");
-    case E2BIG: return Sel_Text("引数リストが長すぎる");
-    case ENOEXEC: return Sel_Text("exec 書式エラー");
+    case ENOENT: return SelText("パスまたはファイル名が見つからない");
+    case ENOMEM: return SelText("メモリ不足");
+    case EINVAL: return SelText("引数が正しくない");
+    case E2BIG: return SelText("引数リストが長すぎる");
+    case ENOEXEC: return SelText("exec 書式エラー");
     default: return "";
   }
 }
 
-void Sel_Run(Selector& s) {
+void SelRun(Selector& s) {
   const SelCard& card = s.CurrentCard();
-  const std::vector<std::string> args =
-      Sel_BuildCommand(card.texts[s.Entry()], s.settings.keyLines);
+  const std::vector<std::string> args = SelBuildCommand(card.texts[s.Entry()], s.settings.keyLines);
   int errorCode = 0;
   const int status = dos::Spawn(args, errorCode);
-  Cursor_Off();
+  CursorOff();
   if (status < 0)
-    Sel_Refuse(Sel_Text("エラーが発生しました（") + Sel_SpawnFailureReason(errorCode) +
-                   Sel_Text("）\n"),
-               true);
+    SelRefuse(
+        SelText("エラーが発生しました（") + SelSpawnFailureReason(errorCode) + SelText("）\n"),
+        true);
 }

@@ -9,7 +9,7 @@
 // Runs the current entry of the current set card. Returns once the program has ended, whatever
 // its exit status; throws SelFailure when the command cannot be built or the program cannot be
 // started.
-void Sel_Run(Selector& s);
+void SelRun(Selector& s);
 
 // The reason shown for a program that could not be started, by errno ("" for others).
-std::string Sel_SpawnFailureReason(int errorCode);
+std::string SelSpawnFailureReason(int errorCode);

@@ -68,8 +68,7 @@ void DrawHelpBox() {
   con::SetAttr(ui::kAttrWhite);
   PutAt(70, 20, kLightTopLeft + Repeat(kLightHorizontal, 8) + kLightTopRight);
   const char* rows[] = {"←→頁　", "↓↑移動", "ＣＲ選択"};
-  for (int i = 0; i < 3; ++i)
-    PutAt(70, 21 + i, kLightVertical + Sel_Text(rows[i]) + kLightVertical);
+  for (int i = 0; i < 3; ++i) PutAt(70, 21 + i, kLightVertical + SelText(rows[i]) + kLightVertical);
   PutAt(70, 24, kLightBottomLeft + Repeat(kLightHorizontal, 8) + kLightBottomRight);
 }
 
@@ -77,42 +76,44 @@ void DrawFrame(const Selector& s, int a, int r) {
   con::SetAttr(static_cast<uint16_t>(s.settings.frameColour + ui::kAttrReverse));
   PutAt(a, r, ui::kBoxTopLeft + Repeat(ui::kBoxHorizontal, kTabWidth) + ui::kBoxTopRight);
   PutAt(a, r + 1, ui::kBoxVertical + std::string(kTabWidth, ' ') + ui::kBoxVertical);
-  PutAt(a, r + 2, kLeftT + Repeat(ui::kBoxHorizontal, kTabWidth) + kBottomT +
-                      Repeat(ui::kBoxHorizontal, kBodyWidth - kTabWidth - 1) + ui::kBoxTopRight);
+  PutAt(a, r + 2,
+      kLeftT + Repeat(ui::kBoxHorizontal, kTabWidth) + kBottomT +
+          Repeat(ui::kBoxHorizontal, kBodyWidth - kTabWidth - 1) + ui::kBoxTopRight);
   for (int i = 0; i < kEntryRows; ++i)
     PutAt(a, r + 3 + i, ui::kBoxVertical + std::string(kBodyWidth, ' ') + ui::kBoxVertical);
-  PutAt(a, r + 13, ui::kBoxBottomLeft + Repeat(ui::kBoxHorizontal, kBodyWidth) + ui::kBoxBottomRight);
+  PutAt(
+      a, r + 13, ui::kBoxBottomLeft + Repeat(ui::kBoxHorizontal, kBodyWidth) + ui::kBoxBottomRight);
 }
 
 // Row 24: which level of the menus is on the screen.
 void DrawLevelLine(const Selector& s) {
   con::SetAttr(ui::kAttrWhite);
   if (s.groupsShown)
-    PutAt(5, 24, Sel_Text("[グループを選んで下さい]"));
+    PutAt(5, 24, SelText("[グループを選んで下さい]"));
   else if (s.groups.loaded > 0)
     PutAt(5, 24, "[" + s.groups.cards[s.groupBox].title + "]");
 }
 
 }  // namespace
 
-std::string Sel_Banner() {
+std::string SelBanner() {
   std::string text;
   for (size_t i = 0; i < kScrambledBanner.size(); ++i)
     text.push_back(static_cast<char>(kScrambledBanner[i] ^ BannerKey(i)));
   return text;
 }
 
-void Sel_DrawScreen(const Selector& s) {
+void SelDrawScreen(const Selector& s) {
   con::SetAttr(ui::kAttrWhite);
   con::ClearWindow();
   con::SetAttr(ui::kAttrReverseYellow);
   PutAt(1, 1, "[ " + s.settings.menuTitle + "  Ver 3.00 ]");
   con::SetAttr(kAttrBanner);
-  con::Puts(Sel_Banner());
+  con::Puts(SelBanner());
   DrawHelpBox();
 }
 
-void Sel_DrawBox(const Selector& s, int col, int row, const SelCard& card) {
+void SelDrawBox(const Selector& s, int col, int row, const SelCard& card) {
   DrawFrame(s, col, row);
   con::SetAttr(InsideAttr(s));
   for (int i = 0; i < kEntryRows; ++i) PutAt(col + 1, row + 3 + i, std::string(kBodyWidth, ' '));
@@ -126,16 +127,16 @@ void Sel_DrawBox(const Selector& s, int col, int row, const SelCard& card) {
   DrawLevelLine(s);
 }
 
-void Sel_DrawBoxes(const Selector& s, int box) {
+void SelDrawBoxes(const Selector& s, int box) {
   struct Slot {
     int offset, col, row;
   };
   constexpr Slot kBackToFront[] = {{4, 10, 3}, {3, 8, 5}, {2, 6, 7}, {1, 4, 9}, {0, 2, 11}};
   for (const Slot& slot : kBackToFront)
-    Sel_DrawBox(s, slot.col, slot.row, s.ShownTable().cards[(box + slot.offset) % kSelCardSlots]);
+    SelDrawBox(s, slot.col, slot.row, s.ShownTable().cards[(box + slot.offset) % kSelCardSlots]);
 }
 
-void Sel_Highlight(const Selector& s, bool on) {
+void SelHighlight(const Selector& s, bool on) {
   const int i = s.Entry();
   if (on) {
     beeper::Sound(kClickHz);

@@ -15,13 +15,13 @@
 #include "selector/selector.h"
 
 // Clears rows 1 to 24; writes the top line and the help box.
-void Sel_DrawScreen(const Selector& s);
+void SelDrawScreen(const Selector& s);
 // Draws the five slots with box in front.
-void Sel_DrawBoxes(const Selector& s, int box);
+void SelDrawBoxes(const Selector& s, int box);
 // Draws one card's box at column col, row row.
-void Sel_DrawBox(const Selector& s, int col, int row, const SelCard& card);
+void SelDrawBox(const Selector& s, int col, int row, const SelCard& card);
 // Draws the current entry of the front box highlighted (with a click) or plain.
-void Sel_Highlight(const Selector& s, bool on);
+void SelHighlight(const Selector& s, bool on);
 
 // The banner of the top line, unscrambled.
-std::string Sel_Banner();
+std::string SelBanner();

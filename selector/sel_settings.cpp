@@ -7,9 +7,9 @@
 #include "selector/sel_line_reader.h"
 #include "textfile/plain_text.h"
 
-SelSettings::SelSettings() : menuTitle(Sel_Text("ＫＬＵドリル ﾒﾆｭｰ ")) {}
+SelSettings::SelSettings() : menuTitle(SelText("ＫＬＵドリル ﾒﾆｭｰ ")) {}
 
-int16_t Sel_ParseNumber(std::string_view text) {
+int16_t SelParseNumber(std::string_view text) {
   size_t i = 0;
   // Blanks as the C conversion knows them: space, tab, line feed, vertical tab, form feed, CR.
   while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
@@ -39,38 +39,38 @@ std::string PaddedTitle(std::string_view value) { return pf::SjisFit(value, kSel
 void AddKeyLine(SelSettings& settings, std::string_view line) {
   const std::string quoted = "'" + std::string(line) + "'\n";
   if (static_cast<int>(settings.keyLines.size()) >= kSelMaxKeyLines)
-    Sel_Refuse(Sel_Text("KLUSEL.CFG のキー行が１０行を超えました") + "\n" + quoted);
+    SelRefuse(SelText("KLUSEL.CFG のキー行が１０行を超えました") + "\n" + quoted);
   if (static_cast<int>(line.size()) > kSelMaxKeyLineBytes)
-    Sel_Refuse(Sel_Text("KLUSEL.CFG のキー行が８０文字を越しています") + "\n" + quoted);
+    SelRefuse(SelText("KLUSEL.CFG のキー行が８０文字を越しています") + "\n" + quoted);
   settings.keyLines.emplace_back(line);
 }
 
 }  // namespace
 
-void Sel_ApplyConfigLine(SelSettings& settings, std::string_view line) {
+void SelApplyConfigLine(SelSettings& settings, std::string_view line) {
   if (line.empty()) return;  // no first byte: nothing to classify, not a key line
   switch (line[0]) {
     case '#':
       if (static_cast<int>(ValueOf(line).size()) > kSelMaxPatternBytes)
-        Sel_Refuse(Sel_Text("KLUSEL.CFG のファイル名パターンが８０文字を越しています") + "\n'" +
-                   std::string(line) + "'\n");
+        SelRefuse(SelText("KLUSEL.CFG のファイル名パターンが８０文字を越しています") + "\n'" +
+                  std::string(line) + "'\n");
       settings.setPattern = std::string(ValueOf(line));
       break;
-    case '$': settings.colour = Sel_ParseNumber(ValueOf(line)); break;
-    case '%': settings.frameColour = Sel_ParseNumber(ValueOf(line)); break;
-    case '&': settings.titleColour = Sel_ParseNumber(ValueOf(line)); break;
+    case '$': settings.colour = SelParseNumber(ValueOf(line)); break;
+    case '%': settings.frameColour = SelParseNumber(ValueOf(line)); break;
+    case '&': settings.titleColour = SelParseNumber(ValueOf(line)); break;
     case ';': break;
     case '?': settings.menuTitle = PaddedTitle(ValueOf(line)); break;
     default: AddKeyLine(settings, line); break;
   }
 }
 
-void Sel_ReadConfig(SelSettings& settings) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(cai::OpenPlainText(settings.configPath),
-                                                       &std::fclose);
-  if (!file) Sel_Refuse(settings.configPath + Sel_Text(" がありません\n"));
+void SelReadConfig(SelSettings& settings) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+      cai::OpenPlainText(settings.configPath), &std::fclose);
+  if (!file) SelRefuse(settings.configPath + SelText(" がありません\n"));
   std::string line;
-  while (Sel_ReadLine(file.get(), line) >= 0) Sel_ApplyConfigLine(settings, line);
+  while (SelReadLine(file.get(), line) >= 0) SelApplyConfigLine(settings, line);
   if (settings.keyLines.empty())
-    Sel_Refuse(settings.configPath + Sel_Text(" にデータが入っていません"));
+    SelRefuse(settings.configPath + SelText(" にデータが入っていません"));
 }

@@ -37,12 +37,12 @@ struct SelSettings {
 
 // A number as the standard decimal conversion reads it: leading blanks, an optional sign,
 // digits up to the first non-digit; 0 without digits. Kept within the 16-bit range.
-int16_t Sel_ParseNumber(std::string_view text);
+int16_t SelParseNumber(std::string_view text);
 
 // Applies one line of the configuration file. Throws SelFailure for an eleventh key line, a key
 // line over 80 bytes or a set file pattern over 80 bytes.
-void Sel_ApplyConfigLine(SelSettings& settings, std::string_view line);
+void SelApplyConfigLine(SelSettings& settings, std::string_view line);
 
 // Reads settings.configPath. Throws SelFailure when the file is missing, holds no key line or
 // has a bad line.
-void Sel_ReadConfig(SelSettings& settings);
+void SelReadConfig(SelSettings& settings);

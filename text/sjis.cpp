@@ -72,13 +72,13 @@ constexpr char32_t kFullWidthMark = 0xFE01;           // after a character of ro
 int CellOfOddRow(uint8_t trail) { return trail <= 0x7E ? trail - 0x3F : trail - 0x40; }
 
 // Row 10, cells 64-94: half-width forms of these katakana, which Unicode only has full-size.
-constexpr const char* kRow10Tail[31] = {
-    "ヰ", "ヱ", "ヮ", "ヵ", "ヶ", "ヴ", "ガ", "ギ", "グ", "ゲ", "ゴ", "ザ", "ジ", "ズ", "ゼ", "ゾ",
-    "ダ", "ヂ", "ヅ", "デ", "ド", "バ", "パ", "ビ", "ピ", "ブ", "プ", "ベ", "ペ", "ボ", "ポ"};
+constexpr const char* kRow10Tail[31] = {"ヰ", "ヱ", "ヮ", "ヵ", "ヶ", "ヴ", "ガ", "ギ", "グ", "ゲ",
+    "ゴ", "ザ", "ジ", "ズ", "ゼ", "ゾ", "ダ", "ヂ", "ヅ", "デ", "ド", "バ", "パ", "ビ", "ピ", "ブ",
+    "プ", "ベ", "ペ", "ボ", "ポ"};
 
 // Row 11 outside the box-drawing block (0x8640-0x8642, 0x8690-0x869E).
-constexpr const char* kRow11Marks[15] = {"’",  "”",  "‘",  "“",  "〔", "〕", "〈", "〉",
-                                         "《", "》", "『", "』", "【", "】", "─"};
+constexpr const char* kRow11Marks[15] = {
+    "’", "”", "‘", "“", "〔", "〕", "〈", "〉", "《", "》", "『", "』", "【", "】", "─"};
 
 bool IsMachineRow(uint8_t lead) { return lead == 0x85 || lead == 0x86; }
 
@@ -158,7 +158,7 @@ const std::map<std::string, std::string, std::less<>>& MarkedMachineChars() {
         if (!IsTrail(trail)) continue;
         const auto b1 = static_cast<uint8_t>(lead), b2 = static_cast<uint8_t>(trail);
         codes.emplace(MachineRowChar(b1, b2) + Utf8Of(MarkOf(b1, b2)),
-                      std::string{static_cast<char>(b1), static_cast<char>(b2)});
+            std::string{static_cast<char>(b1), static_cast<char>(b2)});
       }
     return codes;
   }();

@@ -32,8 +32,8 @@ void Fread::SetFatalHandler(std::function<void(const std::string&)> handler) {
   FatalHandler() = std::move(handler);
 }
 
-int Fread::ReadLine(std::FILE* stream, char* destination, bool descramble, int& lineCounter,
-                    int& length) {
+int Fread::ReadLine(
+    std::FILE* stream, char* destination, bool descramble, int& lineCounter, int& length) {
   ++lineCounter;
   int i = 0;
   for (;; ++i) {
@@ -59,8 +59,8 @@ int Fread::CharLength(int pos, int end) const {
 bool Fread::IsSeparatorAt(int pos, int end, std::string_view separators, int& length) const {
   length = CharLength(pos, end);
   for (size_t s = 0; s < separators.size();) {
-    int sepLength = pf::SjisIsLead(static_cast<uint8_t>(separators[s])) && s + 1 < separators.size()
-                        ? 2 : 1;
+    int sepLength =
+        pf::SjisIsLead(static_cast<uint8_t>(separators[s])) && s + 1 < separators.size() ? 2 : 1;
     if (sepLength == length && std::memcmp(&line_[pos], &separators[s], length) == 0) return true;
     s += sepLength;
   }
@@ -69,7 +69,8 @@ bool Fread::IsSeparatorAt(int pos, int end, std::string_view separators, int& le
 
 bool Fread::StoreToken(int start, int end) {
   if (count_ == kMaxTokens) {
-    CopyTerminated(errorText_.data(), errorText_.size(), pf::Sjis("トークンが多すぎます\n").c_str());
+    CopyTerminated(
+        errorText_.data(), errorText_.size(), pf::Sjis("トークンが多すぎます\n").c_str());
     return false;
   }
   // Tokens longer than the buffer are cut, never in the middle of a double-byte character.

@@ -29,8 +29,8 @@ class Fread {
   // line without line end are dropped; destination and length stay as they were: plain text
   // files are opened through textfile/plain_text.h, which ends such a line). A line of more than
   // 1000 bytes ends the program through the fatal handler.
-  int ReadLine(std::FILE* stream, char* destination, bool descramble, int& lineCounter,
-               int& length);
+  int ReadLine(
+      std::FILE* stream, char* destination, bool descramble, int& lineCounter, int& length);
 
   // Splits the line buffer at the separator characters (Shift-JIS). Returns the number of tokens
   // (0 to 10), or -1 when the line holds more than ten (ErrorText then says so and tokens 0 to 9

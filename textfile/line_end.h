@@ -12,8 +12,8 @@
 namespace cai {
 
 enum class LineEnds {
-  kCr,       // scrambled files: CR, then one byte taken as the LF
-  kCrOrLf,   // plain text: as kCr, or an LF alone
+  kCr,      // scrambled files: CR, then one byte taken as the LF
+  kCrOrLf,  // plain text: as kCr, or an LF alone
 };
 
 // True when the byte b (already descrambled) ends the line; after a CR, the byte taken as its

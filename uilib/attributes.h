@@ -7,10 +7,10 @@ namespace ui {
 
 inline constexpr uint16_t kAttrReverse = 0x200;
 
-inline constexpr uint16_t kAttrWhite = 15;            // ordinary text; every drawing ends with it
-inline constexpr uint16_t kAttrReverseWhite = 0x20F;  // unselected menu lines, input lines
-inline constexpr uint16_t kAttrReverseYellow = 0x20E; // the highlighted menu line
-inline constexpr uint16_t kAttrReverseGreen = 0x202;  // the band frame of the line editor
-inline constexpr uint16_t kAttrGreen = 2;             // the ruled frame of the line editor
+inline constexpr uint16_t kAttrWhite = 15;             // ordinary text; every drawing ends with it
+inline constexpr uint16_t kAttrReverseWhite = 0x20F;   // unselected menu lines, input lines
+inline constexpr uint16_t kAttrReverseYellow = 0x20E;  // the highlighted menu line
+inline constexpr uint16_t kAttrReverseGreen = 0x202;   // the band frame of the line editor
+inline constexpr uint16_t kAttrGreen = 2;              // the ruled frame of the line editor
 
 }  // namespace ui

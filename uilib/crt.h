@@ -11,13 +11,13 @@ class Crt {
   static constexpr int kSavedBytes = 3840;  // 24 rows x 80 cells x 2 bytes, per plane
 
   // Allocates both levels' buffers (level 0 characters, attributes, then level 1); empty stack.
-  void Crt_Init();
+  void CrtInit();
   // Saves the screen as a new level (a third level is a fatal overflow).
-  void Crt_Push_Scrn();
+  void CrtPushScrn();
   // Puts the newest level back on the screen and removes it (fatal when the stack is empty).
-  void Crt_Pop_Scrn();
+  void CrtPopScrn();
   // Frees the buffers.
-  void Crt_Free();
+  void CrtFree();
 
   // Index of the newest saved level, -1 when empty.
   int Top() const { return top_; }

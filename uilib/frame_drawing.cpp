@@ -54,7 +54,7 @@ std::string_view PadField(std::string_view text, int count, char* buffer) {
 }
 
 void DrawBandFrame(int x, int y, int width, int rows, std::string_view title,
-                   std::string_view guide, uint16_t attr) {
+    std::string_view guide, uint16_t attr) {
   char field[81];
   width = std::clamp(width, 0, 80);
   con::SetAttr(attr);
@@ -66,7 +66,7 @@ void DrawBandFrame(int x, int y, int width, int rows, std::string_view title,
 }
 
 void DrawRuledFrame(int x, int y, int width, int rows, std::string_view title,
-                    std::string_view guide, uint16_t attr) {
+    std::string_view guide, uint16_t attr) {
   con::SetAttr(attr);
   WriteAt(x - 1, y - 1, kBoxTopLeft + Repeat(kBoxHorizontal, width) + kBoxTopRight);
   DrawSides(x, y, width, rows, kBoxVertical);

@@ -27,11 +27,11 @@ std::string_view PadField(std::string_view text, int count, char* buffer);
 // starts at column x+1); a space each side of every line; on row y+rows the guide right-aligned
 // in its field (ending at column x+width-2) and two spaces. Ends with the white attribute.
 void DrawBandFrame(int x, int y, int width, int rows, std::string_view title,
-                   std::string_view guide, uint16_t attr);
+    std::string_view guide, uint16_t attr);
 
 // The ruled box in the frame attribute, then in white the title from column x+1 of the top
 // edge and the guide ending at column x+width-2 of the bottom edge (empty texts are skipped).
 void DrawRuledFrame(int x, int y, int width, int rows, std::string_view title,
-                    std::string_view guide, uint16_t attr);
+    std::string_view guide, uint16_t attr);
 
 }  // namespace ui

@@ -10,8 +10,8 @@ namespace {
 
 // Writes a whole key table to the machine and redraws the function-key line from it.
 void WriteAllKeys(const pf::FkeyTable& table) {
-  pf::machine().fkeys = table;
-  pf::machine().DrawKeyLine();
+  pf::CurrentMachine().fkeys = table;
+  pf::CurrentMachine().DrawKeyLine();
 }
 
 // One function-key entry of the label form:
@@ -23,23 +23,23 @@ using LabelEntry = uint8_t[pf::kFkeyEntryBytes];
 LabelEntry g_labelEntry;
 
 void WriteKeyEntry(int key, const LabelEntry& entry) {
-  std::memcpy(pf::machine().fkeys.data() + (key - 1) * pf::kFkeyEntryBytes, entry,
-              pf::kFkeyEntryBytes);
+  std::memcpy(pf::CurrentMachine().fkeys.data() + (key - 1) * pf::kFkeyEntryBytes, entry,
+      pf::kFkeyEntryBytes);
 }
 
 }  // namespace
 
-void Fkey_Install(FkeyDefs& defs) {
-  defs.saved = pf::machine().fkeys;
+void FkeyInstall(FkeyDefs& defs) {
+  defs.saved = pf::CurrentMachine().fkeys;
   defs.working = defs.saved;
   defs.working[kLeftArrowEntryOffset] = ui::kKeyLeft;
   defs.working[kLeftArrowEntryOffset + 1] = 0;
   WriteAllKeys(defs.working);
 }
 
-void Fkey_Restore(const FkeyDefs& defs) { WriteAllKeys(defs.saved); }
+void FkeyRestore(const FkeyDefs& defs) { WriteAllKeys(defs.saved); }
 
-void Cai_KeyLabels(const char* labels) {
+void CaiKeyLabels(const char* labels) {
   std::fill(std::begin(g_labelEntry), std::end(g_labelEntry), 0);
   g_labelEntry[0] = 0xFE;
   for (int key = 1; key <= 10; ++key) {
@@ -47,5 +47,5 @@ void Cai_KeyLabels(const char* labels) {
     g_labelEntry[6] = ui::kFunctionKeyCodes[key - 1];
     WriteKeyEntry(key, g_labelEntry);
   }
-  pf::machine().DrawKeyLine();
+  pf::CurrentMachine().DrawKeyLine();
 }

@@ -21,9 +21,9 @@ static_assert(sizeof(FkeyDefs) == 2 * pf::kFkeyTableBytes);
 inline constexpr size_t kLeftArrowEntryOffset = 350;
 
 // Saves the system's definitions and installs them again with the left arrow sending 0x17.
-void Fkey_Install(FkeyDefs& defs);
+void FkeyInstall(FkeyDefs& defs);
 // Writes the saved definitions back for all keys.
-void Fkey_Restore(const FkeyDefs& defs);
+void FkeyRestore(const FkeyDefs& defs);
 // Gives F1-F10 the codes 0x01 ... 0x16 and ten labels of five bytes each, taken back to back
 // from the 50-byte text (F1's first).
-void Cai_KeyLabels(const char* labels);
+void CaiKeyLabels(const char* labels);

@@ -48,14 +48,14 @@ int Iwindow::Edit(char* block, int colour) {
   DrawLines(0, lines_ - 1);
   PlaceCursor();
   ShowCursor();
-  Cursor_On();
+  CursorOn();
   endKey_ = 0;
   pending_ = false;
 
   int result;
   while (!HandleKey(static_cast<uint8_t>(con::Getch()), result)) ShowCursor();
 
-  Cursor_Off();
+  CursorOff();
   con::GotoXY(savedX_, savedY_);
   Store(block);
   return result;
@@ -102,7 +102,7 @@ void Iwindow::PlaceCursor() {
 void Iwindow::ShowCursor() const { con::GotoXY(x_ + column_, y_ + line_); }
 
 bool Iwindow::HandleKey(uint8_t b, int& result) {
-  const bool shift = Key_ShiftHeld();
+  const bool shift = KeyShiftHeld();
   if (int key = ui::FunctionKeyNumber(b)) {
     endKey_ = static_cast<int16_t>(key);
     result = kFkey;
@@ -124,7 +124,7 @@ bool Iwindow::HandleKey(uint8_t b, int& result) {
       NewLine();
       break;
     case ui::kKeyEsc:
-      if (Key_EscAlone()) {
+      if (KeyEscAlone()) {
         result = kEscaped;
         return true;
       }
@@ -147,9 +147,9 @@ void Iwindow::EscapeSequence() {
 void Iwindow::ToggleInsert() {
   insert_ = !insert_;
   if (insert_)
-    Cursor_Normal();
+    CursorNormal();
   else
-    Cursor_On();
+    CursorOn();
 }
 
 void Iwindow::Type(uint8_t b) {
@@ -332,9 +332,9 @@ void Iwindow::DrawLine(int line) const {
   buffer[width_] = '\0';
   con::GotoXY(x_, y_ + line);
   if (frameStyle_ == kFrameBand && colour_ == 1) con::SetAttr(ui::kAttrReverseWhite);
-  Cursor_Off();
+  CursorOff();
   con::Puts(buffer);
-  Cursor_On();
+  CursorOn();
   con::SetAttr(ui::kAttrWhite);
 }
 

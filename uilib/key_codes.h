@@ -1,5 +1,5 @@
 // The key codes every input loop understands. F1-F10 and the left arrow send these only after
-// Fkey_Install and Cai_KeyLabels; the system's own definitions differ.
+// FkeyInstall and CaiKeyLabels; the system's own definitions differ.
 #pragma once
 #include <cstdint>
 
@@ -17,8 +17,8 @@ inline constexpr uint8_t kKeyCtrlZ = 0x1A;
 inline constexpr uint8_t kKeyEsc = 0x1B;
 
 // The codes of F1 to F10, in key order.
-inline constexpr uint8_t kFunctionKeyCodes[10] = {0x01, 0x02, 0x04, 0x05, 0x06,
-                                                  0x11, 0x12, 0x14, 0x15, 0x16};
+inline constexpr uint8_t kFunctionKeyCodes[10] = {
+    0x01, 0x02, 0x04, 0x05, 0x06, 0x11, 0x12, 0x14, 0x15, 0x16};
 
 // The function-key number (1..10) of a key byte, 0 when it is no function-key code.
 int FunctionKeyNumber(uint8_t code);

@@ -58,19 +58,19 @@ const char* Mwindow::Item(int k) const {
 void Mwindow::SetItem(int k, const char* text) {
   if (k < 1 || k > itemCount_) return;
   char* slot = items_.data() + static_cast<size_t>(k - 1) * (itemWidth_ + 1);
-  Str_PadCopy(slot, text, itemWidth_);
+  StrPadCopy(slot, text, itemWidth_);
   slot[itemWidth_] = '\0';
 }
 
 void Mwindow::GetItem(int k, char* dest) const { std::strcpy(dest, Item(k)); }
 
 void Mwindow::SetTitle(const char* text) {
-  Str_PadCopy(title_, text, width_);
+  StrPadCopy(title_, text, width_);
   title_[width_] = '\0';
 }
 
 void Mwindow::SetGuide(const char* text) {
-  Str_Fill(guide_, ' ', width_);
+  StrFill(guide_, ' ', width_);
   guide_[width_] = '\0';
   int length = std::min(static_cast<int>(std::strlen(text)), static_cast<int>(width_));
   std::memcpy(guide_ + width_ - length, text, static_cast<size_t>(length));
@@ -81,8 +81,8 @@ void Mwindow::SetColor(int colour) { frameColour_ = colour; }
 void Mwindow::SetFrame(int style) { frameStyle_ = style; }
 
 int Mwindow::Run(int& current, int colour, int mode) {
-  Cursor_Off();
-  Graph_Hide();
+  CursorOff();
+  GraphHide();
   top_ = 1;
   result_ = kResultNone;
   fkeyNumber_ = 0;
@@ -95,7 +95,7 @@ int Mwindow::Run(int& current, int colour, int mode) {
   if (mode == kSelect && start > rows_) top_ = static_cast<int16_t>(start - rows_ + 1);
   DrawPage();
   current_ = static_cast<int16_t>(start);
-  Key_Flush();
+  KeyFlush();
   if (mode == kDrawOnly) return kResultNone;
 
   if (mode == kSelect) DrawLine(current_, true);
@@ -105,7 +105,7 @@ int Mwindow::Run(int& current, int colour, int mode) {
   con::GotoXY(savedX, savedY);
   if (fkeyNumber_ != 0) result_ = kResultFkey;
   current = result_ == kResultCancelled ? 0 : current_;
-  Graph_Show();
+  GraphShow();
   return result_;
 }
 
@@ -121,7 +121,7 @@ bool Mwindow::HandleKey(uint8_t b, int mode) {
     con::Beep();
     return false;
   }
-  const bool shift = Key_ShiftHeld();
+  const bool shift = KeyShiftHeld();
   if (int key = ui::FunctionKeyNumber(b)) {
     if (fkeysEnabled_) {
       fkeyNumber_ = static_cast<int16_t>(key);
@@ -142,12 +142,10 @@ bool Mwindow::HandleKey(uint8_t b, int mode) {
       else
         MoveDown();
       return false;
-    case ui::kKeyReturn:
-      result_ = kResultPicked;
-      return true;
+    case ui::kKeyReturn: result_ = kResultPicked; return true;
     case ui::kKeyEsc:
       // ESC that begins a longer key sequence is ignored; its bytes come as keys of their own.
-      if (!Key_EscAlone()) return false;
+      if (!KeyEscAlone()) return false;
       result_ = kResultCancelled;
       return true;
     default:
@@ -217,7 +215,7 @@ void Mwindow::DrawFrame() const {
   } else if (frameStyle_ == kFrameRuled) {
     char title[sizeof title_];
     std::strcpy(title, title_);
-    Str_TrimRight(title);
+    StrTrimRight(title);
     std::string_view guide(guide_);
     guide.remove_prefix(std::min(guide.find_first_not_of(' '), guide.size()));
     guide = guide.substr(0, guide.find_last_not_of(' ') + 1);

@@ -4,11 +4,11 @@
 
 // Copies count bytes to dst; once the NUL of src is reached, writes spaces instead (the NUL
 // itself is not copied). Writes no terminator.
-void Str_PadCopy(char* dst, const char* src, int count);
+void StrPadCopy(char* dst, const char* src, int count);
 // Writes the byte value count times.
-void Str_Fill(char* dst, int value, int count);
+void StrFill(char* dst, int value, int count);
 // 1 when the text is empty or holds spaces only, else 0.
-int Str_IsBlank(const char* text);
+int StrIsBlank(const char* text);
 // Overwrites trailing spaces with NUL, never the first byte (a text of spaces keeps one).
 // Returns the length before trimming.
-int Str_TrimRight(char* text);
+int StrTrimRight(char* text);

@@ -8,24 +8,23 @@
 #include <vector>
 
 struct BenchRecord {
-    std::string name, id, date, stime, etime, kekka;  // each padded to its field length - 1
+  std::string name, id, date, stime, etime, kekka;  // each padded to its field length - 1
 };
 
-std::vector<BenchRecord> Bench_Records(size_t count, uint32_t seed);
+std::vector<BenchRecord> BenchRecords(size_t count, uint32_t seed);
 // The 164-byte record image: every field's text, blanks, then a zero byte.
-std::vector<uint8_t> Bench_Image(const BenchRecord& record);
+std::vector<uint8_t> BenchImage(const BenchRecord& record);
 // Student and course pairs to look up, drawn from the records.
-std::vector<std::pair<std::string, std::string>> Bench_Lookups(const std::vector<BenchRecord>& records,
-                                                               size_t count, uint32_t seed);
+std::vector<std::pair<std::string, std::string>> BenchLookups(
+    const std::vector<BenchRecord>& records, size_t count, uint32_t seed);
 
 class Stopwatch {
-public:
-    Stopwatch() : start_(std::chrono::steady_clock::now()) {}
-    double seconds() const
-    {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    }
+ public:
+  Stopwatch() : start_(std::chrono::steady_clock::now()) {}
+  double Seconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  }
 
-private:
-    std::chrono::steady_clock::time_point start_;
+ private:
+  std::chrono::steady_clock::time_point start_;
 };

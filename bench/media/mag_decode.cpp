@@ -17,7 +17,8 @@ std::string WriteMag(const char* name, const pictool::IndexedImage& image) {
   const std::string path = (std::filesystem::temp_directory_path() / name).string();
   const std::vector<uint8_t> bytes = pictool::EncodeMag(image);
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(
+          reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return path;
 }
 
@@ -36,20 +37,20 @@ pictool::IndexedImage Bands() {
 }
 
 void Decode(benchmark::State& state, const std::string& path) {
-  for (auto _ : state) benchmark::DoNotOptimize(media::Pic_LoadMag(path, 0, 0));
+  for (auto _ : state) benchmark::DoNotOptimize(media::PicLoadMag(path, 0, 0));
   state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(path));
 }
 
-void BM_MagDecodeNoise(benchmark::State& state) {
+void BmMagDecodeNoise(benchmark::State& state) {
   static const std::string path = WriteMag("bench_mag_noise.mag", Noise());
   Decode(state, path);
 }
-void BM_MagDecodeBands(benchmark::State& state) {
+void BmMagDecodeBands(benchmark::State& state) {
   static const std::string path = WriteMag("bench_mag_bands.mag", Bands());
   Decode(state, path);
 }
-BENCHMARK(BM_MagDecodeNoise)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MagDecodeBands)->Unit(benchmark::kMillisecond);
+BENCHMARK(BmMagDecodeNoise)->Unit(benchmark::kMillisecond);
+BENCHMARK(BmMagDecodeBands)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

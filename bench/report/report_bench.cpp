@@ -39,20 +39,23 @@ void MakeCourseDirectory(const fs::path& dir, int n) {
     const char* base;
     int type;
   };
-  const Example examples[] = {{"GRAMMAR", 1}, {"VOCAB", 2}, {"TRANSLAT", 3}, {"SPELLING", 5}, {"MISSING", 6}};
+  const Example examples[] = {
+      {"GRAMMAR", 1}, {"VOCAB", 2}, {"TRANSLAT", 3}, {"SPELLING", 5}, {"MISSING", 6}};
   std::string titles;
   for (int c = 1; c <= kCourses; ++c) {
     const Example& e = examples[(c - 1) % 5];
-    titles += pf::Sjis("タイトル＝コース" + std::to_string(c) + "," + std::to_string(e.type) + "," + e.base + ",記録する") +
+    titles += pf::Sjis("タイトル＝コース" + std::to_string(c) + "," + std::to_string(e.type) + "," +
+                       e.base + ",記録する") +
               "\r\n";
   }
   std::ofstream(dir / "PAVO.TIT", std::ios::binary) << titles;
-  std::ofstream(dir / "pavo.dat", std::ios::binary) << pf::Sjis("クラス " + std::to_string(n)) << "\r\n";
+  std::ofstream(dir / "pavo.dat", std::ios::binary)
+      << pf::Sjis("クラス " + std::to_string(n)) << "\r\n";
 }
 
 // 5,000 records: every student, course and day, results drawn from a fixed sequence.
 void FillGradeTable(const fs::path& dir) {
-  DbArea* area = cai::Grade_OpenTable(dir / "SEITODB.DBF", dir / "SEITODB.NDX");
+  DbArea* area = cai::GradeOpenTable(dir / "SEITODB.DBF", dir / "SEITODB.NDX");
   unsigned seed = 12345;
   for (int s = 0; s < kStudents; ++s)
     for (int c = 1; c <= kCourses; ++c)
@@ -73,9 +76,9 @@ void FillGradeTable(const fs::path& dir) {
           results += (seed >> 16) % 4 ? 'o' : 'x';
         }
         record.SetResults(results);
-        Db_Append(area, record.Bytes().data());
+        DbAppend(area, record.Bytes().data());
       }
-  Db_Close(area);
+  DbClose(area);
 }
 
 struct Measure {
@@ -95,7 +98,8 @@ struct Form {
 const Form kForms[] = {{"page"}, {"summary"}, {"folder"}};
 
 fs::path OutputOf(const fs::path& work, const Form& form, size_t classes) {
-  return work / (std::string(form.name) + "-" + std::to_string(classes) + (std::string(form.name) == "folder" ? "" : ".html"));
+  return work / (std::string(form.name) + "-" + std::to_string(classes) +
+                    (std::string(form.name) == "folder" ? "" : ".html"));
 }
 
 // The largest page of a report: the file itself, or the largest file of its folder.
@@ -107,7 +111,8 @@ uintmax_t LargestPage(const fs::path& output) {
   return largest;
 }
 
-Measure RunReport(const std::vector<std::string>& dirs, const fs::path& output, const Form& form, const fs::path& csv) {
+Measure RunReport(const std::vector<std::string>& dirs, const fs::path& output, const Form& form,
+    const fs::path& csv) {
   std::vector<std::string> args{PAVOREPORT_BINARY};
   args.insert(args.end(), dirs.begin(), dirs.end());
   std::vector<std::string> options = form.Options(output);
@@ -133,20 +138,24 @@ Measure RunReport(const std::vector<std::string>& dirs, const fs::path& output, 
   return {seconds, usage.ru_maxrss};
 }
 
-void Report(const std::string& what, std::vector<Measure> runs, const fs::path& output, const fs::path& csv) {
-  std::sort(runs.begin(), runs.end(), [](const Measure& a, const Measure& b) { return a.seconds < b.seconds; });
+void Report(const std::string& what, std::vector<Measure> runs, const fs::path& output,
+    const fs::path& csv) {
+  std::sort(runs.begin(), runs.end(),
+      [](const Measure& a, const Measure& b) { return a.seconds < b.seconds; });
   long rss = 0;
   for (const Measure& m : runs) rss = std::max(rss, m.maxRssKb);
-  std::printf("%-40s median %8.1f ms  fastest %8.1f ms  slowest %8.1f ms  peak memory %6.1f MB"
-              "  (largest page %.2f MB, spreadsheet %.1f MB)\n",
-              what.c_str(), 1000 * runs[runs.size() / 2].seconds, 1000 * runs.front().seconds,
-              1000 * runs.back().seconds, rss / 1024.0, LargestPage(output) / 1048576.0, fs::file_size(csv) / 1048576.0);
+  std::printf(
+      "%-40s median %8.1f ms  fastest %8.1f ms  slowest %8.1f ms  peak memory %6.1f MB"
+      "  (largest page %.2f MB, spreadsheet %.1f MB)\n",
+      what.c_str(), 1000 * runs[runs.size() / 2].seconds, 1000 * runs.front().seconds,
+      1000 * runs.back().seconds, rss / 1024.0, LargestPage(output) / 1048576.0,
+      fs::file_size(csv) / 1048576.0);
 }
 
 void MeasureForms(const std::vector<std::string>& dirs, int runs, const fs::path& work) {
   char records[64];
-  std::snprintf(records, sizeof records, "%zu class%s, %zu records", dirs.size(), dirs.size() == 1 ? "" : "es",
-                dirs.size() * kStudents * kCourses * kRecordsEach);
+  std::snprintf(records, sizeof records, "%zu class%s, %zu records", dirs.size(),
+      dirs.size() == 1 ? "" : "es", dirs.size() * kStudents * kCourses * kRecordsEach);
   for (const Form& form : kForms) {
     const fs::path output = OutputOf(work, form, dirs.size()), csv = work / "report.csv";
     std::vector<Measure> measures;
@@ -160,7 +169,9 @@ void MeasureForms(const std::vector<std::string>& dirs, int runs, const fs::path
 int main(int argc, char** argv) {
   int dirCount = argc > 1 ? std::atoi(argv[1]) : 100;
   int runs = argc > 2 ? std::atoi(argv[2]) : 5;
-  fs::path work = argc > 3 ? fs::path(argv[3]) : fs::temp_directory_path() / ("report_bench." + std::to_string(getpid()));
+  fs::path work = argc > 3
+                      ? fs::path(argv[3])
+                      : fs::temp_directory_path() / ("report_bench." + std::to_string(getpid()));
   fs::create_directories(work);
   std::vector<std::string> dirs;
   MakeCourseDirectory(work / "class000", 0);

@@ -8,8 +8,8 @@
 // the median, fastest and slowest of the runs.
 //
 //   startup_bench [RUNS]      (default 50)
-#include <sys/wait.h>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,8 +57,8 @@ void WriteCourse(const fs::path& dir, int course) {
   for (int q = 1; q <= kQuestions; ++q) {
     AppendLittleEndian32(index, static_cast<uint32_t>(plain.size()));
     plain += Lines({"問題 " + std::to_string(q) + ": 次の日本語を英語にしなさい。",
-                    "私は毎朝りんごを食べます。", "?", "eat を使います。", "@",
-                    "I eat an apple every morning.", "^", "I eat apples every morning.", "#"});
+        "私は毎朝りんごを食べます。", "?", "eat を使います。", "@", "I eat an apple every morning.",
+        "^", "I eat apples every morning.", "#"});
   }
   char name[16];
   std::snprintf(name, sizeof name, "C%02d", course);
@@ -77,8 +77,10 @@ fs::path MakeCourseDirectory() {
     titles.push_back(line);
   }
   Write(dir / "PAVO.TIT", Lines(titles));
-  Write(dir / "PAVOCAI1.CFG", Lines({"＊ benchmark", "入力最大回数＝3", "枠＝罫線", "音楽＝しない"}));
-  Write(dir / "pavo.dat", Lines({"英作文コース", "毎日一課ずつ進めましょう。", "全部で二十課あります。"}));
+  Write(
+      dir / "PAVOCAI1.CFG", Lines({"＊ benchmark", "入力最大回数＝3", "枠＝罫線", "音楽＝しない"}));
+  Write(dir / "pavo.dat",
+      Lines({"英作文コース", "毎日一課ずつ進めましょう。", "全部で二十課あります。"}));
   return dir;
 }
 
@@ -87,13 +89,13 @@ fs::path MakeCourseDirectory() {
 void WriteGradeTable(const fs::path& dir, int records) {
   fs::remove(dir / "SEITODB.DBF");
   fs::remove(dir / "SEITODB.NDX");
-  DbArea* area = cai::Grade_OpenTable(dir / "SEITODB.DBF", dir / "SEITODB.NDX");
+  DbArea* area = cai::GradeOpenTable(dir / "SEITODB.DBF", dir / "SEITODB.NDX");
   if (!area) {
     std::fprintf(stderr, "cannot create the grade table in %s\n", dir.c_str());
     std::exit(1);
   }
   {
-    DbLock batch(area, DbLockMode::Exclusive);
+    DbLock batch(area, DbLockMode::kExclusive);
     for (int i = 0; i < records; ++i) {
       char name[32], id[4], date[16];
       std::snprintf(name, sizeof name, "STUDENT %05d", i / 100);
@@ -106,10 +108,10 @@ void WriteGradeTable(const fs::path& dir, int records) {
       r.SetStartTime("10:00:00");
       r.SetEndTime("10:05:00");
       r.SetResults("ooxoxooooxoooxo");
-      Db_Append(area, r.Bytes().data());
+      DbAppend(area, r.Bytes().data());
     }
   }
-  Db_Close(area);
+  DbClose(area);
 }
 
 // Another program's write: the table's modification time moves on, its bytes stay.
@@ -125,7 +127,8 @@ void TouchTable(const fs::path& dir) {
 // screen would end with status 1 instead.
 double RunOnce(const fs::path& dir, bool anyStudents) {
   fs::path script = dir / "keys.script";
-  Write(script, anyStudents ? "RET\nDOWN\nDOWN\nRET\nUP\nRET\n" : "RET\nRET\n\"NEW STUDENT\"\nRET\nUP\nRET\n");
+  Write(script, anyStudents ? "RET\nDOWN\nDOWN\nRET\nUP\nRET\n"
+                            : "RET\nRET\n\"NEW STUDENT\"\nRET\nUP\nRET\n");
   auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid == 0) {
@@ -139,7 +142,8 @@ double RunOnce(const fs::path& dir, bool anyStudents) {
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
 }
 
@@ -147,9 +151,10 @@ double RunOnce(const fs::path& dir, bool anyStudents) {
 // process: its part of a start-up. Milliseconds.
 double TimeOpening(const fs::path& dir) {
   auto start = std::chrono::steady_clock::now();
-  DbArea* area = cai::Grade_OpenTable(dir / "SEITODB.DBF", dir / "SEITODB.NDX");
-  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  Db_Close(area);
+  DbArea* area = cai::GradeOpenTable(dir / "SEITODB.DBF", dir / "SEITODB.NDX");
+  double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  DbClose(area);
   return ms;
 }
 
@@ -170,8 +175,10 @@ std::vector<double> TimeRuns(const fs::path& dir, int runs, bool anyStudents) {
 }
 
 void PrintTimes(const char* what, const std::vector<double>& times, double opening) {
-  std::printf("    %-30s median %7.2f ms, fastest %7.2f ms, slowest %7.2f ms; the pair's opening %6.2f ms\n",
-              what, times[times.size() / 2], times.front(), times.back(), opening);
+  std::printf(
+      "    %-30s median %7.2f ms, fastest %7.2f ms, slowest %7.2f ms; the pair's opening %6.2f "
+      "ms\n",
+      what, times[times.size() / 2], times.front(), times.back(), opening);
 }
 
 }  // namespace
@@ -180,7 +187,7 @@ int main(int argc, char** argv) {
   int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
   fs::path dir = MakeCourseDirectory();
   std::printf("pavocai start-up to the main menu, %d courses x %d questions, %d runs each:\n",
-              kCourses, kQuestions, runs);
+      kCourses, kQuestions, runs);
   for (int records : {0, 5000, 20000, 100000}) {
     WriteGradeTable(dir, records);
     std::printf("  grade table of %d records\n", records);

@@ -28,8 +28,8 @@ using Clock = std::chrono::steady_clock;
 struct Options {
   std::vector<std::string> before;
   std::string key = "\x1b[B";
-  int settleMs = 700;           // no output for this long: the screen is complete
-  int limitMs = 15000;          // give up waiting for quiet after this long
+  int settleMs = 700;   // no output for this long: the screen is complete
+  int limitMs = 15000;  // give up waiting for quiet after this long
   std::vector<std::string> command;
 };
 
@@ -41,13 +41,17 @@ std::string Unescape(const std::string& s) {
       continue;
     }
     char c = s[++i];
-    if (c == 'e') out += '\x1b';
-    else if (c == 'r') out += '\r';
-    else if (c == 'n') out += '\n';
+    if (c == 'e')
+      out += '\x1b';
+    else if (c == 'r')
+      out += '\r';
+    else if (c == 'n')
+      out += '\n';
     else if (c == 'x' && i + 2 < s.size()) {
       out += static_cast<char>(std::strtol(s.substr(i + 1, 2).c_str(), nullptr, 16));
       i += 2;
-    } else out += c;
+    } else
+      out += c;
   }
   return out;
 }
@@ -56,11 +60,20 @@ bool ParseOptions(int argc, char** argv, Options& o) {
   int i = 1;
   for (; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--") { ++i; break; }
-    if (a == "--key" && i + 1 < argc) o.key = Unescape(argv[++i]);
-    else if (a == "--before" && i + 1 < argc) o.before.push_back(Unescape(argv[++i]));
-    else if (a == "--settle" && i + 1 < argc) o.settleMs = std::atoi(argv[++i]);
-    else { std::fprintf(stderr, "unknown argument %s\n", a.c_str()); return false; }
+    if (a == "--") {
+      ++i;
+      break;
+    }
+    if (a == "--key" && i + 1 < argc)
+      o.key = Unescape(argv[++i]);
+    else if (a == "--before" && i + 1 < argc)
+      o.before.push_back(Unescape(argv[++i]));
+    else if (a == "--settle" && i + 1 < argc)
+      o.settleMs = std::atoi(argv[++i]);
+    else {
+      std::fprintf(stderr, "unknown argument %s\n", a.c_str());
+      return false;
+    }
   }
   for (; i < argc; ++i) o.command.push_back(argv[i]);
   if (o.command.empty()) o.command = {PAVO_DRILL_BINARY, PAVO_EXAMPLE_DIR};
@@ -106,7 +119,10 @@ int main(int argc, char** argv) {
   ws.ws_row = 25;
   int master = -1;
   pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
-  if (pid < 0) { std::perror("forkpty"); return 1; }
+  if (pid < 0) {
+    std::perror("forkpty");
+    return 1;
+  }
   if (pid == 0) {
     setenv("TERM", "xterm-256color", 1);
     std::vector<char*> args;
@@ -124,7 +140,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (const std::string& keys : o.before) {
-    if (write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) std::perror("write");
+    if (write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+      std::perror("write");
     std::string screen;
     long bytes = ReadUntilQuiet(master, o, &screen);
     std::printf("after a key sent before: %ld bytes\n", bytes);
@@ -138,6 +155,6 @@ int main(int argc, char** argv) {
   if (keyBytes < 0) keyBytes = 0;
   std::printf("first screen: %ld bytes\n", firstBytes);
   std::printf("after the key: %ld bytes (%.1f%% of the first screen)\n", keyBytes,
-              100.0 * static_cast<double>(keyBytes) / static_cast<double>(firstBytes));
+      100.0 * static_cast<double>(keyBytes) / static_cast<double>(firstBytes));
   return 0;
 }

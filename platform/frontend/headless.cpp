@@ -79,20 +79,32 @@ struct KeyAction {
 
 const std::map<std::string, KeyAction>& KeyNames() {
   static const std::map<std::string, KeyAction> names = {
-      {"F1", {PhysKey::F1, true, 0, false}},     {"F2", {PhysKey::F2, true, 0, false}},
-      {"F3", {PhysKey::F3, true, 0, false}},     {"F4", {PhysKey::F4, true, 0, false}},
-      {"F5", {PhysKey::F5, true, 0, false}},     {"F6", {PhysKey::F6, true, 0, false}},
-      {"F7", {PhysKey::F7, true, 0, false}},     {"F8", {PhysKey::F8, true, 0, false}},
-      {"F9", {PhysKey::F9, true, 0, false}},     {"F10", {PhysKey::F10, true, 0, false}},
-      {"UP", {PhysKey::Up, true, 0, false}},     {"DOWN", {PhysKey::Down, true, 0, false}},
-      {"LEFT", {PhysKey::Left, true, 0, false}}, {"RIGHT", {PhysKey::Right, true, 0, false}},
-      {"S-UP", {PhysKey::Up, true, 0, true}},    {"S-DOWN", {PhysKey::Down, true, 0, true}},
-      {"INS", {PhysKey::Ins, true, 0, false}},   {"DEL", {PhysKey::Del, true, 0, false}},
-      {"PGUP", {PhysKey::RollDown, true, 0, false}},
-      {"PGDN", {PhysKey::RollUp, true, 0, false}},
-      {"RET", {PhysKey::F1, false, 0x0D, false}}, {"S-RET", {PhysKey::F1, false, 0x0D, true}},
-      {"ESC", {PhysKey::F1, false, 0x1B, false}}, {"BS", {PhysKey::F1, false, 0x08, false}},
-      {"TAB", {PhysKey::F1, false, 0x09, false}}, {"C-C", {PhysKey::F1, false, 0x03, false}},
+      {"F1", {PhysKey::kF1, true, 0, false}},
+      {"F2", {PhysKey::kF2, true, 0, false}},
+      {"F3", {PhysKey::kF3, true, 0, false}},
+      {"F4", {PhysKey::kF4, true, 0, false}},
+      {"F5", {PhysKey::kF5, true, 0, false}},
+      {"F6", {PhysKey::kF6, true, 0, false}},
+      {"F7", {PhysKey::kF7, true, 0, false}},
+      {"F8", {PhysKey::kF8, true, 0, false}},
+      {"F9", {PhysKey::kF9, true, 0, false}},
+      {"F10", {PhysKey::kF10, true, 0, false}},
+      {"UP", {PhysKey::kUp, true, 0, false}},
+      {"DOWN", {PhysKey::kDown, true, 0, false}},
+      {"LEFT", {PhysKey::kLeft, true, 0, false}},
+      {"RIGHT", {PhysKey::kRight, true, 0, false}},
+      {"S-UP", {PhysKey::kUp, true, 0, true}},
+      {"S-DOWN", {PhysKey::kDown, true, 0, true}},
+      {"INS", {PhysKey::kIns, true, 0, false}},
+      {"DEL", {PhysKey::kDel, true, 0, false}},
+      {"PGUP", {PhysKey::kRollDown, true, 0, false}},
+      {"PGDN", {PhysKey::kRollUp, true, 0, false}},
+      {"RET", {PhysKey::kF1, false, 0x0D, false}},
+      {"S-RET", {PhysKey::kF1, false, 0x0D, true}},
+      {"ESC", {PhysKey::kF1, false, 0x1B, false}},
+      {"BS", {PhysKey::kF1, false, 0x08, false}},
+      {"TAB", {PhysKey::kF1, false, 0x09, false}},
+      {"C-C", {PhysKey::kF1, false, 0x03, false}},
   };
   return names;
 }
@@ -179,7 +191,7 @@ class Headless : public Frontend {
     if (options_.dumpDir.empty() || name.empty()) return;
     if (!WriteDump(m, dos::JoinPath(options_.dumpDir, name)))
       std::fprintf(stderr, "headless: cannot write the dump %s in %s\n", name.c_str(),
-                   options_.dumpDir.c_str());
+          options_.dumpDir.c_str());
   }
 
   void ScriptEnded(Machine& m) {
@@ -220,14 +232,17 @@ std::unique_ptr<Frontend> MakeHeadlessFromEnvironment(std::string& error) {
   o.wavPath = env("PAVO_WAV");
   o.clockStart = env("PAVO_CLOCK");
   if (!o.clockStart.empty() && ParseClockStart(o.clockStart) < 0) {
-    error = "PAVO_CLOCK must be a date and time as YYYY-MM-DD HH:MM:SS (for example "
-            "2026-04-01 09:30:00), not \"" + o.clockStart + "\"";
+    error =
+        "PAVO_CLOCK must be a date and time as YYYY-MM-DD HH:MM:SS (for example "
+        "2026-04-01 09:30:00), not \"" +
+        o.clockStart + "\"";
     return nullptr;
   }
   return MakeHeadless(StdinLines(), std::move(o));
 }
 
-std::unique_ptr<Frontend> MakeHeadless(std::unique_ptr<LineSource> script, HeadlessOptions options) {
+std::unique_ptr<Frontend> MakeHeadless(
+    std::unique_ptr<LineSource> script, HeadlessOptions options) {
   // The dump directory is made when it is not there yet (a failure shows at the first dump).
   std::error_code ignored;
   if (!options.dumpDir.empty()) std::filesystem::create_directories(options.dumpDir, ignored);

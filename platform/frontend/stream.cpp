@@ -130,7 +130,8 @@ void StreamFrontend::Present(Machine& m) {
   text_.Flushed(cells);
   const GraphicsPlane& g = m.graphics;
   if (plane_.PaletteChanged(g)) Send(stream::Type::kPalette, stream::PaletteBody(g));
-  for (const PixelRect& rect : plane_.ChangedRects(g)) Send(stream::Type::kPixels, stream::PixelsBody(rect, g));
+  for (const PixelRect& rect : plane_.ChangedRects(g))
+    Send(stream::Type::kPixels, stream::PixelsBody(rect, g));
   plane_.Flushed(g);
   const ShownCursor cursor{m.cursorCol, m.cursorRow, m.cursorShape};
   if (cursor != cursor_) {

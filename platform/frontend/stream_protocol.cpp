@@ -13,8 +13,8 @@ namespace {
 
 // The runs one after another, each as row, column, count and its cells (cell appends one).
 template <typename AppendCell>
-std::string RunsBody(const std::vector<CellRun>& runs, const std::vector<Cell>& cells,
-                     AppendCell cell) {
+std::string RunsBody(
+    const std::vector<CellRun>& runs, const std::vector<Cell>& cells, AppendCell cell) {
   std::string body;
   for (const CellRun& run : runs) {
     body += static_cast<char>(run.row);
@@ -34,27 +34,27 @@ struct KeyMeaning {
 // What a KEY message's key stands for; false for an unknown key.
 bool MeaningOf(uint8_t code, KeyMeaning& meaning) {
   if (code >= static_cast<uint8_t>(Key::kF1) && code <= static_cast<uint8_t>(Key::kF10)) {
-    meaning = {true, static_cast<PhysKey>(static_cast<int>(PhysKey::F1) + code - 1), 0};
+    meaning = {true, static_cast<PhysKey>(static_cast<int>(PhysKey::kF1) + code - 1), 0};
     return true;
   }
   if (code >= static_cast<uint8_t>(Key::kCtrlA) && code <= static_cast<uint8_t>(Key::kCtrlZ)) {
-    meaning = {false, PhysKey::F1, static_cast<uint8_t>(code - 0x40)};
+    meaning = {false, PhysKey::kF1, static_cast<uint8_t>(code - 0x40)};
     return true;
   }
   switch (static_cast<Key>(code)) {
-    case Key::kUp: meaning = {true, PhysKey::Up, 0}; return true;
-    case Key::kDown: meaning = {true, PhysKey::Down, 0}; return true;
-    case Key::kLeft: meaning = {true, PhysKey::Left, 0}; return true;
-    case Key::kRight: meaning = {true, PhysKey::Right, 0}; return true;
-    case Key::kInsert: meaning = {true, PhysKey::Ins, 0}; return true;
-    case Key::kDelete: meaning = {true, PhysKey::Del, 0}; return true;
-    case Key::kRollUp: meaning = {true, PhysKey::RollUp, 0}; return true;
-    case Key::kRollDown: meaning = {true, PhysKey::RollDown, 0}; return true;
-    case Key::kHomeClr: meaning = {true, PhysKey::HomeClr, 0}; return true;
-    case Key::kReturn: meaning = {false, PhysKey::F1, 0x0D}; return true;
-    case Key::kEscape: meaning = {false, PhysKey::F1, 0x1B}; return true;
-    case Key::kBackspace: meaning = {false, PhysKey::F1, 0x08}; return true;
-    case Key::kTab: meaning = {false, PhysKey::F1, 0x09}; return true;
+    case Key::kUp: meaning = {true, PhysKey::kUp, 0}; return true;
+    case Key::kDown: meaning = {true, PhysKey::kDown, 0}; return true;
+    case Key::kLeft: meaning = {true, PhysKey::kLeft, 0}; return true;
+    case Key::kRight: meaning = {true, PhysKey::kRight, 0}; return true;
+    case Key::kInsert: meaning = {true, PhysKey::kIns, 0}; return true;
+    case Key::kDelete: meaning = {true, PhysKey::kDel, 0}; return true;
+    case Key::kRollUp: meaning = {true, PhysKey::kRollUp, 0}; return true;
+    case Key::kRollDown: meaning = {true, PhysKey::kRollDown, 0}; return true;
+    case Key::kHomeClr: meaning = {true, PhysKey::kHomeClr, 0}; return true;
+    case Key::kReturn: meaning = {false, PhysKey::kF1, 0x0D}; return true;
+    case Key::kEscape: meaning = {false, PhysKey::kF1, 0x1B}; return true;
+    case Key::kBackspace: meaning = {false, PhysKey::kF1, 0x08}; return true;
+    case Key::kTab: meaning = {false, PhysKey::kF1, 0x09}; return true;
     default: return false;
   }
 }
@@ -124,8 +124,8 @@ std::string CellsBody(const std::vector<CellRun>& runs, const std::vector<Cell>&
 }
 
 std::string AttrsBody(const std::vector<CellRun>& runs, const std::vector<Cell>& cells) {
-  return RunsBody(runs, cells,
-                  [](std::string& body, const Cell& c) { body += static_cast<char>(c.attr); });
+  return RunsBody(
+      runs, cells, [](std::string& body, const Cell& c) { body += static_cast<char>(c.attr); });
 }
 
 std::string PaletteBody(const GraphicsPlane& plane) {
@@ -212,8 +212,8 @@ void ApplyInput(Machine& machine, const Message& m) {
     KeyMeaning meaning;
     if (!MeaningOf(static_cast<uint8_t>(m.body[0]), meaning)) return;
     bool shift = (m.body[1] & 1) != 0;
-    if (meaning.physical && meaning.key == PhysKey::HomeClr && shift)
-      machine.PressKey(PhysKey::ShiftHomeClr);
+    if (meaning.physical && meaning.key == PhysKey::kHomeClr && shift)
+      machine.PressKey(PhysKey::kShiftHomeClr);
     else if (meaning.physical)
       machine.PressKey(meaning.key, shift);
     else

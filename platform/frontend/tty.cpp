@@ -54,9 +54,10 @@ TermSize CurrentSize() {
 
 // The message for a terminal that is too small, in lines that fit its width.
 std::vector<std::string> TooSmallMessage(TermSize size) {
-  return WrapWords("The terminal is " + std::to_string(size.cols) + " x " + std::to_string(size.rows) +
-                       " characters; the program needs at least 80 x 24. Please make the window larger.",
-                   size.cols > 0 ? size.cols : kTextCols);
+  return WrapWords(
+      "The terminal is " + std::to_string(size.cols) + " x " + std::to_string(size.rows) +
+          " characters; the program needs at least 80 x 24. Please make the window larger.",
+      size.cols > 0 ? size.cols : kTextCols);
 }
 
 std::string JoinLines(const std::vector<std::string>& lines) {
@@ -113,7 +114,9 @@ void RestoreCursor() {
 }
 
 // The console cursor's shape as the terminal shows it: 0 hidden, 1 block, 2 normal.
-int CursorShape(const Machine& m) { return m.cursorShape == 1 || m.cursorShape == 2 ? m.cursorShape : 0; }
+int CursorShape(const Machine& m) {
+  return m.cursorShape == 1 || m.cursorShape == 2 ? m.cursorShape : 0;
+}
 
 attr_t CursesAttributes(const TermCell& cell) {
   attr_t a = A_NORMAL;
@@ -132,7 +135,9 @@ class TtyFrontend : public Frontend {
   void Present(Machine& m) override;
   bool WaitInput(Machine& m, int timeoutMs) override;
   uint64_t NowMs(Machine&) override { return Elapsed(); }
-  void Delay(Machine&, int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  void Delay(Machine&, int ms) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
   void BellRang(Machine&) override { beep(); }
   void Suspend(Machine&) override;
   void DiscardTypedAhead(Machine&) override;
@@ -142,7 +147,8 @@ class TtyFrontend : public Frontend {
  private:
   uint64_t Elapsed() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now() - start_).count();
+        std::chrono::steady_clock::now() - start_)
+        .count();
   }
   void Close();
   void FitTerminal();
@@ -162,7 +168,7 @@ class TtyFrontend : public Frontend {
   TermColours colours_{8};
   TermWidths widths_;
   ScreenDamage<TermCell> shown_;  // what the terminal shows
-  ShortScreen rowsShown_;  // in a terminal of 24 rows: which rows it shows
+  ShortScreen rowsShown_;         // in a terminal of 24 rows: which rows it shows
   TermKeyDecoder decoder_;
   uint64_t lastByteMs_ = 0;
   int cursorShape_ = -1;  // shown on the terminal; -1: unknown
@@ -188,8 +194,9 @@ bool TtyFrontend::Open(std::string& error) {
 
   const char* term = std::getenv("TERM");
   if (!term || !*term) {
-    error = "TERM is not set, so the type of the terminal is not known. Start the program in a "
-            "terminal window, or set TERM (for example TERM=xterm-256color).";
+    error =
+        "TERM is not set, so the type of the terminal is not known. Start the program in a "
+        "terminal window, or set TERM (for example TERM=xterm-256color).";
     return false;
   }
   screen_ = newterm(nullptr, stdout, stdin);
@@ -308,8 +315,10 @@ void TtyFrontend::Close() {
   if (!screen_) return;
   RestoreCursor();
   // The rows the terminal had, where it gave us 25 at our asking.
-  if (askedForRows_ && size_.rows == kTextRows && sizeAtStart_.rows != kTextRows && sizeAtStart_.rows > 0)
-    SendToTerminal("\x1b[8;" + std::to_string(sizeAtStart_.rows) + ";" + std::to_string(size_.cols) + "t");
+  if (askedForRows_ && size_.rows == kTextRows && sizeAtStart_.rows != kTextRows &&
+      sizeAtStart_.rows > 0)
+    SendToTerminal(
+        "\x1b[8;" + std::to_string(sizeAtStart_.rows) + ";" + std::to_string(size_.cols) + "t");
   endwin();
   delscreen(screen_);
   screen_ = nullptr;
@@ -355,8 +364,8 @@ void TtyFrontend::DrawCell(int index, const TermCell& cell) {
   if (pair < 0) pair = 0;
   cchar_t cc;
   setcchar(&cc, text, CursesAttributes(cell), 0, &pair);
-  mvwadd_wch(stdscr, size_.OriginRow() + index / kTextCols, size_.OriginCol() + index % kTextCols,
-             &cc);
+  mvwadd_wch(
+      stdscr, size_.OriginRow() + index / kTextCols, size_.OriginCol() + index % kTextCols, &cc);
 }
 
 void TtyFrontend::PlaceCursor(const Machine& m) {
@@ -450,7 +459,8 @@ bool TtyFrontend::WaitInput(Machine& m, int timeoutMs) {
 void TtyFrontend::DiscardTypedAhead(Machine&) {
   char buf[4096];
   pollfd pfd{STDIN_FILENO, POLLIN, 0};
-  while (poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN) && read(STDIN_FILENO, buf, sizeof buf) > 0) {
+  while (
+      poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN) && read(STDIN_FILENO, buf, sizeof buf) > 0) {
   }
   decoder_.Clear();
 }
@@ -475,14 +485,16 @@ void TtyFrontend::Resume(Machine& m) {
 
 std::unique_ptr<Frontend> MakeTty(std::string& error) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    error = "Standard input and output must be a terminal (for scripted runs set "
-            "PAVO_DISPLAY=headless).";
+    error =
+        "Standard input and output must be a terminal (for scripted runs set "
+        "PAVO_DISPLAY=headless).";
     return nullptr;
   }
   // A pseudo-terminal whose size nobody set; the terminal library would make one up.
   if (TermSize reported = CurrentSize(); reported.cols == 0 || reported.rows == 0) {
-    error = "The terminal does not tell its size (it says 0 x 0). Set it, for example with "
-            "\"stty rows 25 cols 80\", or start the program in a terminal window.";
+    error =
+        "The terminal does not tell its size (it says 0 x 0). Set it, for example with "
+        "\"stty rows 25 cols 80\", or start the program in a terminal window.";
     return nullptr;
   }
   if (!EnsureUtf8Ctype()) {

@@ -1,11 +1,11 @@
 #include "platform/frontend/tty_cells.h"
 
+#include <langinfo.h>
 #include <algorithm>
 #include <array>
 #include <clocale>
 #include <cstring>
 #include <cwchar>
-#include <langinfo.h>
 #include <utility>
 
 #include "platform/font.h"
@@ -20,10 +20,9 @@ struct Rgb8 {
 };
 
 // The usual colours of the first 16 terminal colours (xterm's defaults).
-constexpr Rgb8 kAnsiColours[16] = {
-    {0, 0, 0},     {205, 0, 0},   {0, 205, 0},   {205, 205, 0}, {0, 0, 238},     {205, 0, 205},
-    {0, 205, 205}, {229, 229, 229}, {127, 127, 127}, {255, 0, 0}, {0, 255, 0},     {255, 255, 0},
-    {92, 92, 255}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+constexpr Rgb8 kAnsiColours[16] = {{0, 0, 0}, {205, 0, 0}, {0, 205, 0}, {205, 205, 0}, {0, 0, 238},
+    {205, 0, 205}, {0, 205, 205}, {229, 229, 229}, {127, 127, 127}, {255, 0, 0}, {0, 255, 0},
+    {255, 255, 0}, {92, 92, 255}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
 
 // The 256-colour terminals' colours 16-255: a 6 x 6 x 6 cube and 24 greys.
 Rgb8 Colour256(int index) {
@@ -46,25 +45,25 @@ int DistanceSquared(Rgb8 a, Rgb8 b) {
 // The half-width kana with a voiced mark (0x85DE-0x85FC) have no one-column Unicode form: the
 // terminal shows the half-width kana without the mark.
 constexpr uint8_t kFirstVoicedHalfKana = 0xDE;
-constexpr const char* kVoicedHalfKanaBase[] = {
-    "ｲ", "ｴ", "ﾜ", "ｶ", "ｹ", "ｳ", "ｶ", "ｷ", "ｸ", "ｹ", "ｺ", "ｻ", "ｼ", "ｽ", "ｾ", "ｿ",
-    "ﾀ", "ﾁ", "ﾂ", "ﾃ", "ﾄ", "ﾊ", "ﾊ", "ﾋ", "ﾋ", "ﾌ", "ﾌ", "ﾍ", "ﾍ", "ﾎ", "ﾎ"};
+constexpr const char* kVoicedHalfKanaBase[] = {"ｲ", "ｴ", "ﾜ", "ｶ", "ｹ", "ｳ", "ｶ", "ｷ", "ｸ", "ｹ",
+    "ｺ", "ｻ", "ｼ", "ｽ", "ｾ", "ｿ", "ﾀ", "ﾁ", "ﾂ", "ﾃ", "ﾄ", "ﾊ", "ﾊ", "ﾋ", "ﾋ", "ﾌ", "ﾌ", "ﾍ", "ﾍ",
+    "ﾎ", "ﾎ"};
 
 // One-column stand-ins for the brackets of the half-width box row, which Unicode has only in
 // full width.
-constexpr std::pair<char32_t, const char*> kNarrowBrackets[] = {
-    {U'〔', "["}, {U'〕', "]"}, {U'〈', "<"}, {U'〉', ">"}, {U'《', "<"},
-    {U'》', ">"}, {U'『', "["}, {U'』', "]"}, {U'【', "["}, {U'】', "]"}};
+constexpr std::pair<char32_t, const char*> kNarrowBrackets[] = {{U'〔', "["}, {U'〕', "]"},
+    {U'〈', "<"}, {U'〉', ">"}, {U'《', "<"}, {U'》', ">"}, {U'『', "["}, {U'』', "]"},
+    {U'【', "["}, {U'】', "]"}};
 
 // Right arms of the box-drawing characters U+2500-U+254B: '-' none, 'l' light, 'h' heavy,
 // 'd' the character is itself a dashed horizontal. A two-column box character that the
 // terminal draws in one column is continued by its right arm in the second.
 constexpr char kBoxRightArm[] =
-    "lh--dd--dd--lhlh"   // 2500-250F
-    "----lhlh----lhll"   // 2510-251F
-    "lhhh--------llhh"   // 2520-252F
-    "llhhllhhllhhllhh"   // 2530-253F
-    "llllhlhhhlhh";      // 2540-254B
+    "lh--dd--dd--lhlh"  // 2500-250F
+    "----lhlh----lhll"  // 2510-251F
+    "lhhh--------llhh"  // 2520-252F
+    "llhhllhhllhhllhh"  // 2530-253F
+    "llllhlhhhlhh";     // 2540-254B
 static_assert(sizeof(kBoxRightArm) == 0x4C + 1, "one entry per character U+2500-U+254B");
 
 std::string RightHalfFiller(std::u32string_view cps, std::string_view utf8) {
@@ -109,39 +108,171 @@ std::pair<std::string, std::string> WideGlyph(uint8_t b1, uint8_t b2) {
 // The characters of East Asian width A below U+3000 (Unicode 14, combining marks left out, as
 // the terminal draws those over the character before), then the private use area.
 constexpr std::pair<char32_t, char32_t> kAmbiguousRanges[] = {
-    {0x00A1, 0x00A1}, {0x00A4, 0x00A4}, {0x00A7, 0x00A8}, {0x00AA, 0x00AA}, {0x00AD, 0x00AE},
-    {0x00B0, 0x00B4}, {0x00B6, 0x00BA}, {0x00BC, 0x00BF}, {0x00C6, 0x00C6}, {0x00D0, 0x00D0},
-    {0x00D7, 0x00D8}, {0x00DE, 0x00E1}, {0x00E6, 0x00E6}, {0x00E8, 0x00EA}, {0x00EC, 0x00ED},
-    {0x00F0, 0x00F0}, {0x00F2, 0x00F3}, {0x00F7, 0x00FA}, {0x00FC, 0x00FC}, {0x00FE, 0x00FE},
-    {0x0101, 0x0101}, {0x0111, 0x0111}, {0x0113, 0x0113}, {0x011B, 0x011B}, {0x0126, 0x0127},
-    {0x012B, 0x012B}, {0x0131, 0x0133}, {0x0138, 0x0138}, {0x013F, 0x0142}, {0x0144, 0x0144},
-    {0x0148, 0x014B}, {0x014D, 0x014D}, {0x0152, 0x0153}, {0x0166, 0x0167}, {0x016B, 0x016B},
-    {0x01CE, 0x01CE}, {0x01D0, 0x01D0}, {0x01D2, 0x01D2}, {0x01D4, 0x01D4}, {0x01D6, 0x01D6},
-    {0x01D8, 0x01D8}, {0x01DA, 0x01DA}, {0x01DC, 0x01DC}, {0x0251, 0x0251}, {0x0261, 0x0261},
-    {0x02C4, 0x02C4}, {0x02C7, 0x02C7}, {0x02C9, 0x02CB}, {0x02CD, 0x02CD}, {0x02D0, 0x02D0},
-    {0x02D8, 0x02DB}, {0x02DD, 0x02DD}, {0x02DF, 0x02DF}, {0x0391, 0x03A1}, {0x03A3, 0x03A9},
-    {0x03B1, 0x03C1}, {0x03C3, 0x03C9}, {0x0401, 0x0401}, {0x0410, 0x044F}, {0x0451, 0x0451},
-    {0x2010, 0x2010}, {0x2013, 0x2016}, {0x2018, 0x2019}, {0x201C, 0x201D}, {0x2020, 0x2022},
-    {0x2024, 0x2027}, {0x2030, 0x2030}, {0x2032, 0x2033}, {0x2035, 0x2035}, {0x203B, 0x203B},
-    {0x203E, 0x203E}, {0x2074, 0x2074}, {0x207F, 0x207F}, {0x2081, 0x2084}, {0x20AC, 0x20AC},
-    {0x2103, 0x2103}, {0x2105, 0x2105}, {0x2109, 0x2109}, {0x2113, 0x2113}, {0x2116, 0x2116},
-    {0x2121, 0x2122}, {0x2126, 0x2126}, {0x212B, 0x212B}, {0x2153, 0x2154}, {0x215B, 0x215E},
-    {0x2160, 0x216B}, {0x2170, 0x2179}, {0x2189, 0x2189}, {0x2190, 0x2199}, {0x21B8, 0x21B9},
-    {0x21D2, 0x21D2}, {0x21D4, 0x21D4}, {0x21E7, 0x21E7}, {0x2200, 0x2200}, {0x2202, 0x2203},
-    {0x2207, 0x2208}, {0x220B, 0x220B}, {0x220F, 0x220F}, {0x2211, 0x2211}, {0x2215, 0x2215},
-    {0x221A, 0x221A}, {0x221D, 0x2220}, {0x2223, 0x2223}, {0x2225, 0x2225}, {0x2227, 0x222C},
-    {0x222E, 0x222E}, {0x2234, 0x2237}, {0x223C, 0x223D}, {0x2248, 0x2248}, {0x224C, 0x224C},
-    {0x2252, 0x2252}, {0x2260, 0x2261}, {0x2264, 0x2267}, {0x226A, 0x226B}, {0x226E, 0x226F},
-    {0x2282, 0x2283}, {0x2286, 0x2287}, {0x2295, 0x2295}, {0x2299, 0x2299}, {0x22A5, 0x22A5},
-    {0x22BF, 0x22BF}, {0x2312, 0x2312}, {0x2460, 0x24E9}, {0x24EB, 0x254B}, {0x2550, 0x2573},
-    {0x2580, 0x258F}, {0x2592, 0x2595}, {0x25A0, 0x25A1}, {0x25A3, 0x25A9}, {0x25B2, 0x25B3},
-    {0x25B6, 0x25B7}, {0x25BC, 0x25BD}, {0x25C0, 0x25C1}, {0x25C6, 0x25C8}, {0x25CB, 0x25CB},
-    {0x25CE, 0x25D1}, {0x25E2, 0x25E5}, {0x25EF, 0x25EF}, {0x2605, 0x2606}, {0x2609, 0x2609},
-    {0x260E, 0x260F}, {0x261C, 0x261C}, {0x261E, 0x261E}, {0x2640, 0x2640}, {0x2642, 0x2642},
-    {0x2660, 0x2661}, {0x2663, 0x2665}, {0x2667, 0x266A}, {0x266C, 0x266D}, {0x266F, 0x266F},
-    {0x269E, 0x269F}, {0x26BF, 0x26BF}, {0x26C6, 0x26CD}, {0x26CF, 0x26D3}, {0x26D5, 0x26E1},
-    {0x26E3, 0x26E3}, {0x26E8, 0x26E9}, {0x26EB, 0x26F1}, {0x26F4, 0x26F4}, {0x26F6, 0x26F9},
-    {0x26FB, 0x26FC}, {0x26FE, 0x26FF}, {0x273D, 0x273D}, {0x2776, 0x277F}, {0x2B56, 0x2B59},
+    {0x00A1, 0x00A1},
+    {0x00A4, 0x00A4},
+    {0x00A7, 0x00A8},
+    {0x00AA, 0x00AA},
+    {0x00AD, 0x00AE},
+    {0x00B0, 0x00B4},
+    {0x00B6, 0x00BA},
+    {0x00BC, 0x00BF},
+    {0x00C6, 0x00C6},
+    {0x00D0, 0x00D0},
+    {0x00D7, 0x00D8},
+    {0x00DE, 0x00E1},
+    {0x00E6, 0x00E6},
+    {0x00E8, 0x00EA},
+    {0x00EC, 0x00ED},
+    {0x00F0, 0x00F0},
+    {0x00F2, 0x00F3},
+    {0x00F7, 0x00FA},
+    {0x00FC, 0x00FC},
+    {0x00FE, 0x00FE},
+    {0x0101, 0x0101},
+    {0x0111, 0x0111},
+    {0x0113, 0x0113},
+    {0x011B, 0x011B},
+    {0x0126, 0x0127},
+    {0x012B, 0x012B},
+    {0x0131, 0x0133},
+    {0x0138, 0x0138},
+    {0x013F, 0x0142},
+    {0x0144, 0x0144},
+    {0x0148, 0x014B},
+    {0x014D, 0x014D},
+    {0x0152, 0x0153},
+    {0x0166, 0x0167},
+    {0x016B, 0x016B},
+    {0x01CE, 0x01CE},
+    {0x01D0, 0x01D0},
+    {0x01D2, 0x01D2},
+    {0x01D4, 0x01D4},
+    {0x01D6, 0x01D6},
+    {0x01D8, 0x01D8},
+    {0x01DA, 0x01DA},
+    {0x01DC, 0x01DC},
+    {0x0251, 0x0251},
+    {0x0261, 0x0261},
+    {0x02C4, 0x02C4},
+    {0x02C7, 0x02C7},
+    {0x02C9, 0x02CB},
+    {0x02CD, 0x02CD},
+    {0x02D0, 0x02D0},
+    {0x02D8, 0x02DB},
+    {0x02DD, 0x02DD},
+    {0x02DF, 0x02DF},
+    {0x0391, 0x03A1},
+    {0x03A3, 0x03A9},
+    {0x03B1, 0x03C1},
+    {0x03C3, 0x03C9},
+    {0x0401, 0x0401},
+    {0x0410, 0x044F},
+    {0x0451, 0x0451},
+    {0x2010, 0x2010},
+    {0x2013, 0x2016},
+    {0x2018, 0x2019},
+    {0x201C, 0x201D},
+    {0x2020, 0x2022},
+    {0x2024, 0x2027},
+    {0x2030, 0x2030},
+    {0x2032, 0x2033},
+    {0x2035, 0x2035},
+    {0x203B, 0x203B},
+    {0x203E, 0x203E},
+    {0x2074, 0x2074},
+    {0x207F, 0x207F},
+    {0x2081, 0x2084},
+    {0x20AC, 0x20AC},
+    {0x2103, 0x2103},
+    {0x2105, 0x2105},
+    {0x2109, 0x2109},
+    {0x2113, 0x2113},
+    {0x2116, 0x2116},
+    {0x2121, 0x2122},
+    {0x2126, 0x2126},
+    {0x212B, 0x212B},
+    {0x2153, 0x2154},
+    {0x215B, 0x215E},
+    {0x2160, 0x216B},
+    {0x2170, 0x2179},
+    {0x2189, 0x2189},
+    {0x2190, 0x2199},
+    {0x21B8, 0x21B9},
+    {0x21D2, 0x21D2},
+    {0x21D4, 0x21D4},
+    {0x21E7, 0x21E7},
+    {0x2200, 0x2200},
+    {0x2202, 0x2203},
+    {0x2207, 0x2208},
+    {0x220B, 0x220B},
+    {0x220F, 0x220F},
+    {0x2211, 0x2211},
+    {0x2215, 0x2215},
+    {0x221A, 0x221A},
+    {0x221D, 0x2220},
+    {0x2223, 0x2223},
+    {0x2225, 0x2225},
+    {0x2227, 0x222C},
+    {0x222E, 0x222E},
+    {0x2234, 0x2237},
+    {0x223C, 0x223D},
+    {0x2248, 0x2248},
+    {0x224C, 0x224C},
+    {0x2252, 0x2252},
+    {0x2260, 0x2261},
+    {0x2264, 0x2267},
+    {0x226A, 0x226B},
+    {0x226E, 0x226F},
+    {0x2282, 0x2283},
+    {0x2286, 0x2287},
+    {0x2295, 0x2295},
+    {0x2299, 0x2299},
+    {0x22A5, 0x22A5},
+    {0x22BF, 0x22BF},
+    {0x2312, 0x2312},
+    {0x2460, 0x24E9},
+    {0x24EB, 0x254B},
+    {0x2550, 0x2573},
+    {0x2580, 0x258F},
+    {0x2592, 0x2595},
+    {0x25A0, 0x25A1},
+    {0x25A3, 0x25A9},
+    {0x25B2, 0x25B3},
+    {0x25B6, 0x25B7},
+    {0x25BC, 0x25BD},
+    {0x25C0, 0x25C1},
+    {0x25C6, 0x25C8},
+    {0x25CB, 0x25CB},
+    {0x25CE, 0x25D1},
+    {0x25E2, 0x25E5},
+    {0x25EF, 0x25EF},
+    {0x2605, 0x2606},
+    {0x2609, 0x2609},
+    {0x260E, 0x260F},
+    {0x261C, 0x261C},
+    {0x261E, 0x261E},
+    {0x2640, 0x2640},
+    {0x2642, 0x2642},
+    {0x2660, 0x2661},
+    {0x2663, 0x2665},
+    {0x2667, 0x266A},
+    {0x266C, 0x266D},
+    {0x266F, 0x266F},
+    {0x269E, 0x269F},
+    {0x26BF, 0x26BF},
+    {0x26C6, 0x26CD},
+    {0x26CF, 0x26D3},
+    {0x26D5, 0x26E1},
+    {0x26E3, 0x26E3},
+    {0x26E8, 0x26E9},
+    {0x26EB, 0x26F1},
+    {0x26F4, 0x26F4},
+    {0x26F6, 0x26F9},
+    {0x26FB, 0x26FC},
+    {0x26FE, 0x26FF},
+    {0x273D, 0x273D},
+    {0x2776, 0x277F},
+    {0x2B56, 0x2B59},
     {0xE000, 0xF8FF},
 };
 
@@ -149,21 +280,69 @@ constexpr std::pair<char32_t, char32_t> kAmbiguousRanges[] = {
 // l ┌ k ┐ m └ j ┘ t ├ u ┤ w ┬ v ┴ n ┼; heavy, double, dashed and rounded drawn as the light
 // ones; the diagonals in ASCII.
 constexpr char kBoxLineSet[] =
-    "qqxxqqxxqqxxllllkkkkmmmmjjjjtttttttt"  // 2500-2523
-    "uuuuuuuuwwwwwwwwvvvvvvvvnnnnnnnnnnnnnnnn"  // 2524-254B
+    "qqxxqqxxqqxxllllkkkkmmmmjjjjtttttttt"        // 2500-2523
+    "uuuuuuuuwwwwwwwwvvvvvvvvnnnnnnnnnnnnnnnn"    // 2524-254B
     "qqxxqxlllkkkmmmjjjtttuuuwwwvvvnnnlkjm/\\X";  // 254C-2573
 static_assert(sizeof(kBoxLineSet) == 0x74 + 1, "one entry per character U+2500-U+2573");
 
 // One-column stand-ins: the half-width forms where Unicode has them, else ASCII.
 constexpr std::pair<char32_t, const char*> kStandIns[] = {
-    {U'←', "￩"}, {U'↑', "￪"}, {U'→', "￫"}, {U'↓', "￬"}, {U'○', "￮"}, {U'◯', "￮"}, {U'■', "￭"},
-    {U'●', "*"}, {U'◎', "@"}, {U'□', "#"}, {U'△', "^"}, {U'▲', "^"}, {U'▽', "v"}, {U'▼', "v"},
-    {U'◇', "<"}, {U'◆', "<"}, {U'★', "*"}, {U'☆', "*"}, {U'※', "*"}, {U'×', "x"}, {U'÷', "/"},
-    {U'±', "+"}, {U'°', "o"}, {U'§', "S"}, {U'¨', "\""}, {U'´', "'"}, {U'¶', "P"}, {U'‐', "-"},
-    {U'―', "-"}, {U'‘', "'"}, {U'’', "'"}, {U'“', "\""}, {U'”', "\""}, {U'†', "+"}, {U'‡', "+"},
-    {U'‥', ":"}, {U'…', ":"}, {U'‰', "%"}, {U'′', "'"}, {U'″', "\""}, {U'℃', "C"}, {U'⇒', ">"},
-    {U'⇔', "="}, {U'≠', "#"}, {U'≒', "="}, {U'≡', "="}, {U'≦', "<"}, {U'≧', ">"}, {U'≪', "<"},
-    {U'≫', ">"}, {U'∞', "8"}, {U'♪', "d"}, {U'♂', "m"}, {U'♀', "f"}, {U'▀', " "}, {U'░', " "},
+    {U'←', "￩"},
+    {U'↑', "￪"},
+    {U'→', "￫"},
+    {U'↓', "￬"},
+    {U'○', "￮"},
+    {U'◯', "￮"},
+    {U'■', "￭"},
+    {U'●', "*"},
+    {U'◎', "@"},
+    {U'□', "#"},
+    {U'△', "^"},
+    {U'▲', "^"},
+    {U'▽', "v"},
+    {U'▼', "v"},
+    {U'◇', "<"},
+    {U'◆', "<"},
+    {U'★', "*"},
+    {U'☆', "*"},
+    {U'※', "*"},
+    {U'×', "x"},
+    {U'÷', "/"},
+    {U'±', "+"},
+    {U'°', "o"},
+    {U'§', "S"},
+    {U'¨', "\""},
+    {U'´', "'"},
+    {U'¶', "P"},
+    {U'‐', "-"},
+    {U'―', "-"},
+    {U'‘', "'"},
+    {U'’', "'"},
+    {U'“', "\""},
+    {U'”', "\""},
+    {U'†', "+"},
+    {U'‡', "+"},
+    {U'‥', ":"},
+    {U'…', ":"},
+    {U'‰', "%"},
+    {U'′', "'"},
+    {U'″', "\""},
+    {U'℃', "C"},
+    {U'⇒', ">"},
+    {U'⇔', "="},
+    {U'≠', "#"},
+    {U'≒', "="},
+    {U'≡', "="},
+    {U'≦', "<"},
+    {U'≧', ">"},
+    {U'≪', "<"},
+    {U'≫', ">"},
+    {U'∞', "8"},
+    {U'♪', "d"},
+    {U'♂', "m"},
+    {U'♀', "f"},
+    {U'▀', " "},
+    {U'░', " "},
 };
 
 // Latin letters for the Greek capitals U+0391-U+03A9 (and the small letters 0x20 above).
@@ -263,7 +442,7 @@ bool IsBlank(const TermCell& t) { return t.glyph == " " && !t.reverse && !t.unde
 // are the same pattern; any other cell gets the colour that covers most of it as its background.
 // A terminal that draws the half block and the shade in two columns gets whole cells instead.
 void ShowGraphicsBehind(TermCell& t, const Machine& m, int col, int row, const TermColours& colours,
-                        TermWidths widths) {
+    TermWidths widths) {
   const GraphicsPlane& g = m.graphics;
   int x = col * kCellWidth, y = row * kCellHeight;
   auto terminal = [&](int colour) { return colours.Nearest(g.palette[colour]); };
@@ -292,16 +471,15 @@ void ComposeRowGlyphs(const Machine& m, int row, const TermColours& colours, Ter
     out[col] = StyledCell(c.attr, colours);
     bool visible = c.attr & kAttrVisible;
     switch (c.kind) {
-      case kNarrowDbcs:
-        out[col].glyph = visible ? NarrowGlyph(c.b1, c.b2) : " ";
-        break;
+      case kNarrowDbcs: out[col].glyph = visible ? NarrowGlyph(c.b1, c.b2) : " "; break;
       case kWideLeft: {
         Cell right = col + 1 < kTextCols ? m.text.Get(col + 1, row) : Cell{};
         if (right.kind != kWideRight || right.b1 != c.b1 || right.b2 != c.b2) {
           out[col].glyph = " ";  // half a character: nothing to draw
           break;
         }
-        auto [left, filler] = visible ? WideGlyph(c.b1, c.b2) : std::pair<std::string, std::string>{" ", " "};
+        auto [left, filler] =
+            visible ? WideGlyph(c.b1, c.b2) : std::pair<std::string, std::string>{" ", " "};
         out[col].glyph = left;
         ++col;
         out[col] = filler.empty() ? out[col - 1] : StyledCell(right.attr, colours);
@@ -311,9 +489,7 @@ void ComposeRowGlyphs(const Machine& m, int row, const TermColours& colours, Ter
       case kWideRight:  // without its left half
         out[col].glyph = " ";
         break;
-      default:
-        out[col].glyph = visible ? SingleGlyph(c.b1) : " ";
-        break;
+      default: out[col].glyph = visible ? SingleGlyph(c.b1) : " "; break;
     }
   }
 }
@@ -366,9 +542,9 @@ void OverlayGraphicsText(const Machine& m, const TermColours& colours, TermScree
 
 TermColours::TermColours(int terminalColours)
     : count_(terminalColours >= kDirectColours ? kDirectColours
-             : terminalColours >= 256         ? 256
-             : terminalColours >= 16          ? 16
-                                              : 8) {}
+             : terminalColours >= 256          ? 256
+             : terminalColours >= 16           ? 16
+                                               : 8) {}
 
 int TermColours::Text(int machineColour) const {
   int blue = machineColour & 1, red = (machineColour >> 1) & 1, green = (machineColour >> 2) & 1;
@@ -428,9 +604,12 @@ std::pair<std::string, bool> NarrowStandIn(char32_t cp, TermWidths widths) {
   if (cp >= 0x0391 && cp <= 0x03C9) {
     int index = static_cast<int>(cp - (cp >= 0x03B1 ? 0x03B1 : 0x0391));
     char letter = index < 25 ? kGreekLetters[index] : '?';
-    return {std::string(1, cp >= 0x03B1 && letter != '?' ? static_cast<char>(letter + 0x20) : letter), false};
+    return {
+        std::string(1, cp >= 0x03B1 && letter != '?' ? static_cast<char>(letter + 0x20) : letter),
+        false};
   }
-  if (cp >= 0x2460 && cp <= 0x2468) return {std::string(1, static_cast<char>('1' + (cp - 0x2460))), false};
+  if (cp >= 0x2460 && cp <= 0x2468)
+    return {std::string(1, static_cast<char>('1' + (cp - 0x2460))), false};
   return {"?", false};
 }
 
@@ -457,7 +636,8 @@ bool FoldFunctionKeyLine(const TermCell* keyLine, TermCell* lastRow) {
 // A row of blanks of one background colour (the screen's, or a plane of one colour behind it):
 // nothing shows there.
 bool IsEmptyRow(const TermCell* row) {
-  return std::all_of(row, row + kTextCols, [row](const TermCell& t) { return IsBlank(t) && t.bg == row[0].bg; });
+  return std::all_of(
+      row, row + kTextCols, [row](const TermCell& t) { return IsBlank(t) && t.bg == row[0].bg; });
 }
 
 }  // namespace
@@ -467,7 +647,8 @@ int ShortScreen::TerminalRow(int row) const {
 }
 
 ShortScreen FitInto24Rows(const TermScreen& screen, int keepRow) {
-  ShortScreen fitted{TermScreen(screen.begin(), screen.begin() + kShortRows * kTextCols), kShortRows};
+  ShortScreen fitted{
+      TermScreen(screen.begin(), screen.begin() + kShortRows * kTextCols), kShortRows};
   const TermCell* keyLine = &screen[kShortRows * kTextCols];
   if (IsEmptyRow(keyLine)) return fitted;
   if (FoldFunctionKeyLine(keyLine, &fitted.cells[(kShortRows - 1) * kTextCols])) return fitted;

@@ -18,7 +18,7 @@ class TermColours {
  public:
   static constexpr int kDirectColours = 0x1000000;
   explicit TermColours(int terminalColours);
-  int count() const { return count_; }
+  int Count() const { return count_; }
   // Terminal colour of a text colour 0-7 of the attribute byte (bits 5-7: blue, red, green).
   int Text(int machineColour) const;
   // The terminal colour nearest to a palette entry.
@@ -33,7 +33,8 @@ struct TermCell {
   std::string glyph = " ";  // UTF-8 written here; empty: the right half of the glyph to its left
   int fg = 7, bg = 0;       // terminal colour numbers
   bool reverse = false, blink = false, underline = false;
-  bool lineSet = false;  // the glyph is a letter of the DEC line-drawing set (q a line, l a corner ...)
+  bool lineSet =
+      false;  // the glyph is a letter of the DEC line-drawing set (q a line, l a corner ...)
   bool operator==(const TermCell&) const = default;
 };
 
@@ -69,8 +70,8 @@ inline constexpr int kShortRows = 24;
 // one, never keepRow, where the cursor stands), and the rows below it move up one. Without an
 // empty row, row 24's text goes before the labels it covers.
 struct ShortScreen {
-  TermScreen cells;     // 24 x 80
-  int leftOut = 24;     // the row not shown (0-based); 24: the function-key line's own
+  TermScreen cells;  // 24 x 80
+  int leftOut = 24;  // the row not shown (0-based); 24: the function-key line's own
   // The terminal row (0-based) that shows a row of the screen.
   int TerminalRow(int row) const;
 };

@@ -20,13 +20,13 @@ struct KeyTarget {
   uint8_t byte;  // otherwise: the byte the key types
 };
 constexpr KeyTarget Phys(PhysKey k) { return {true, k, 0}; }
-constexpr KeyTarget Byte(uint8_t b) { return {false, PhysKey::F1, b}; }
+constexpr KeyTarget Byte(uint8_t b) { return {false, PhysKey::kF1, b}; }
 
 // Page Down moves forward (ROLL UP), Page Up back (ROLL DOWN); End is the HELP key.
-constexpr KeyTarget kPageUp = Phys(PhysKey::RollDown);
-constexpr KeyTarget kPageDown = Phys(PhysKey::RollUp);
-constexpr KeyTarget kHome = Phys(PhysKey::HomeClr);
-constexpr KeyTarget kEnd = Phys(PhysKey::Help);
+constexpr KeyTarget kPageUp = Phys(PhysKey::kRollDown);
+constexpr KeyTarget kPageDown = Phys(PhysKey::kRollUp);
+constexpr KeyTarget kHome = Phys(PhysKey::kHomeClr);
+constexpr KeyTarget kEnd = Phys(PhysKey::kHelp);
 
 // CSI sequences: ESC '[' parameters final. `number` is the first parameter (0 when absent; for
 // the letter finals a 1 counts as absent, as in ESC [ 1 ; 2 A), the second parameter the
@@ -38,23 +38,39 @@ struct CsiEntry {
   bool shift;  // the sequence itself means SHIFT (rxvt's ESC [ a)
 };
 constexpr CsiEntry kCsiTable[] = {
-    {'A', 0, Phys(PhysKey::Up), false},     {'B', 0, Phys(PhysKey::Down), false},
-    {'C', 0, Phys(PhysKey::Right), false},  {'D', 0, Phys(PhysKey::Left), false},
-    {'a', 0, Phys(PhysKey::Up), true},      {'b', 0, Phys(PhysKey::Down), true},
-    {'c', 0, Phys(PhysKey::Right), true},   {'d', 0, Phys(PhysKey::Left), true},
-    {'H', 0, kHome, false},                 {'F', 0, kEnd, false},
+    {'A', 0, Phys(PhysKey::kUp), false},
+    {'B', 0, Phys(PhysKey::kDown), false},
+    {'C', 0, Phys(PhysKey::kRight), false},
+    {'D', 0, Phys(PhysKey::kLeft), false},
+    {'a', 0, Phys(PhysKey::kUp), true},
+    {'b', 0, Phys(PhysKey::kDown), true},
+    {'c', 0, Phys(PhysKey::kRight), true},
+    {'d', 0, Phys(PhysKey::kLeft), true},
+    {'H', 0, kHome, false},
+    {'F', 0, kEnd, false},
     {'Z', 0, Byte(0x09), true},  // SHIFT+TAB
-    {'P', 0, Phys(PhysKey::F1), false},     {'Q', 0, Phys(PhysKey::F2), false},
-    {'R', 0, Phys(PhysKey::F3), false},     {'S', 0, Phys(PhysKey::F4), false},
-    {'~', 1, kHome, false},                 {'~', 2, Phys(PhysKey::Ins), false},
-    {'~', 3, Phys(PhysKey::Del), false},    {'~', 4, kEnd, false},
-    {'~', 5, kPageUp, false},               {'~', 6, kPageDown, false},
-    {'~', 7, kHome, false},                 {'~', 8, kEnd, false},
-    {'~', 11, Phys(PhysKey::F1), false},    {'~', 12, Phys(PhysKey::F2), false},
-    {'~', 13, Phys(PhysKey::F3), false},    {'~', 14, Phys(PhysKey::F4), false},
-    {'~', 15, Phys(PhysKey::F5), false},    {'~', 17, Phys(PhysKey::F6), false},
-    {'~', 18, Phys(PhysKey::F7), false},    {'~', 19, Phys(PhysKey::F8), false},
-    {'~', 20, Phys(PhysKey::F9), false},    {'~', 21, Phys(PhysKey::F10), false},
+    {'P', 0, Phys(PhysKey::kF1), false},
+    {'Q', 0, Phys(PhysKey::kF2), false},
+    {'R', 0, Phys(PhysKey::kF3), false},
+    {'S', 0, Phys(PhysKey::kF4), false},
+    {'~', 1, kHome, false},
+    {'~', 2, Phys(PhysKey::kIns), false},
+    {'~', 3, Phys(PhysKey::kDel), false},
+    {'~', 4, kEnd, false},
+    {'~', 5, kPageUp, false},
+    {'~', 6, kPageDown, false},
+    {'~', 7, kHome, false},
+    {'~', 8, kEnd, false},
+    {'~', 11, Phys(PhysKey::kF1), false},
+    {'~', 12, Phys(PhysKey::kF2), false},
+    {'~', 13, Phys(PhysKey::kF3), false},
+    {'~', 14, Phys(PhysKey::kF4), false},
+    {'~', 15, Phys(PhysKey::kF5), false},
+    {'~', 17, Phys(PhysKey::kF6), false},
+    {'~', 18, Phys(PhysKey::kF7), false},
+    {'~', 19, Phys(PhysKey::kF8), false},
+    {'~', 20, Phys(PhysKey::kF9), false},
+    {'~', 21, Phys(PhysKey::kF10), false},
 };
 
 // SS3 sequences: ESC 'O' [modifier] final (the cursor keys in application mode, F1-F4).
@@ -63,15 +79,15 @@ struct Ss3Entry {
   KeyTarget target;
 };
 constexpr Ss3Entry kSs3Table[] = {
-    {'A', Phys(PhysKey::Up)},   {'B', Phys(PhysKey::Down)}, {'C', Phys(PhysKey::Right)},
-    {'D', Phys(PhysKey::Left)}, {'H', kHome},               {'F', kEnd},
-    {'P', Phys(PhysKey::F1)},   {'Q', Phys(PhysKey::F2)},   {'R', Phys(PhysKey::F3)},
-    {'S', Phys(PhysKey::F4)},   {'M', Byte(0x0D)},  // keypad Enter
+    {'A', Phys(PhysKey::kUp)}, {'B', Phys(PhysKey::kDown)}, {'C', Phys(PhysKey::kRight)},
+    {'D', Phys(PhysKey::kLeft)}, {'H', kHome}, {'F', kEnd}, {'P', Phys(PhysKey::kF1)},
+    {'Q', Phys(PhysKey::kF2)}, {'R', Phys(PhysKey::kF3)}, {'S', Phys(PhysKey::kF4)},
+    {'M', Byte(0x0D)},  // keypad Enter
 };
 
 // The Linux console's F1-F5: ESC '[' '[' 'A' ... 'E'.
-constexpr PhysKey kLinuxConsoleF[] = {PhysKey::F1, PhysKey::F2, PhysKey::F3, PhysKey::F4,
-                                      PhysKey::F5};
+constexpr PhysKey kLinuxConsoleF[] = {
+    PhysKey::kF1, PhysKey::kF2, PhysKey::kF3, PhysKey::kF4, PhysKey::kF5};
 
 // The result of looking at the start of the buffer.
 struct Parsed {
@@ -80,7 +96,9 @@ struct Parsed {
   TermEvent event;
 };
 
-Parsed Complete(size_t length, TermEvent e) { return Parsed{Parsed::kComplete, length, std::move(e)}; }
+Parsed Complete(size_t length, TermEvent e) {
+  return Parsed{Parsed::kComplete, length, std::move(e)};
+}
 Parsed Incomplete() { return Parsed{}; }
 
 TermEvent BytesEvent(std::string bytes, bool shift = false) {
@@ -98,7 +116,7 @@ TermEvent EventOf(const KeyTarget& t, bool shift) {
   e.key = t.phys;
   e.shift = shift;
   // SHIFT+HOME/CLR has an entry of its own in the table.
-  if (shift && t.phys == PhysKey::HomeClr) e.key = PhysKey::ShiftHomeClr;
+  if (shift && t.phys == PhysKey::kHomeClr) e.key = PhysKey::kShiftHomeClr;
   return e;
 }
 
@@ -188,7 +206,8 @@ Parsed ParseCsi(std::string_view buf) {
 Parsed ParseSs3(std::string_view buf) {
   size_t i = 2;
   int modifier = 0;
-  while (i < buf.size() && buf[i] >= '0' && buf[i] <= '9' && i < 4) modifier = modifier * 10 + (buf[i++] - '0');
+  while (i < buf.size() && buf[i] >= '0' && buf[i] <= '9' && i < 4)
+    modifier = modifier * 10 + (buf[i++] - '0');
   if (i == buf.size()) return Incomplete();
   for (const Ss3Entry& e : kSs3Table)
     if (e.final == buf[i]) return Complete(i + 1, EventOf(e.target, ShiftInModifier(modifier)));

@@ -20,8 +20,8 @@ struct TermEvent {
     kBeep,     // a typed character without a Shift-JIS code (dropped with a beep)
   };
   Kind kind = Kind::kNone;
-  PhysKey key = PhysKey::F1;  // kPhysKey
-  std::string bytes;          // kBytes
+  PhysKey key = PhysKey::kF1;  // kPhysKey
+  std::string bytes;           // kBytes
   bool shift = false;
 };
 

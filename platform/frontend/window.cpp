@@ -170,8 +170,9 @@ class QuietStderr {
 bool StartVideo(std::string& error) {
   const std::string drivers = VideoDrivers();
   if (drivers.empty()) {
-    error = "cannot open a window: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is "
-            "set). Start it on a desktop, or use the terminal (PAVO_DISPLAY=tty).";
+    error =
+        "cannot open a window: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is "
+        "set). Start it on a desktop, or use the terminal (PAVO_DISPLAY=tty).";
     return false;
   }
   // Over an empty SDL_VIDEODRIVER too, which SDL would read as "any driver".
@@ -210,13 +211,13 @@ bool WindowFrontend::Open(std::string& error) {
   SDL_GetDisplayUsableBounds(0, &usable);
   int scale = std::max(1, std::min(usable.w / kGraphWidth, (usable.h - 40) / kGraphHeight));
   window_ = SDL_CreateWindow("PAVO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kGraphWidth * scale, kGraphHeight * scale, SDL_WINDOW_RESIZABLE);
+      kGraphWidth * scale, kGraphHeight * scale, SDL_WINDOW_RESIZABLE);
   if (window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (renderer_) {
     SDL_RenderSetLogicalSize(renderer_, kGraphWidth, kGraphHeight);
     SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                 kGraphWidth, kGraphHeight);
+    texture_ = SDL_CreateTexture(
+        renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, kGraphWidth, kGraphHeight);
   }
   if (!texture_) {
     error = std::string("cannot open a window: ") + SDL_GetError();
@@ -355,7 +356,8 @@ void WindowFrontend::FillAudio(void* self, Uint8* stream, int len) {
 
 uint64_t WindowFrontend::ElapsedMs() const {
   auto elapsed = Clock::now() - start_;
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 
 int WindowFrontend::MsToBlinkChange() const {
@@ -378,7 +380,8 @@ int WindowFrontend::MsToNextTimer(const Machine& m) const {
   int wait = SomethingBlinks(m) ? MsToBlinkChange() : -1;
   if (audio_) {
     auto left = std::chrono::ceil<std::chrono::milliseconds>(
-        lastSound_ + std::chrono::milliseconds(kAudioIdleCloseMs) - Clock::now()).count();
+        lastSound_ + std::chrono::milliseconds(kAudioIdleCloseMs) - Clock::now())
+                    .count();
     int close = static_cast<int>(std::clamp<long long>(left, 1, kAudioIdleCloseMs));
     wait = wait < 0 ? close : std::min(wait, close);
   }
@@ -410,8 +413,9 @@ void WindowFrontend::DrawCursor(const Machine& m) {
       m.cursorRow >= kTextRows)
     return;
   for (int y = 0; y < 16; ++y) {
-    uint8_t* p = &image_.rgb[((m.cursorRow * 16 + y) * static_cast<size_t>(image_.width) +
-                              m.cursorCol * 8) * 3];
+    uint8_t* p =
+        &image_.rgb[((m.cursorRow * 16 + y) * static_cast<size_t>(image_.width) + m.cursorCol * 8) *
+                    3];
     for (int i = 0; i < 8 * 3; ++i) p[i] = static_cast<uint8_t>(~p[i]);
   }
 }
@@ -424,8 +428,8 @@ void WindowFrontend::PlaceInputMethod(const Machine& m) {
   SDL_RenderGetViewport(renderer_, &viewport);
   SDL_RenderGetScale(renderer_, &sx, &sy);
   SDL_Rect caret{static_cast<int>((viewport.x + m.cursorCol * 8) * sx),
-                 static_cast<int>((viewport.y + m.cursorRow * 16) * sy), static_cast<int>(8 * sx),
-                 static_cast<int>(16 * sy)};
+      static_cast<int>((viewport.y + m.cursorRow * 16) * sy), static_cast<int>(8 * sx),
+      static_cast<int>(16 * sy)};
   SDL_SetTextInputRect(&caret);
 }
 
@@ -490,20 +494,15 @@ void WindowFrontend::Delay(Machine& m, int ms) {
 
 void WindowFrontend::HandleEvent(Machine& m, const SDL_Event& e) {
   switch (e.type) {
-    case SDL_QUIT:
-      Exit(kClosedStatus, true);
-    case SDL_KEYDOWN:
-      HandleKey(m, e.key.keysym);
-      break;
-    case SDL_TEXTINPUT:
-      HandleText(m, e.text.text);
-      break;
+    case SDL_QUIT: Exit(kClosedStatus, true);
+    case SDL_KEYDOWN: HandleKey(m, e.key.keysym); break;
+    case SDL_TEXTINPUT: HandleText(m, e.text.text); break;
     case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+          e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
         ShowImage();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -515,19 +514,19 @@ void WindowFrontend::HandleKey(Machine& m, const SDL_Keysym& key) {
   bool ctrl = (key.mod & KMOD_CTRL) != 0;
   SDL_Keycode k = key.sym;
   if (k >= SDLK_F1 && k <= SDLK_F10) {
-    m.PressKey(static_cast<PhysKey>(static_cast<int>(PhysKey::F1) + (k - SDLK_F1)), shift);
+    m.PressKey(static_cast<PhysKey>(static_cast<int>(PhysKey::kF1) + (k - SDLK_F1)), shift);
     return;
   }
   switch (k) {
-    case SDLK_UP: m.PressKey(PhysKey::Up, shift); return;
-    case SDLK_DOWN: m.PressKey(PhysKey::Down, shift); return;
-    case SDLK_LEFT: m.PressKey(PhysKey::Left, shift); return;
-    case SDLK_RIGHT: m.PressKey(PhysKey::Right, shift); return;
-    case SDLK_INSERT: m.PressKey(PhysKey::Ins, shift); return;
-    case SDLK_DELETE: m.PressKey(PhysKey::Del, shift); return;
-    case SDLK_PAGEDOWN: m.PressKey(PhysKey::RollUp, shift); return;
-    case SDLK_PAGEUP: m.PressKey(PhysKey::RollDown, shift); return;
-    case SDLK_HOME: m.PressKey(shift ? PhysKey::ShiftHomeClr : PhysKey::HomeClr); return;
+    case SDLK_UP: m.PressKey(PhysKey::kUp, shift); return;
+    case SDLK_DOWN: m.PressKey(PhysKey::kDown, shift); return;
+    case SDLK_LEFT: m.PressKey(PhysKey::kLeft, shift); return;
+    case SDLK_RIGHT: m.PressKey(PhysKey::kRight, shift); return;
+    case SDLK_INSERT: m.PressKey(PhysKey::kIns, shift); return;
+    case SDLK_DELETE: m.PressKey(PhysKey::kDel, shift); return;
+    case SDLK_PAGEDOWN: m.PressKey(PhysKey::kRollUp, shift); return;
+    case SDLK_PAGEUP: m.PressKey(PhysKey::kRollDown, shift); return;
+    case SDLK_HOME: m.PressKey(shift ? PhysKey::kShiftHomeClr : PhysKey::kHomeClr); return;
     case SDLK_RETURN:
     case SDLK_KP_ENTER: m.PushKey(0x0D, shift); return;
     case SDLK_BACKSPACE: m.PushKey(0x08, shift); return;

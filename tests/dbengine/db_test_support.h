@@ -17,38 +17,37 @@
 
 // Records every engine error raised while it lives.
 class ErrorRecorder {
-public:
-    ErrorRecorder();
-    const std::vector<DbError>& codes();
-    const std::vector<DbFailure>& failures();
-    void clear();
+ public:
+  ErrorRecorder();
+  const std::vector<DbError>& Codes();
+  const std::vector<DbFailure>& Failures();
+  void Clear();
 
-private:
-    void takeRecorded();
-    DbErrorScope recorded_;
-    std::vector<DbFailure> failures_;
-    std::vector<DbError> codes_;
+ private:
+  void TakeRecorded();
+  DbErrorScope recorded_;
+  std::vector<DbFailure> failures_;
+  std::vector<DbError> codes_;
 };
 
 // Failure messages name a code as the tools do ("11 DBE_READ").
-inline void PrintTo(DbError code, std::ostream* out)
-{
-    *out << Db_ErrorNumber(code) << ' ' << Db_ErrorName(code);
+inline void PrintTo(DbError code, std::ostream* out) {
+  *out << DbErrorNumber(code) << ' ' << DbErrorName(code);
 }
 
 // A fresh directory for one test's files, removed afterwards with every area closed.
 class DbTest : public ::testing::Test {
-protected:
-    void SetUp() override;
-    void TearDown() override;
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
-    std::vector<std::string> filesInDir() const;
-    // Copies a file of the reference fixtures into the test's directory, writable.
-    std::string CopyFixture(const std::string& name) const;
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::vector<std::string> FilesInDir() const;
+  // Copies a file of the reference fixtures into the test's directory, writable.
+  std::string CopyFixture(const std::string& name) const;
 
-    testing_support::TempDir tempDir_;
-    const std::string dir_ = tempDir_.path();
-    ErrorRecorder errors_;
+  testing_support::TempDir tempDir_;
+  const std::string dir_ = tempDir_.Path();
+  ErrorRecorder errors_;
 };
 
 // The grade table: name C31, id C3, date C11, stime C9, etime C9, kekka C101.
@@ -59,7 +58,7 @@ constexpr size_t kGradeKeyLength = 54;
 // A grade record image as the drill program stores it: every field's text, blanks up to its
 // length minus one, then a zero byte.
 std::vector<uint8_t> GradeRecord(const std::string& name, int course, const std::string& date,
-                                 const std::string& start, const std::string& result = "o");
+    const std::string& start, const std::string& result = "o");
 // The first 31 (student) or 34 (student and course) bytes of a grade key.
 std::vector<uint8_t> StudentPrefix(const std::string& name);
 std::vector<uint8_t> StudentCoursePrefix(const std::string& name, int course);
@@ -70,7 +69,7 @@ DbArea* CreateGradeDatabase(const std::string& table, const std::string& index);
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 uint64_t FileSize(const std::string& path);
-// The current record's data (record length - 1 bytes) through Db_Get.
+// The current record's data (record length - 1 bytes) through DbGet.
 std::vector<uint8_t> CurrentData(DbArea* area);
 // Every record's deletion mark and data from the top in the controlling order (record order
 // without one), under a shared lock; at most `most`, so that a damaged index cannot loop.

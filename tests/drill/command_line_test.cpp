@@ -21,8 +21,7 @@ TEST(DrillCommandLine, EveryErrorShowsItsMessageAndExitsWithOne) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{"-c"}, "[-c]<--１桁だけ指定して下さい"},
-      {{"-c12"}, "[-c12]<--１桁だけ指定して下さい"},
+      {{"-c"}, "[-c]<--１桁だけ指定して下さい"}, {{"-c12"}, "[-c12]<--１桁だけ指定して下さい"},
       {{"-C"}, "[-C]<--１桁だけ指定して下さい"},
       {{"-x"}, "[-x]<--このオプションは Ver3.00 以降は使用できません"},
       {{"-N5"}, "[-N5]<--このオプションは Ver3.00 以降は使用できません"},
@@ -44,7 +43,7 @@ TEST(DrillCommandLine, EveryErrorShowsItsMessageAndExitsWithOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " ... (" + std::to_string(c.args.size()) + " arguments)");
     TempDir dir;
-    auto run = RunDrill(dir.path(), c.args, "dump error\nRET\n");
+    auto run = RunDrill(dir.Path(), c.args, "dump error\nRET\n");
     EXPECT_EQ(run.exitStatus, 1);
     auto screen = run.Dump("error");
     ASSERT_EQ(screen.size(), 25u);
@@ -65,8 +64,7 @@ TEST(DrillCommandLine, HelpAndVersionAnswerWithoutAScreen) {
 // A directory with a configuration file of the given digit whose program title names it.
 void WriteConfig(const TempDir& dir, char digit, const std::string& title) {
   drill_test::WriteSjisLines(dir / (std::string("PAVOCAI") + digit + ".CFG"),
-                             {"ＣＡＩタイトル＝" + title, "タイトル＝最初のコース,1,ONE,記録しない",
-                              "成績記録＝しない"});
+      {"ＣＡＩタイトル＝" + title, "タイトル＝最初のコース,1,ONE,記録しない", "成績記録＝しない"});
 }
 
 TEST(DrillCommandLine, OptionCChoosesTheConfigurationFileInEitherCase) {
@@ -76,7 +74,7 @@ TEST(DrillCommandLine, OptionCChoosesTheConfigurationFileInEitherCase) {
     WriteConfig(dir, '1', "一番");
     WriteConfig(dir, '3', "三番");
     drill_test::WriteSjisLines(dir / "pavo.dat", {"コース一覧"});
-    auto run = RunDrill(dir.path(), {option}, "dump menu\nDOWN\nRET\n");
+    auto run = RunDrill(dir.Path(), {option}, "dump menu\nDOWN\nRET\n");
     EXPECT_EQ(run.exitStatus, 0);
     auto screen = run.Dump("menu");
     ASSERT_FALSE(screen.empty());
@@ -89,7 +87,7 @@ TEST(DrillCommandLine, WithoutArgumentsReadsTheDefaultConfigurationAndTheCurrent
   WriteConfig(dir, '1', "一番");
   WriteConfig(dir, '3', "三番");
   drill_test::WriteSjisLines(dir / "pavo.dat", {"コース一覧"});
-  auto run = RunDrill(dir.path(), {}, "dump menu\nDOWN\nRET\n");
+  auto run = RunDrill(dir.Path(), {}, "dump menu\nDOWN\nRET\n");
   EXPECT_EQ(run.exitStatus, 0);
   auto screen = run.Dump("menu");
   ASSERT_FALSE(screen.empty());
@@ -100,9 +98,10 @@ TEST(DrillCommandLine, ProblemDirectoryHoldsTheTitleAndCourseFilesButNotTheConfi
   TempDir dir;
   std::filesystem::create_directory(dir / "course");
   WriteConfig(dir, '1', "一番");  // in the current directory, with a course of its own
-  drill_test::WriteSjisLines(dir / "course/PAVO.TIT", {"タイトル＝別のディレクトリのコース,1,TWO,記録しない"});
+  drill_test::WriteSjisLines(
+      dir / "course/PAVO.TIT", {"タイトル＝別のディレクトリのコース,1,TWO,記録しない"});
   drill_test::WriteSjisLines(dir / "course/pavo.dat", {"ディレクトリの一覧"});
-  auto run = RunDrill(dir.path(), {"course"}, "dump menu\nDOWN\nRET\n");
+  auto run = RunDrill(dir.Path(), {"course"}, "dump menu\nDOWN\nRET\n");
   EXPECT_EQ(run.exitStatus, 0);
   auto screen = run.Dump("menu");
   ASSERT_FALSE(screen.empty());

@@ -20,7 +20,8 @@ using drill_test::WriteSjisLines;
 std::vector<std::string> TwentyTitles() {
   std::vector<std::string> lines;
   for (int i = 1; i <= 20; ++i)
-    lines.push_back("タイトル＝コース" + std::to_string(i) + ",1,C" + std::to_string(i) + ",記録する");
+    lines.push_back(
+        "タイトル＝コース" + std::to_string(i) + ",1,C" + std::to_string(i) + ",記録する");
   return lines;
 }
 
@@ -33,7 +34,7 @@ void ExpectErrorScreen(const ErrorCase& c) {
   TempDir dir;
   WriteSjisLines(dir / "PAVOCAI1.CFG", c.lines);
   WriteSjisLines(dir / "pavo.dat", {"コース一覧"});
-  auto run = RunDrill(dir.path(), {}, "dump error\nRET\n");
+  auto run = RunDrill(dir.Path(), {}, "dump error\nRET\n");
   EXPECT_EQ(run.exitStatus, 1);
   auto screen = run.Dump("error");
   ASSERT_EQ(screen.size(), 25u);
@@ -43,7 +44,8 @@ void ExpectErrorScreen(const ErrorCase& c) {
   char number[8];
   std::snprintf(number, sizeof number, "%06zu", c.lines.size());
   EXPECT_TRUE(HasRow(screen, number + (" " + c.lines.back())))
-      << "line " << number << " not shown:\n" << screen[5];
+      << "line " << number << " not shown:\n"
+      << screen[5];
   EXPECT_TRUE(HasRow(screen, "エラー内容 ==> " + c.message));
   EXPECT_TRUE(HasRow(screen, "リターンキーを押して下さい"));
 }
@@ -71,7 +73,8 @@ TEST(DrillConfigFile, EveryErrorShowsTheLineAndItsMessage) {
       {{"入力最大回数＝-1"}, misses},
       {{"画面＝ カラー"}, "カラー、白黒 のどちらかを指定して下さい"},
       {{"画面＝黒"}, "カラー、白黒 のどちらかを指定して下さい"},
-      {{"タイトル＝英語,1,EIGO,記録するかも"}, "指定できるのは、「記録する」「記録しない」だけです"},
+      {{"タイトル＝英語,1,EIGO,記録するかも"},
+          "指定できるのは、「記録する」「記録しない」だけです"},
       {{"選択＝1,2"}, count},
       {{"選択"}, count},
       {{"タイトル＝英語,1,EIGO"}, count},
@@ -80,7 +83,7 @@ TEST(DrillConfigFile, EveryErrorShowsTheLineAndItsMessage) {
       {{"こんにちは"}, "識別出来ない行があります"},
       {{" 選択＝3"}, "識別出来ない行があります"},
       {{"＊ comment", "* comment", "; comment", "", "   ", "選択＝3", "合格点=abc"},
-       "指定できるのは１～１００です"},
+          "指定できるのは１～１００です"},
   };
   std::vector<std::string> titles = TwentyTitles();
   titles.push_back("タイトル＝二十一番目,1,C21,記録する");
@@ -97,19 +100,23 @@ TEST(DrillConfigFile, Utf8FilesAreReadAsTheirLinesWithEitherLineEnd) {
   const std::string bom = "\xEF\xBB\xBF";
   for (const std::string& start : {std::string(), bom}) {
     for (const std::string lineEnd : {"\r\n", "\n"}) {
-      SCOPED_TRACE((start.empty() ? "without" : "with") + std::string(" BOM, ") + (lineEnd == "\n" ? "LF" : "CR LF"));
+      SCOPED_TRACE((start.empty() ? "without" : "with") + std::string(" BOM, ") +
+                   (lineEnd == "\n" ? "LF" : "CR LF"));
       TempDir dir;
-      drill_test::WriteBytes(dir / "PAVOCAI1.CFG", start + "ＣＡＩタイトル＝英語ドリル" + lineEnd + "成績記録＝しない");
-      drill_test::WriteBytes(dir / "PAVO.TIT", start + "; 一覧" + lineEnd + "タイトル＝英語の文法,1,EIGO,記録しない");
+      drill_test::WriteBytes(dir / "PAVOCAI1.CFG",
+          start + "ＣＡＩタイトル＝英語ドリル" + lineEnd + "成績記録＝しない");
+      drill_test::WriteBytes(
+          dir / "PAVO.TIT", start + "; 一覧" + lineEnd + "タイトル＝英語の文法,1,EIGO,記録しない");
       drill_test::WriteBytes(dir / "pavo.dat", start + "コース一覧" + lineEnd + "説明の一行目");
-      auto run = RunDrill(dir.path(), {}, "dump description\nRET\ndump menu\n");
+      auto run = RunDrill(dir.Path(), {}, "dump description\nRET\ndump menu\n");
       EXPECT_EQ(run.exitStatus, 3);
       EXPECT_NE(FindRow(run.Dump("description"), "説明の一行目"), -1);
       const auto menu = run.Dump("menu");
       ASSERT_FALSE(menu.empty());
       EXPECT_EQ(menu[0].rfind("[ 英語ドリル ", 0), 0u) << menu[0];
       EXPECT_NE(FindRow(menu, "コース一覧"), -1);
-      EXPECT_NE(FindRow(menu, "1｜準備されていません"), -1);  // the title file's course, no problem file
+      EXPECT_NE(
+          FindRow(menu, "1｜準備されていません"), -1);  // the title file's course, no problem file
     }
   }
 }
@@ -122,7 +129,7 @@ TEST(DrillConfigFile, ALastLineWithoutLineEndIsJudged) {
     const std::string text = "音楽＝する\n選択＝9";
     drill_test::WriteBytes(dir / "PAVOCAI1.CFG", utf8 ? text : pf::Sjis(text));
     WriteSjisLines(dir / "pavo.dat", {"コース一覧"});
-    auto run = RunDrill(dir.path(), {}, "dump error\nRET\n");
+    auto run = RunDrill(dir.Path(), {}, "dump error\nRET\n");
     EXPECT_EQ(run.exitStatus, 1);
     const auto screen = run.Dump("error");
     EXPECT_TRUE(HasRow(screen, "000002 選択＝9"));
@@ -139,7 +146,7 @@ TEST(DrillConfigFile, Utf8BeyondShiftJisGetsTheHint) {
     TempDir dir;
     drill_test::WriteBytes(dir / "PAVOCAI1.CFG", content);
     WriteSjisLines(dir / "pavo.dat", {"コース一覧"});
-    auto run = RunDrill(dir.path(), {}, "dump error\nRET\n");
+    auto run = RunDrill(dir.Path(), {}, "dump error\nRET\n");
     EXPECT_EQ(run.exitStatus, 1);
     const auto screen = run.Dump("error");
     EXPECT_NE(FindRow(screen, "000001 "), -1);
@@ -152,13 +159,13 @@ TEST(DrillConfigFile, Utf8BeyondShiftJisGetsTheHint) {
 TEST(DrillConfigFile, ValidSettingsTakeEffect) {
   TempDir dir;
   WriteSjisLines(dir / "PAVOCAI1.CFG",
-                 {"＊ the limits of every range are accepted", "入力最大回数＝1", "入力最大回数＝999",
-                  "合格点＝100", "選択＝1", "正解ＭＳＧ位置＝20", "不正解ＭＳＧ位置＝2",
-                  // 28 bytes: cut to 27, which falls inside the last two-byte character.
-                  "ＣＡＩタイトル＝ABCDEFGHIJKLMNOPQRSTUVWXYZあ",
-                  "タイトル＝英語,1,EIGO,記録しない", "成績記録＝しない"});
+      {"＊ the limits of every range are accepted", "入力最大回数＝1", "入力最大回数＝999",
+          "合格点＝100", "選択＝1", "正解ＭＳＧ位置＝20", "不正解ＭＳＧ位置＝2",
+          // 28 bytes: cut to 27, which falls inside the last two-byte character.
+          "ＣＡＩタイトル＝ABCDEFGHIJKLMNOPQRSTUVWXYZあ", "タイトル＝英語,1,EIGO,記録しない",
+          "成績記録＝しない"});
   WriteSjisLines(dir / "pavo.dat", {"コース一覧"});
-  auto run = RunDrill(dir.path(), {}, "F10\ndump help\nRET\nDOWN\nRET\n");
+  auto run = RunDrill(dir.Path(), {}, "F10\ndump help\nRET\nDOWN\nRET\n");
   EXPECT_EQ(run.exitStatus, 0);
   auto screen = run.Dump("help");
   ASSERT_FALSE(screen.empty());

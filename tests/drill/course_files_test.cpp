@@ -27,21 +27,21 @@ std::string MenuRow(const std::string& line) { return std::string(9, ' ') + line
 class CourseDirectory : public ::testing::Test {
  protected:
   void WriteCourses(const std::vector<std::string>& titleLines,
-                    const std::vector<std::string>& courseData = {"英語のコース一覧"}) {
-    WriteSjisLines(dir / "PAVOCAI1.CFG", {"成績記録＝しない"});
-    WriteSjisLines(dir / "PAVO.TIT", titleLines);
-    WriteSjisLines(dir / "pavo.dat", courseData);
-    WriteProblemFile(dir / "EIGO.PV2", kQuestion);
+      const std::vector<std::string>& courseData = {"英語のコース一覧"}) {
+    WriteSjisLines(dir_ / "PAVOCAI1.CFG", {"成績記録＝しない"});
+    WriteSjisLines(dir_ / "PAVO.TIT", titleLines);
+    WriteSjisLines(dir_ / "pavo.dat", courseData);
+    WriteProblemFile(dir_ / "EIGO.PV2", kQuestion);
   }
-  TempDir dir;
+  TempDir dir_;
 };
 
 TEST_F(CourseDirectory, MenuShowsEachCourseLineAndTheEndLine) {
   WriteCourses({"タイトル＝英単語の練習,1,WORDS,記録する", "＊ a comment line",
-                "タイトル＝三択問題,2,CHOICE,記録しない", "タイトル＝まだ無いコース,5,MISSING,記録する"});
-  WriteProblemFile(dir / "WORDS.PV2", kQuestion);
-  WriteProblemFile(dir / "choice.pv2", kQuestion);  // found whatever the case of its name
-  auto run = RunDrill(dir.path(), {}, "dump menu\nUP\nRET\n");
+      "タイトル＝三択問題,2,CHOICE,記録しない", "タイトル＝まだ無いコース,5,MISSING,記録する"});
+  WriteProblemFile(dir_ / "WORDS.PV2", kQuestion);
+  WriteProblemFile(dir_ / "choice.pv2", kQuestion);  // found whatever the case of its name
+  auto run = RunDrill(dir_.Path(), {}, "dump menu\nUP\nRET\n");
   EXPECT_EQ(run.exitStatus, 0);
   auto screen = run.Dump("menu");
   ASSERT_EQ(screen.size(), 25u);
@@ -58,9 +58,11 @@ TEST_F(CourseDirectory, MenuShowsEachCourseLineAndTheEndLine) {
 
 TEST_F(CourseDirectory, TwentyCoursesFillTheMenu) {
   std::vector<std::string> titles;
-  for (int i = 1; i <= 20; ++i) titles.push_back("タイトル＝第" + std::to_string(i) + "課,1,L" + std::to_string(i) + ",記録しない");
+  for (int i = 1; i <= 20; ++i)
+    titles.push_back(
+        "タイトル＝第" + std::to_string(i) + "課,1,L" + std::to_string(i) + ",記録しない");
   WriteCourses(titles);
-  auto run = RunDrill(dir.path(), {}, "dump menu\nUP\nRET\n");
+  auto run = RunDrill(dir_.Path(), {}, "dump menu\nUP\nRET\n");
   EXPECT_EQ(run.exitStatus, 0);
   auto screen = run.Dump("menu");
   int first = FindRow(screen, "  1｜");
@@ -88,7 +90,7 @@ TEST_F(CourseDirectory, ProblemFileOfAnotherVersionStopsStartUp) {
     WriteSjisLines(d / "PAVO.TIT", {"タイトル＝英語,1,OLD,記録しない"});
     WriteSjisLines(d / "pavo.dat", {"コース一覧"});
     drill_test::WriteBytes(d / "OLD.PV2", cai::Scramble(c.bytes));
-    auto run = RunDrill(d.path(), {}, "dump error\nRET\n");
+    auto run = RunDrill(d.Path(), {}, "dump error\nRET\n");
     EXPECT_EQ(run.exitStatus, 1);
     auto screen = run.Dump("error");
     ASSERT_EQ(screen.size(), 25u);
@@ -98,16 +100,16 @@ TEST_F(CourseDirectory, ProblemFileOfAnotherVersionStopsStartUp) {
 
 TEST_F(CourseDirectory, UnscrambledProblemFileIsNotTakenForTheCurrentVersion) {
   WriteCourses({"タイトル＝英語,1,PLAIN,記録しない"});
-  WriteSjisLines(dir / "PLAIN.PV2", kQuestion);
-  auto run = RunDrill(dir.path(), {}, "dump error\nRET\n");
+  WriteSjisLines(dir_ / "PLAIN.PV2", kQuestion);
+  auto run = RunDrill(dir_.Path(), {}, "dump error\nRET\n");
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.Dump("error")[2], "バージョン4.00以降の問題ではありません");
 }
 
 TEST_F(CourseDirectory, DescriptionShowsAtStartUpAndOnF9) {
   WriteCourses({"タイトル＝英語,1,EIGO,記録しない"},
-               {"コース一覧", "このコースでは英単語を練習します。", "全部で十問です。"});
-  auto run = RunDrill(dir.path(), {}, "dump startup\nRET\ndump menu\nF9\ndump f9\nRET\nUP\nRET\n");
+      {"コース一覧", "このコースでは英単語を練習します。", "全部で十問です。"});
+  auto run = RunDrill(dir_.Path(), {}, "dump startup\nRET\ndump menu\nF9\ndump f9\nRET\nUP\nRET\n");
   EXPECT_EQ(run.exitStatus, 0);
   for (const char* dump : {"startup", "f9"}) {
     SCOPED_TRACE(dump);
@@ -124,7 +126,7 @@ TEST_F(CourseDirectory, DescriptionShowsAtStartUpAndOnF9) {
 TEST_F(CourseDirectory, CourseDataWithOnlyItsTitleHasNoDescription) {
   WriteCourses({"タイトル＝英語,1,EIGO,記録しない"});
   // The first key reaches the main menu at once: F9 does nothing, the menu stays.
-  auto run = RunDrill(dir.path(), {}, "F9\ndump f9\nUP\nRET\n");
+  auto run = RunDrill(dir_.Path(), {}, "F9\ndump f9\nUP\nRET\n");
   EXPECT_EQ(run.exitStatus, 0);
   auto screen = run.Dump("f9");
   EXPECT_EQ(FindRow(screen, "コース説明"), -1);
@@ -133,21 +135,24 @@ TEST_F(CourseDirectory, CourseDataWithOnlyItsTitleHasNoDescription) {
 
 TEST_F(CourseDirectory, F10ShowsTheInstructionsWithTheConfiguredMisses) {
   WriteCourses({"タイトル＝英語,1,EIGO,記録しない"});
-  WriteSjisLines(dir / "PAVOCAI1.CFG", {"入力最大回数＝3", "成績記録＝しない"});
-  auto run = RunDrill(dir.path(), {}, "F10\ndump f10\nRET\nUP\nRET\n");
+  WriteSjisLines(dir_ / "PAVOCAI1.CFG", {"入力最大回数＝3", "成績記録＝しない"});
+  auto run = RunDrill(dir_.Path(), {}, "F10\ndump f10\nRET\nUP\nRET\n");
   EXPECT_EQ(run.exitStatus, 0);
   auto screen = run.Dump("f10");
   int title = FindRow(screen, " 操作説明");
   ASSERT_NE(title, -1);
-  EXPECT_NE(screen[title + 1].find(" (1)学習したいメニューを選んでリターンキーを押して下さい。"), std::string::npos);
-  EXPECT_NE(screen[title + 2].find(" (2)3回連続で間違えると正解が表示されて次の問題に進みます。"), std::string::npos);
-  EXPECT_NE(screen[title + 10].find("    ※括弧が無いものは成績の記録はされません"), std::string::npos);
+  EXPECT_NE(screen[title + 1].find(" (1)学習したいメニューを選んでリターンキーを押して下さい。"),
+      std::string::npos);
+  EXPECT_NE(screen[title + 2].find(" (2)3回連続で間違えると正解が表示されて次の問題に進みます。"),
+      std::string::npos);
+  EXPECT_NE(
+      screen[title + 10].find("    ※括弧が無いものは成績の記録はされません"), std::string::npos);
 }
 
 TEST_F(CourseDirectory, RuledFrameStyleDrawsTheMenusWithRuledLines) {
   WriteCourses({"タイトル＝英語,1,EIGO,記録しない"});
-  WriteSjisLines(dir / "PAVOCAI1.CFG", {"枠＝罫線", "成績記録＝しない"});
-  auto run = RunDrill(dir.path(), {}, "dump menu\nF1\ndump f1\nESC\nUP\nRET\n");
+  WriteSjisLines(dir_ / "PAVOCAI1.CFG", {"枠＝罫線", "成績記録＝しない"});
+  auto run = RunDrill(dir_.Path(), {}, "dump menu\nF1\ndump f1\nESC\nUP\nRET\n");
   EXPECT_EQ(run.exitStatus, 0);
   const std::string topLeft = pf::SjisToUtf8("\x86\x52");
   const std::string vertical = pf::SjisToUtf8("\x86\x46");

@@ -26,7 +26,7 @@ TEST(DrillDisplay, WithoutADisplayOneMessageAndStatusOneAtOnce) {
   } cases[] = {
       {{"PAVO_DISPLAY=tty"}, "Standard input and output must be a terminal"},
       {{"PAVO_DISPLAY=window", "DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="},
-       "cannot open a window: there is no display"},
+          "cannot open a window: there is no display"},
       {{"PAVO_DISPLAY=paper"}, "PAVO_DISPLAY must be tty, window, headless or stream"},
   };
   for (const Case& c : cases) {
@@ -60,21 +60,20 @@ TEST(DrillDisplay, WindowOnADisplayThatDoesNotAnswerIsRefusedAtOnce) {
       {{"DISPLAY=" + silent}, "no display answers at DISPLAY=" + silent + "."},
       {{"DISPLAY=no display here"}, "no display answers at DISPLAY=no display here."},
       {{"WAYLAND_DISPLAY=no-compositor"}, "no display answers at WAYLAND_DISPLAY=no-compositor."},
-      {{"WAYLAND_DISPLAY=no-compositor", "XDG_RUNTIME_DIR=" + runtime.path()},
-       "no display answers at WAYLAND_DISPLAY=no-compositor."},
+      {{"WAYLAND_DISPLAY=no-compositor", "XDG_RUNTIME_DIR=" + runtime.Path()},
+          "no display answers at WAYLAND_DISPLAY=no-compositor."},
       {{"DISPLAY=" + silent, "WAYLAND_DISPLAY=w9"},
-       "no display answers at DISPLAY=" + silent + " or WAYLAND_DISPLAY=w9."},
+          "no display answers at DISPLAY=" + silent + " or WAYLAND_DISPLAY=w9."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.environment[0]);
     // The desktop libraries SDL starts keep some memory until the end (see below).
     std::vector<std::string> environment = {"PAVO_DISPLAY=window", "DISPLAY=", "WAYLAND_DISPLAY=",
-                                            "SDL_VIDEODRIVER=", "XDG_RUNTIME_DIR=",
-                                            "LSAN_OPTIONS=detect_leaks=0"};
+        "SDL_VIDEODRIVER=", "XDG_RUNTIME_DIR=", "LSAN_OPTIONS=detect_leaks=0"};
     environment.insert(environment.end(), c.environment.begin(), c.environment.end());
     auto start = std::chrono::steady_clock::now();
-    auto run = testing_support::RunProgram({"/usr/bin/timeout", "-s", "KILL", "10", PAVOCAI_BINARY},
-                                           environment);
+    auto run = testing_support::RunProgram(
+        {"/usr/bin/timeout", "-s", "KILL", "10", PAVOCAI_BINARY}, environment);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.err, "cannot open a window: " + c.message +
@@ -94,7 +93,7 @@ class VirtualDisplay {
       close(fds[0]);
       std::string fd = std::to_string(fds[1]);
       execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-            "1024x768x24", static_cast<char*>(nullptr));
+          "1024x768x24", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -115,7 +114,7 @@ class VirtualDisplay {
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
   }
-  const std::string& name() const { return name_; }
+  const std::string& Name() const { return name_; }
 
  private:
   pid_t pid_ = -1;
@@ -124,20 +123,19 @@ class VirtualDisplay {
 
 TEST(DrillDisplay, WindowWithoutASoundDeviceRunsSilently) {
   VirtualDisplay display;
-  if (display.name().empty()) GTEST_SKIP() << "no Xvfb";
+  if (display.Name().empty()) GTEST_SKIP() << "no Xvfb";
   drill_test::TempDir dir;
-  drill_test::WriteSjisLines(dir / "PAVOCAI1.CFG",
-                             {"タイトル＝最初のコース,1,ONE,記録しない", "成績記録＝しない"});
+  drill_test::WriteSjisLines(
+      dir / "PAVOCAI1.CFG", {"タイトル＝最初のコース,1,ONE,記録しない", "成績記録＝しない"});
   drill_test::WriteSjisLines(dir / "pavo.dat", {"コース一覧"});
   // The main menu clicks as it highlights its first line, which opens the sound device. After
   // two seconds the program is still running and is told to end.
-  auto run = testing_support::RunProgram(
-      {"/usr/bin/timeout", "-s", "TERM", "2", PAVOCAI_BINARY},
-      {"PAVO_DISPLAY=window", "DISPLAY=" + display.name(), "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=",
-       // The desktop libraries under the window system keep some memory until the end: the
-       // leak checker of a sanitizer build would report them on standard error.
-       "LSAN_OPTIONS=detect_leaks=0"},
-      dir.path());
+  auto run = testing_support::RunProgram({"/usr/bin/timeout", "-s", "TERM", "2", PAVOCAI_BINARY},
+      {"PAVO_DISPLAY=window", "DISPLAY=" + display.Name(), "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=",
+          // The desktop libraries under the window system keep some memory until the end: the
+          // leak checker of a sanitizer build would report them on standard error.
+          "LSAN_OPTIONS=detect_leaks=0"},
+      dir.Path());
   EXPECT_EQ(run.exitStatus, 124) << "the window did not stay up: " << run.err;
   EXPECT_EQ(run.err, "");
 }
@@ -148,15 +146,15 @@ std::vector<std::string> WindowCommand() {
   return {"/usr/bin/timeout", "-s", "KILL", "30", PAVOCAI_BINARY};
 }
 std::vector<std::string> WindowEnvironment(const VirtualDisplay& display) {
-  return {"PAVO_DISPLAY=window", "DISPLAY=" + display.name(), "WAYLAND_DISPLAY=",
-          "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=", "LSAN_OPTIONS=detect_leaks=0"};
+  return {"PAVO_DISPLAY=window", "DISPLAY=" + display.Name(),
+      "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=", "LSAN_OPTIONS=detect_leaks=0"};
 }
 
 // Runs xdotool on the display (with a time limit); true when it succeeded.
 bool Xdotool(const VirtualDisplay& display, std::vector<std::string> arguments) {
   std::vector<std::string> argv = {"/usr/bin/timeout", "20", "/usr/bin/xdotool"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return testing_support::RunProgram(argv, {"DISPLAY=" + display.name()}).exitStatus == 0;
+  return testing_support::RunProgram(argv, {"DISPLAY=" + display.Name()}).exitStatus == 0;
 }
 
 bool WaitForTheWindow(const VirtualDisplay& display) {
@@ -166,11 +164,11 @@ bool WaitForTheWindow(const VirtualDisplay& display) {
 // The keys go through the window system to the program, which sleeps on the X connection.
 TEST(DrillDisplay, WindowTakesKeysFromTheDisplay) {
   VirtualDisplay display;
-  if (display.name().empty() || access("/usr/bin/xdotool", X_OK) != 0)
+  if (display.Name().empty() || access("/usr/bin/xdotool", X_OK) != 0)
     GTEST_SKIP() << "no Xvfb or xdotool";
   drill_test::TempDir dir;
-  drill_test::WriteSjisLines(dir / "PAVOCAI1.CFG",
-                             {"タイトル＝最初のコース,1,ONE,記録しない", "成績記録＝しない"});
+  drill_test::WriteSjisLines(
+      dir / "PAVOCAI1.CFG", {"タイトル＝最初のコース,1,ONE,記録しない", "成績記録＝しない"});
   drill_test::WriteSjisLines(dir / "pavo.dat", {"コース一覧"});
   std::atomic<bool> ended{false};
   // The end line of the main menu, chosen with ↓ and Return; pressed again while the program
@@ -182,7 +180,7 @@ TEST(DrillDisplay, WindowTakesKeysFromTheDisplay) {
       std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
   });
-  auto run = testing_support::RunProgram(WindowCommand(), WindowEnvironment(display), dir.path());
+  auto run = testing_support::RunProgram(WindowCommand(), WindowEnvironment(display), dir.Path());
   ended = true;
   keys.join();
   EXPECT_EQ(run.exitStatus, 0) << run.err;
@@ -194,13 +192,13 @@ TEST(DrillDisplay, WindowTakesKeysFromTheDisplay) {
 // is in the table, the table and its index consistent.
 TEST(DrillDisplay, WindowEndsAtOnceWhenItsDisplayGoesAway) {
   VirtualDisplay display;
-  if (display.name().empty() || access("/usr/bin/xdotool", X_OK) != 0)
+  if (display.Name().empty() || access("/usr/bin/xdotool", X_OK) != 0)
     GTEST_SKIP() << "no Xvfb or xdotool";
   drill_test::TempDir dir;
-  grade_runs::WriteCourseDirectory(dir.path());
+  grade_runs::WriteCourseDirectory(dir.Path());
   std::string firstCourse = grade_runs::FinishEveryCourse("Aoi", "done");
   firstCourse.resize(firstCourse.find("dump done-1\n"));
-  ASSERT_EQ(drill_test::RunDrill(dir.path(), {}, firstCourse).exitStatus, 3);
+  ASSERT_EQ(drill_test::RunDrill(dir.Path(), {}, firstCourse).exitStatus, 3);
   const std::string table = dir / "SEITODB.DBF";
   ASSERT_EQ(grade_runs::ReadRecords(table).size(), 1u);
 
@@ -210,7 +208,7 @@ TEST(DrillDisplay, WindowEndsAtOnceWhenItsDisplayGoesAway) {
     gone = std::chrono::steady_clock::now();
     display.Stop();
   });
-  auto run = testing_support::RunProgram(WindowCommand(), WindowEnvironment(display), dir.path());
+  auto run = testing_support::RunProgram(WindowCommand(), WindowEnvironment(display), dir.Path());
   auto ended = std::chrono::steady_clock::now();
   stopper.join();
   // It takes a few milliseconds; the bound only tells an end from a hang under a loaded machine.
@@ -227,9 +225,8 @@ TEST(DrillDisplay, WindowEndsAtOnceWhenItsDisplayGoesAway) {
 TEST(DrillDisplay, HeadlessMakesTheDumpDirectoryWhenItIsMissing) {
   drill_test::TempDir dir;
   const std::string dumps = dir / "not/there/yet";
-  auto run = testing_support::RunProgram(
-      {PAVOCAI_BINARY, "--no-such-option"},
-      {"PAVO_DISPLAY=headless", "PAVO_DUMP_DIR=" + dumps}, dir.path());
+  auto run = testing_support::RunProgram({PAVOCAI_BINARY, "--no-such-option"},
+      {"PAVO_DISPLAY=headless", "PAVO_DUMP_DIR=" + dumps}, dir.Path());
   EXPECT_EQ(run.exitStatus, 3);  // the error report waits for a key; the script is empty
   for (const char* name : {"end.txt", "end.attr", "end.png", "exit.txt"})
     EXPECT_TRUE(std::filesystem::exists(dumps + "/" + name)) << name;

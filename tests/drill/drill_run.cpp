@@ -51,7 +51,7 @@ std::vector<std::string> RunResult::Dump(const std::string& name) const {
 
 // Starts the program with standard input from the open descriptor `in` (closed here).
 static pid_t Spawn(const std::string& dir, const std::vector<std::string>& args, int in,
-                   const std::string& dumpDir, const char* clockStart) {
+    const std::string& dumpDir, const char* clockStart) {
   pid_t pid = fork();
   if (pid == 0) {
     int null = open("/dev/null", O_WRONLY);
@@ -73,7 +73,7 @@ static pid_t Spawn(const std::string& dir, const std::vector<std::string>& args,
 }
 
 pid_t StartDrill(const std::string& dir, const std::vector<std::string>& args,
-                 const std::string& script, const std::string& dumpDir, const char* clockStart) {
+    const std::string& script, const std::string& dumpDir, const char* clockStart) {
   fs::create_directories(dumpDir);
   std::string scriptPath = dumpDir + "/keys.script";
   WriteBytes(scriptPath, script);
@@ -81,7 +81,7 @@ pid_t StartDrill(const std::string& dir, const std::vector<std::string>& args,
 }
 
 PipedDrill StartPipedDrill(const std::string& dir, const std::vector<std::string>& args,
-                           const std::string& dumpDir, const char* clockStart) {
+    const std::string& dumpDir, const char* clockStart) {
   fs::create_directories(dumpDir);
   signal(SIGPIPE, SIG_IGN);  // a program that has ended makes Send throw instead
   int ends[2];
@@ -129,20 +129,20 @@ int WaitForDrill(pid_t pid) {
 
 // Runs the program; clockStart "" leaves the clock at the real time.
 static RunResult Run(const std::string& dir, const std::vector<std::string>& args,
-                     const std::string& script, const char* clockStart) {
+    const std::string& script, const char* clockStart) {
   RunResult result;
   result.dumpDir = dir + "/dumps";
   result.exitStatus = WaitForDrill(StartDrill(dir, args, script, result.dumpDir, clockStart));
   return result;
 }
 
-RunResult RunDrill(const std::string& dir, const std::vector<std::string>& args,
-                   const std::string& script) {
+RunResult RunDrill(
+    const std::string& dir, const std::vector<std::string>& args, const std::string& script) {
   return Run(dir, args, script, "");
 }
 
-RunResult RunDrillAtFixedClock(const std::string& dir, const std::vector<std::string>& args,
-                               const std::string& script) {
+RunResult RunDrillAtFixedClock(
+    const std::string& dir, const std::vector<std::string>& args, const std::string& script) {
   return Run(dir, args, script, "2024-04-01 09:00:00");
 }
 

@@ -29,7 +29,7 @@ struct RunResult {
 // Starts pavocai as RunDrill does, its dumps and its script (keys.script) in dumpDir, the clock
 // at clockStart ("" for the real time or the caller's PAVO_CLOCK), and returns its process id.
 pid_t StartDrill(const std::string& dir, const std::vector<std::string>& args,
-                 const std::string& script, const std::string& dumpDir, const char* clockStart = "");
+    const std::string& script, const std::string& dumpDir, const char* clockStart = "");
 // A started pavocai whose key script is written while it runs: when the lines sent so far are
 // used up the program waits for more, as at a keyboard; EndScript ends the script (the program
 // then ends as after the last line of a script file).
@@ -49,18 +49,18 @@ struct PipedDrill {
   ~PipedDrill();
 };
 PipedDrill StartPipedDrill(const std::string& dir, const std::vector<std::string>& args,
-                           const std::string& dumpDir, const char* clockStart = "");
+    const std::string& dumpDir, const char* clockStart = "");
 // Waits for a started program: its exit status, or 128 + the signal that ended it.
 int WaitForDrill(pid_t pid);
 
 // Runs pavocai with the arguments in directory dir (its working directory); the key script goes
 // to its standard input. Dumps are written to dir/dumps.
-RunResult RunDrill(const std::string& dir, const std::vector<std::string>& args,
-                   const std::string& script);
+RunResult RunDrill(
+    const std::string& dir, const std::vector<std::string>& args, const std::string& script);
 // The same with the virtual clock started at a fixed moment, so that two runs show the same
 // dates and times.
-RunResult RunDrillAtFixedClock(const std::string& dir, const std::vector<std::string>& args,
-                               const std::string& script);
+RunResult RunDrillAtFixedClock(
+    const std::string& dir, const std::vector<std::string>& args, const std::string& script);
 
 // True when some row of the dump equals the text (trailing spaces ignored).
 bool HasRow(const std::vector<std::string>& rows, const std::string& text);

@@ -29,9 +29,8 @@ using testing_support::UseLfLineEnds;
 const std::string kRegister = "RET\n\"Hanako\"\nRET\n";
 
 void CopyExamples(const TempDir& dir) {
-  std::filesystem::copy(PAVO_EXAMPLE_COURSES, dir.path(),
-                        std::filesystem::copy_options::recursive |
-                            std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy(PAVO_EXAMPLE_COURSES, dir.Path(),
+      std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
 }
 
 class ExampleDirectory : public ::testing::Test {
@@ -45,15 +44,15 @@ class ExampleDirectory : public ::testing::Test {
 };
 
 TEST_F(ExampleDirectory, MainMenuListsTheCoursesInRuledFrames) {
-  auto run = RunDrill(dir_.path(), {}, "RET\n" + kRegister + "dump menu\nDOWN\nRET\n");
+  auto run = RunDrill(dir_.Path(), {}, "RET\n" + kRegister + "dump menu\nDOWN\nRET\n");
   auto menu = run.Dump("menu");
   ASSERT_FALSE(menu.empty());
   EXPECT_EQ(menu[0].rfind("[ 英語ドリル", 0), 0u);
   // Courses that record grades show their mark, not yet tried; the lecture does not record.
   const char* lines[] = {"  1｜(  ) 英文法：動詞の形", "  2｜(  ) 英単語：意味を選ぼう",
-                         "  3｜(  ) 英文和訳", "  4｜(  ) スペリング：単語と会話表現",
-                         "  5｜(  ) 欠けた文字：まちがえやすい単語",
-                         "  6｜     講義：英語の時制のまとめ", "  E｜     終          了"};
+      "  3｜(  ) 英文和訳", "  4｜(  ) スペリング：単語と会話表現",
+      "  5｜(  ) 欠けた文字：まちがえやすい単語", "  6｜     講義：英語の時制のまとめ",
+      "  E｜     終          了"};
   int first = FindRow(menu, lines[0]);
   ASSERT_GE(first, 1);
   for (int i = 0; i < 7; ++i) {
@@ -65,7 +64,7 @@ TEST_F(ExampleDirectory, MainMenuListsTheCoursesInRuledFrames) {
 
 TEST_F(ExampleDirectory, MissingProblemFileMarksTheCourseNotPrepared) {
   std::filesystem::remove(dir_ / "VOCAB.PV2");
-  auto run = RunDrill(dir_.path(), {}, "RET\n" + kRegister + "dump menu\n");
+  auto run = RunDrill(dir_.Path(), {}, "RET\n" + kRegister + "dump menu\n");
   auto menu = run.Dump("menu");
   EXPECT_GE(FindRow(menu, "  2｜(  ) 準備されていません"), 0);
   EXPECT_GE(FindRow(menu, "  3｜(  ) 英文和訳"), 0);
@@ -74,25 +73,28 @@ TEST_F(ExampleDirectory, MissingProblemFileMarksTheCourseNotPrepared) {
 TEST_F(ExampleDirectory, OutdatedProblemFileStopsStartUp) {
   std::ofstream(dir_ / "TRANSLAT.PV2", std::ios::binary | std::ios::trunc)
       << cai::Scramble("3.00\r\n#\r\n");
-  auto run = RunDrill(dir_.path(), {}, "dump error\nRET\n");
+  auto run = RunDrill(dir_.Path(), {}, "dump error\nRET\n");
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_GE(FindRow(run.Dump("error"), "バージョン4.00以降の問題ではありません"), 0);
 }
 
 TEST_F(ExampleDirectory, F9ShowsTheDescriptionAndF10TheInstructions) {
   AppendToConfig("入力最大回数＝3");
-  auto run = RunDrill(dir_.path(), {}, "RET\n" + kRegister + "F9\ndump description\nRET\nF10\ndump instructions\n");
+  auto run = RunDrill(
+      dir_.Path(), {}, "RET\n" + kRegister + "F9\ndump description\nRET\nF10\ndump instructions\n");
   EXPECT_GE(FindRow(run.Dump("description"), "コース説明"), 0);
   auto instructions = run.Dump("instructions");
   int line1 = FindRow(instructions, " (1)学習したいメニューを選んでリターンキーを押して下さい。");
   ASSERT_GE(line1, 0);
-  EXPECT_NE(instructions[line1 + 1].find(" (2)3回連続で間違えると正解が表示されて次の問題に進みます。"),
-            std::string::npos);
+  EXPECT_NE(
+      instructions[line1 + 1].find(" (2)3回連続で間違えると正解が表示されて次の問題に進みます。"),
+      std::string::npos);
 }
 
 TEST_F(ExampleDirectory, CorrectMessageRowMovesWindowFive) {
   AppendToConfig("正解ＭＳＧ位置＝5");
-  auto run = RunDrill(dir_.path(), {}, "RET\n" + kRegister + "RET\nRET\n\"went\"\nRET\ndump correct\n");
+  auto run =
+      RunDrill(dir_.Path(), {}, "RET\n" + kRegister + "RET\nRET\n\"went\"\nRET\ndump correct\n");
   auto screen = run.Dump("correct");
   int text = FindRow(screen, "よくできました！");
   ASSERT_GE(text, 0);
@@ -108,7 +110,7 @@ TEST_F(ExampleDirectory, TextFilesWithLfLineEndsGiveTheSameScreens) {
   const std::string script = "dump description\nRET\n" + kRegister +
                              "dump menu\nF9\ndump f9\nRET\nF10\ndump instructions\nRET\n"
                              "RET\ndump difficulty\nRET\ndump question\n";
-  const auto original = DumpFiles(RunDrillAtFixedClock(dir_.path(), {}, script).dumpDir);
+  const auto original = DumpFiles(RunDrillAtFixedClock(dir_.Path(), {}, script).dumpDir);
   ASSERT_TRUE(original.contains("question.txt"));
   const std::vector<std::vector<std::string>> variants = {
       {"PAVOCAI1.CFG"}, {"PAVO.TIT"}, {"pavo.dat"}, {"PAVOCAI1.CFG", "PAVO.TIT", "pavo.dat"}};
@@ -121,7 +123,7 @@ TEST_F(ExampleDirectory, TextFilesWithLfLineEndsGiveTheSameScreens) {
       names += file + " ";
     }
     SCOPED_TRACE("LF line ends in " + names);
-    ExpectSameDumps(original, DumpFiles(RunDrillAtFixedClock(lf.path(), {}, script).dumpDir));
+    ExpectSameDumps(original, DumpFiles(RunDrillAtFixedClock(lf.Path(), {}, script).dumpDir));
   }
 }
 

@@ -18,8 +18,8 @@
 #include <iostream>
 #include <map>
 #include <optional>
-#include <set>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "dbengine/table_sharing.h"
@@ -54,7 +54,8 @@ struct Figures {
   void Print() const {
     std::cout << "crash figures " << kind << ": runs " << runs << ", records expected " << expected
               << ", records found " << found << ", pairs consistent " << consistent
-              << ", read by python3-dbf and XBase::Index " << peersRead << " of " << peersAsked << "\n";
+              << ", read by python3-dbf and XBase::Index " << peersRead << " of " << peersAsked
+              << "\n";
   }
 };
 
@@ -65,12 +66,14 @@ class GradeCrash : public ::testing::Test {
 
   // The next start runs normally, dbftool finds the pair consistent, the peers read it.
   void CheckAfterKill(Figures& figures, bool askPeers, const std::string& what) {
-    auto next = drill_test::RunDrill(dir_.path(), {}, grade_runs::StartOnly());
+    auto next = drill_test::RunDrill(dir_.Path(), {}, grade_runs::StartOnly());
     EXPECT_EQ(next.exitStatus, 3) << what << ": the next start ends in the main menu";
     EXPECT_GE(drill_test::FindRow(next.Dump("menu"), "コース一覧"), 0) << what;
     std::string output;
-    if (grade_runs::DbftoolCheck(Table(), Index(), &output) == 0) ++figures.consistent;
-    else ADD_FAILURE() << what << ": " << output;
+    if (grade_runs::DbftoolCheck(Table(), Index(), &output) == 0)
+      ++figures.consistent;
+    else
+      ADD_FAILURE() << what << ": " << output;
     ++figures.runs;
     if (!askPeers) return;
     ++figures.peersAsked;
@@ -111,8 +114,8 @@ class Believed {
   // and, when inProgress is given, perhaps that course's record too. Counts the records
   // expected and found, and expects every student's and course's latest five as believed.
   void AfterRun(int n, const std::string& student, const std::set<int>& finished,
-                std::optional<int> inProgress, Figures& figures, const std::string& what,
-                const std::string& table) {
+      std::optional<int> inProgress, Figures& figures, const std::string& what,
+      const std::string& table) {
     std::map<Pair, std::vector<std::string>> found = ByPair(grade_runs::ReadRecords(table));
     for (int c : finished) {
       believed_[{student, CourseId(c)}].push_back(grade_runs::RunDate(n));
@@ -127,7 +130,8 @@ class Believed {
       if (found[pair] == LatestFive(withIt)) believed_[pair] = withIt;
     }
     for (const auto& [pair, dates] : believed_)
-      EXPECT_EQ(found[pair], LatestFive(dates)) << what << ": " << pair.first << " course " << pair.second;
+      EXPECT_EQ(found[pair], LatestFive(dates))
+          << what << ": " << pair.first << " course " << pair.second;
     for (const auto& [pair, dates] : found)
       EXPECT_TRUE(believed_.count(pair)) << what << ": a record nobody finished, " << pair.first;
   }
@@ -137,7 +141,7 @@ class Believed {
 };
 
 TEST_F(GradeCrash, AKilledLessonLosesNoRecordOfAFinishedCourse) {
-  grade_runs::WriteCourseDirectory(dir_.path());
+  grade_runs::WriteCourseDirectory(dir_.Path());
   const int runs = Setting("PAVO_CRASH_RUNS", 6);
   const int longestMs = Setting("PAVO_CRASH_LONGEST_MS", 1500);
   const int peersEvery = Setting("PAVO_CRASH_PEERS_EVERY", 1);
@@ -146,15 +150,16 @@ TEST_F(GradeCrash, AKilledLessonLosesNoRecordOfAFinishedCourse) {
   for (int n = 0; n < runs; ++n) {
     std::string student = "S" + std::to_string(n % 4), tag = "r" + std::to_string(n);
     std::string dumps = dir_ / ("dumps-" + tag);
-    int pid = drill_test::StartDrill(dir_.path(), {}, grade_runs::FinishEveryCourse(student, tag),
-                                     dumps, grade_runs::RunClock(n).c_str());
+    int pid = drill_test::StartDrill(dir_.Path(), {}, grade_runs::FinishEveryCourse(student, tag),
+        dumps, grade_runs::RunClock(n).c_str());
     KillAfter(pid, std::uniform_int_distribution<int>(0, longestMs)(random_));
     std::set<int> finished = grade_runs::FinishedCourses(dumps, tag);
-    std::string what = "run " + std::to_string(n) + " (" + std::to_string(finished.size()) + " courses finished)";
+    std::string what =
+        "run " + std::to_string(n) + " (" + std::to_string(finished.size()) + " courses finished)";
     CheckAfterKill(figures, n % peersEvery == 0, what);
     // The course in progress at the kill may have its record too, when it was written.
     believed.AfterRun(n, student, finished, finished.empty() ? 1 : *finished.rbegin() + 1, figures,
-                      what, Table());
+        what, Table());
     if (HasFailure()) break;
   }
   figures.Print();
@@ -165,7 +170,7 @@ TEST_F(GradeCrash, AKilledLessonLosesNoRecordOfAFinishedCourse) {
 // Killed while the result box of a course is on the screen (a student who walks away from it):
 // that course's record is there with those finished before it.
 TEST_F(GradeCrash, AKillAtTheResultBoxLosesNoRecord) {
-  grade_runs::WriteCourseDirectory(dir_.path());
+  grade_runs::WriteCourseDirectory(dir_.Path());
   const int runs = Setting("PAVO_CRASH_RUNS", 6);
   const int longestMs = Setting("PAVO_CRASH_BOX_LONGEST_MS", 100);
   const int peersEvery = Setting("PAVO_CRASH_PEERS_EVERY", 1);
@@ -175,9 +180,11 @@ TEST_F(GradeCrash, AKillAtTheResultBoxLosesNoRecord) {
     std::string student = "B" + std::to_string(n % 4), tag = "b" + std::to_string(n);
     std::string dumps = dir_ / ("dumps-" + tag);
     int atBox = std::uniform_int_distribution<int>(1, grade_runs::kCourses)(random_);
-    drill_test::PipedDrill drill = drill_test::StartPipedDrill(dir_.path(), {}, dumps, grade_runs::RunClock(n).c_str());
+    drill_test::PipedDrill drill =
+        drill_test::StartPipedDrill(dir_.Path(), {}, dumps, grade_runs::RunClock(n).c_str());
     drill.Send(grade_runs::FinishCourses(student, tag, atBox));
-    std::string what = "run " + std::to_string(n) + " (killed at the box of course " + std::to_string(atBox) + ")";
+    std::string what =
+        "run " + std::to_string(n) + " (killed at the box of course " + std::to_string(atBox) + ")";
     ASSERT_TRUE(drill.DumpAndWait(dumps, "box")) << what << ": the box was reached";
     KillAfter(drill.pid, std::uniform_int_distribution<int>(0, longestMs)(random_));
     CheckAfterKill(figures, n % peersEvery == 0, what);
@@ -187,7 +194,8 @@ TEST_F(GradeCrash, AKillAtTheResultBoxLosesNoRecord) {
     if (HasFailure()) break;
   }
   figures.Print();
-  EXPECT_EQ(figures.found, figures.expected) << "records lost: " << figures.expected - figures.found;
+  EXPECT_EQ(figures.found, figures.expected)
+      << "records lost: " << figures.expected - figures.found;
   EXPECT_EQ(figures.consistent, figures.runs);
 }
 
@@ -195,9 +203,10 @@ TEST_F(GradeCrash, AKilledFirstStartLeavesNothingOrAPairTheNextStartUses) {
   const int runs = Setting("PAVO_CRASH_RUNS", 6);
   Figures figures{"first start"};
   for (int n = 0; n < runs; ++n) {
-    for (const auto& entry : fs::directory_iterator(dir_.path())) fs::remove_all(entry.path());
-    grade_runs::WriteCourseDirectory(dir_.path());
-    int pid = drill_test::StartDrill(dir_.path(), {}, grade_runs::StartOnly(), dir_ / "dumps-first");
+    for (const auto& entry : fs::directory_iterator(dir_.Path())) fs::remove_all(entry.path());
+    grade_runs::WriteCourseDirectory(dir_.Path());
+    int pid =
+        drill_test::StartDrill(dir_.Path(), {}, grade_runs::StartOnly(), dir_ / "dumps-first");
     KillAfter(pid, std::uniform_int_distribution<int>(0, 40)(random_));
     std::string what = "run " + std::to_string(n);
     if (fs::exists(Table())) {
@@ -213,11 +222,11 @@ TEST_F(GradeCrash, AKilledFirstStartLeavesNothingOrAPairTheNextStartUses) {
 
 // A grade pair of `count` records made through the engine, every third one marked deleted.
 std::vector<RecordKey> MakeTable(const std::string& table, const std::string& index, int count) {
-  static const DbFieldSpec kFields[] = {{"name", 'C', 31, 0}, {"id", 'C', 3, 0}, {"date", 'C', 11, 0},
-                                        {"stime", 'C', 9, 0}, {"etime", 'C', 9, 0}, {"kekka", 'C', 101, 0}};
-  DbArea* area = Db_CreatePair(table, kFields, 6, index, "name+id+date+stime", false);
+  static const DbFieldSpec kFields[] = {{"name", 'C', 31, 0}, {"id", 'C', 3, 0},
+      {"date", 'C', 11, 0}, {"stime", 'C', 9, 0}, {"etime", 'C', 9, 0}, {"kekka", 'C', 101, 0}};
+  DbArea* area = DbCreatePair(table, kFields, 6, index, "name+id+date+stime", false);
   {
-    DbLock batch(area, DbLockMode::Exclusive);
+    DbLock batch(area, DbLockMode::kExclusive);
     for (int i = 0; i < count; ++i) {
       cai::GradeRecord r;
       r.SetName("P" + std::to_string(i % 40));  // the roster lists fewer than 50
@@ -226,16 +235,16 @@ std::vector<RecordKey> MakeTable(const std::string& table, const std::string& in
       r.SetStartTime("10:00:00");
       r.SetEndTime("10:05:00");
       r.SetResults("oxo");
-      Db_Append(area, r.Bytes().data());
-      if (i % 3 == 2) Db_Delete(area);
+      DbAppend(area, r.Bytes().data());
+      if (i % 3 == 2) DbDelete(area);
     }
   }
-  Db_Close(area);
+  DbClose(area);
   return grade_runs::ReadRecords(table);
 }
 
 TEST_F(GradeCrash, AKilledPackKeepsEveryLiveRecordOnce) {
-  grade_runs::WriteCourseDirectory(dir_.path());
+  grade_runs::WriteCourseDirectory(dir_.Path());
   const int runs = Setting("PAVO_CRASH_RUNS", 4);
   const int records = Setting("PAVO_CRASH_PACK_RECORDS", 5000);
   Figures figures{"dbftool pack"};
@@ -244,7 +253,8 @@ TEST_F(GradeCrash, AKilledPackKeepsEveryLiveRecordOnce) {
     fs::remove(Index());
     std::vector<RecordKey> live = MakeTable(Table(), Index(), records);
     std::sort(live.begin(), live.end());
-    int pid = grade_runs::StartProgram({DBFTOOL_PATH, "pack", Table(), "--index", Index()}, dir_.path());
+    int pid =
+        grade_runs::StartProgram({DBFTOOL_PATH, "pack", Table(), "--index", Index()}, dir_.Path());
     KillAfter(pid, std::uniform_int_distribution<int>(0, 150)(random_));
     std::string what = "run " + std::to_string(n);
     CheckAfterKill(figures, n == 0, what);
@@ -260,7 +270,7 @@ TEST_F(GradeCrash, AKilledPackKeepsEveryLiveRecordOnce) {
 }
 
 TEST_F(GradeCrash, AKilledAppendLeavesAPrefixOfItsRows) {
-  grade_runs::WriteCourseDirectory(dir_.path());
+  grade_runs::WriteCourseDirectory(dir_.Path());
   const int runs = Setting("PAVO_CRASH_RUNS", 3);
   const int rows = Setting("PAVO_CRASH_APPEND_ROWS", 300);
   const int longestMs = Setting("PAVO_CRASH_APPEND_LONGEST_MS", 1500);
@@ -268,7 +278,8 @@ TEST_F(GradeCrash, AKilledAppendLeavesAPrefixOfItsRows) {
   std::vector<RecordKey> batch;
   for (int i = 0; i < rows; ++i) {
     batch.push_back({"A" + std::to_string(i % 5), CourseId(1 + i % 5), grade_runs::RunDate(i)});
-    csv += batch.back().name + "," + batch.back().id + "," + batch.back().date + ",10:00:00,10:01:00,o\n";
+    csv += batch.back().name + "," + batch.back().id + "," + batch.back().date +
+           ",10:00:00,10:01:00,o\n";
   }
   drill_test::WriteBytes(dir_ / "rows.csv", csv);
   Figures figures{"dbftool append"};
@@ -276,8 +287,9 @@ TEST_F(GradeCrash, AKilledAppendLeavesAPrefixOfItsRows) {
     fs::remove(Table());
     fs::remove(Index());
     std::vector<RecordKey> before = MakeTable(Table(), Index(), 20);
-    int pid = grade_runs::StartProgram({DBFTOOL_PATH, "append", Table(), "--index", Index(), "--zero-end"},
-                                       dir_.path(), dir_ / "rows.csv");
+    int pid = grade_runs::StartProgram(
+        {DBFTOOL_PATH, "append", Table(), "--index", Index(), "--zero-end"}, dir_.Path(),
+        dir_ / "rows.csv");
     KillAfter(pid, std::uniform_int_distribution<int>(0, longestMs)(random_));
     std::string what = "run " + std::to_string(n);
     CheckAfterKill(figures, n == 0, what);
@@ -286,7 +298,8 @@ TEST_F(GradeCrash, AKilledAppendLeavesAPrefixOfItsRows) {
     std::vector<RecordKey> appended(after.begin() + static_cast<long>(before.size()), after.end());
     ASSERT_LE(appended.size(), batch.size()) << what;
     EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin())) << what;
-    EXPECT_TRUE(std::equal(appended.begin(), appended.end(), batch.begin())) << what << ": a prefix of the rows";
+    EXPECT_TRUE(std::equal(appended.begin(), appended.end(), batch.begin()))
+        << what << ": a prefix of the rows";
     figures.expected += static_cast<int>(appended.size());
     figures.found += static_cast<int>(appended.size());
   }

@@ -18,16 +18,17 @@ namespace {
 
 TEST(GradeDatabase, TheHeaderDateIsTheClocksDate) {
   testing_support::TempDir dir;
-  grade_runs::WriteCourseDirectory(dir.path());
+  grade_runs::WriteCourseDirectory(dir.Path());
   for (const char* clock : {"2031-07-09 10:00:00", "1999-12-31 23:59:00"}) {
     setenv("PAVO_CLOCK", clock, 1);
-    auto run = drill_test::RunDrill(dir.path(), {}, grade_runs::FinishEveryCourse("Mori", "m"));
+    auto run = drill_test::RunDrill(dir.Path(), {}, grade_runs::FinishEveryCourse("Mori", "m"));
     EXPECT_EQ(run.exitStatus, 3) << clock;
     std::ifstream in(dir / "SEITODB.DBF", std::ios::binary);
     std::vector<unsigned char> header(std::istreambuf_iterator<char>(in), {});
     ASSERT_GE(header.size(), 4u);
     std::string date = std::to_string(1900 + header[1]) + "-" + (header[2] < 10 ? "0" : "") +
-                       std::to_string(header[2]) + "-" + (header[3] < 10 ? "0" : "") + std::to_string(header[3]);
+                       std::to_string(header[2]) + "-" + (header[3] < 10 ? "0" : "") +
+                       std::to_string(header[3]);
     EXPECT_EQ(date, std::string(clock).substr(0, 10));
   }
   unsetenv("PAVO_CLOCK");
@@ -35,23 +36,24 @@ TEST(GradeDatabase, TheHeaderDateIsTheClocksDate) {
 
 TEST(GradeDatabase, AStartWaitsWhileAnotherProgramHoldsTheTable) {
   testing_support::TempDir dir;
-  grade_runs::WriteCourseDirectory(dir.path());
-  ASSERT_EQ(drill_test::RunDrill(dir.path(), {}, grade_runs::StartOnly()).exitStatus, 3);
-  DbArea* other = Db_Use(dir / "SEITODB.DBF");
+  grade_runs::WriteCourseDirectory(dir.Path());
+  ASSERT_EQ(drill_test::RunDrill(dir.Path(), {}, grade_runs::StartOnly()).exitStatus, 3);
+  DbArea* other = DbUse(dir / "SEITODB.DBF");
   ASSERT_NE(other, nullptr);
   auto started = std::chrono::steady_clock::now();
   int pid;
   {
-    DbLock holding(other, DbLockMode::Exclusive);
-    ASSERT_TRUE(holding.held());
-    pid = drill_test::StartDrill(dir.path(), {}, grade_runs::FinishEveryCourse("Abe", "w"), dir / "dumps-w");
+    DbLock holding(other, DbLockMode::kExclusive);
+    ASSERT_TRUE(holding.Held());
+    pid = drill_test::StartDrill(
+        dir.Path(), {}, grade_runs::FinishEveryCourse("Abe", "w"), dir / "dumps-w");
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
   }
   EXPECT_EQ(drill_test::WaitForDrill(pid), 3) << "it waited, then went on";
   EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));
   EXPECT_EQ(grade_runs::FinishedCourses(dir / "dumps-w", "w").size(), 5u);
   EXPECT_EQ(grade_runs::ReadRecords(dir / "SEITODB.DBF").size(), 5u);
-  Db_Close(other);
+  DbClose(other);
 }
 
 }  // namespace

@@ -33,9 +33,10 @@ struct Course {
 const std::vector<Course>& Courses() {
   static const std::vector<Course> courses = {
       {"TYPED", "記述", 1, {"4.00", "first", "@", "one", "#", "second", "@", "two", "#"},
-       "RET\n\"one\"\nRET\nRET\n\"two\"\nRET\nRET\nRET\n"},
+          "RET\n\"one\"\nRET\nRET\n\"two\"\nRET\nRET\nRET\n"},
       {"CHOICE", "選択", 2, {"4.00", "choose", "@", "yes", "#"}, "RET\n\"1\"\nRET\nRET\nRET\n"},
-      {"TRANSL", "和訳", 3, {"4.00", "translate", "@", "model", "#"}, "RET\nRET\n\"1\"\nRET\nRET\n"},
+      {"TRANSL", "和訳", 3, {"4.00", "translate", "@", "model", "#"},
+          "RET\nRET\n\"1\"\nRET\nRET\n"},
       {"SPELL", "綴り", 5, {"4.00", "word", "@", "spell", "#"}, "RET\n\"spell\"\nRET\nRET\nRET\n"},
       {"MISS", "欠字", 6, {"4.00", "letters", "@", "aaaa", "#"}, "RET\n\"a\"\nRET\nRET\nRET\n"},
   };
@@ -73,15 +74,17 @@ std::string Trimmed(std::string text) {
 
 void WriteCourseDirectory(const std::string& dir) {
   drill_test::WriteSjisLines(dir + "/PAVOCAI1.CFG",
-                             {"ＣＡＩタイトル＝成績の試験", "選択＝4", "枠＝罫線", "入力最大回数＝1",
-                              "成績記録＝する", "合格点＝60", "音楽＝しない", "正解サウンド＝しない"});
+      {"ＣＡＩタイトル＝成績の試験", "選択＝4", "枠＝罫線", "入力最大回数＝1", "成績記録＝する",
+          "合格点＝60", "音楽＝しない", "正解サウンド＝しない"});
   std::vector<std::string> titles;
   for (const Course& c : Courses()) {
-    titles.push_back(std::string("タイトル＝") + c.title + "," + std::to_string(c.type) + "," + c.base + ",記録する");
+    titles.push_back(std::string("タイトル＝") + c.title + "," + std::to_string(c.type) + "," +
+                     c.base + ",記録する");
     lesson_test::WriteCourse(dir, c.base, c.lines);
   }
   drill_test::WriteSjisLines(dir + "/PAVO.TIT", titles);
-  drill_test::WriteSjisLines(dir + "/pavo.dat", {" 成績の試験　コース一覧", "一つずつ終えて下さい。"});
+  drill_test::WriteSjisLines(
+      dir + "/pavo.dat", {" 成績の試験　コース一覧", "一つずつ終えて下さい。"});
 }
 
 std::string StartOnly() { return "RET\nRET\n\"Checker\"\nRET\ndump menu\n"; }
@@ -120,7 +123,8 @@ std::string RunClock(int n) {
   day.tm_hour = 12;
   timegm(&day);
   char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d 10:00:00", day.tm_year + 1900, day.tm_mon + 1, day.tm_mday);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d 10:00:00", day.tm_year + 1900, day.tm_mon + 1,
+      day.tm_mday);
   return text;
 }
 
@@ -131,32 +135,33 @@ std::string RunDate(int n) {
 
 std::vector<RecordKey> ReadRecords(const std::string& table) {
   std::vector<RecordKey> records;
-  DbArea* area = Db_Open(table, DbOpenMode::ReadOnly);
+  DbArea* area = DbOpen(table, DbOpenMode::kReadOnly);
   if (!area) return records;
   {
-    DbLock shared(area, DbLockMode::Shared);
-    DbTable* t = Db_Table(area);
-    for (uint32_t r = 1; r <= Db_RecCount(area); ++r) {
-      Dbf_Read(t, r);
+    DbLock shared(area, DbLockMode::kShared);
+    DbTable* t = DbTableOf(area);
+    for (uint32_t r = 1; r <= DbRecCount(area); ++r) {
+      DbfRead(t, r);
       if (t->cachedRecord != r || t->record[0] == '*') continue;
       std::string image(t->record.begin() + 1, t->record.end());
-      records.push_back({Trimmed(image.substr(0, 31)), Trimmed(image.substr(31, 3)), Trimmed(image.substr(34, 11))});
+      records.push_back({Trimmed(image.substr(0, 31)), Trimmed(image.substr(31, 3)),
+          Trimmed(image.substr(34, 11))});
     }
   }
-  Db_Close(area);
+  DbClose(area);
   return records;
 }
 
 int CountedRecords(const std::string& table) {
-  DbArea* area = Db_Open(table, DbOpenMode::ReadOnly);
+  DbArea* area = DbOpen(table, DbOpenMode::kReadOnly);
   if (!area) return -1;
-  int count = static_cast<int>(Db_RecCount(area));
-  Db_Close(area);
+  int count = static_cast<int>(DbRecCount(area));
+  DbClose(area);
   return count;
 }
 
-int StartProgram(const std::vector<std::string>& argv, const std::string& dir,
-                 const std::string& inputPath) {
+int StartProgram(
+    const std::vector<std::string>& argv, const std::string& dir, const std::string& inputPath) {
   pid_t pid = fork();
   if (pid == 0) {
     int in = open(inputPath.empty() ? "/dev/null" : inputPath.c_str(), O_RDONLY);
@@ -176,20 +181,23 @@ int StartProgram(const std::vector<std::string>& argv, const std::string& dir,
 
 int DbftoolCheck(const std::string& table, const std::string& index, std::string* output) {
   int status = 0;
-  std::string text = Output(std::string(DBFTOOL_PATH) + " check " + table + " " + index + " 2>&1", &status);
+  std::string text =
+      Output(std::string(DBFTOOL_PATH) + " check " + table + " " + index + " 2>&1", &status);
   if (output) *output = text;
   return status;
 }
 
 int PythonDbfRecords(const std::string& table) {
   int status = 0;
-  std::string text = Output("/usr/bin/python3 " PEER_SCRIPT_DIR "/read_dbf.py " + table + " 2>&1", &status);
+  std::string text =
+      Output("/usr/bin/python3 " PEER_SCRIPT_DIR "/read_dbf.py " + table + " 2>&1", &status);
   return status == 0 ? CountLines(text, "R ") : -1;
 }
 
 int XBaseIndexEntries(const std::string& index) {
   int status = 0;
-  std::string text = Output("/usr/bin/perl " PEER_SCRIPT_DIR "/walk_ndx.pl " + index + " 2>&1", &status);
+  std::string text =
+      Output("/usr/bin/perl " PEER_SCRIPT_DIR "/walk_ndx.pl " + index + " 2>&1", &status);
   return status == 0 ? CountLines(text, "") : -1;
 }
 

@@ -46,7 +46,7 @@ int CountedRecords(const std::string& table);
 // Starts a program (a path and its arguments) in dir with standard input from inputPath (or
 // /dev/null) and standard output and error to /dev/null; returns its process id.
 int StartProgram(const std::vector<std::string>& argv, const std::string& dir,
-                 const std::string& inputPath = "");
+    const std::string& inputPath = "");
 
 // What dbftool check says of the pair (exit status 0 when consistent), with its output.
 int DbftoolCheck(const std::string& table, const std::string& index, std::string* output = nullptr);

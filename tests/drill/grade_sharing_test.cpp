@@ -38,7 +38,7 @@ int Setting(const char* name, int fallback) {
 
 class GradeSharing : public ::testing::Test {
  protected:
-  void SetUp() override { grade_runs::WriteCourseDirectory(dir_.path()); }
+  void SetUp() override { grade_runs::WriteCourseDirectory(dir_.Path()); }
   std::string Table() const { return dir_ / "SEITODB.DBF"; }
   std::string Index() const { return dir_ / "SEITODB.NDX"; }
   void ExpectConsistent(const std::string& what) {
@@ -57,15 +57,17 @@ TEST_F(GradeSharing, FourDrillProgramsBesideADumpLoopKeepEveryRecord) {
     std::vector<int> programs;
     for (int p = 0; p < 4; ++p) {
       std::string tag = "p" + std::to_string(p) + "-" + std::to_string(n);
-      programs.push_back(drill_test::StartDrill(dir_.path(), {}, grade_runs::FinishEveryCourse("P" + std::to_string(p), tag),
-                                                dir_ / ("dumps-" + tag), grade_runs::RunClock(n).c_str()));
+      programs.push_back(drill_test::StartDrill(dir_.Path(), {},
+          grade_runs::FinishEveryCourse("P" + std::to_string(p), tag), dir_ / ("dumps-" + tag),
+          grade_runs::RunClock(n).c_str()));
     }
     // dbftool dump over and over while they run; each dump must succeed.
     int dumps = 0, failedDumps = 0;
     std::set<int> running(programs.begin(), programs.end());
     while (!running.empty()) {
       if (fs::exists(Table()) && fs::exists(Index())) {
-        int pid = grade_runs::StartProgram({DBFTOOL_PATH, "dump", Table(), "--index", Index()}, dir_.path());
+        int pid = grade_runs::StartProgram(
+            {DBFTOOL_PATH, "dump", Table(), "--index", Index()}, dir_.Path());
         ++dumps;
         failedDumps += drill_test::WaitForDrill(pid) != 0;
       }
@@ -85,13 +87,13 @@ TEST_F(GradeSharing, FourDrillProgramsBesideADumpLoopKeepEveryRecord) {
     EXPECT_TRUE(consistent) << what << "\n" << output;
     whole += records.size() == 20 && distinct.size() == 20 && consistent && failedDumps == 0;
   }
-  std::cout << "sharing figures drill programs: repetitions " << repeats << ", with 20 records and a consistent pair "
-            << whole << "\n";
+  std::cout << "sharing figures drill programs: repetitions " << repeats
+            << ", with 20 records and a consistent pair " << whole << "\n";
 }
 
 TEST_F(GradeSharing, TwoAppendsAtOnceAddBothBatches) {
   const int rows = Setting("PAVO_SHARING_APPEND_ROWS", 200);
-  ASSERT_EQ(drill_test::RunDrill(dir_.path(), {}, grade_runs::StartOnly()).exitStatus, 3);
+  ASSERT_EQ(drill_test::RunDrill(dir_.Path(), {}, grade_runs::StartOnly()).exitStatus, 3);
   std::vector<int> appends;
   for (const char* who : {"X", "Y"}) {
     std::string csv;
@@ -101,20 +103,23 @@ TEST_F(GradeSharing, TwoAppendsAtOnceAddBothBatches) {
     drill_test::WriteBytes(dir_ / (std::string(who) + ".csv"), csv);
   }
   for (const char* who : {"X", "Y"})
-    appends.push_back(grade_runs::StartProgram({DBFTOOL_PATH, "append", Table(), "--index", Index(), "--zero-end"},
-                                               dir_.path(), dir_ / (std::string(who) + ".csv")));
+    appends.push_back(grade_runs::StartProgram(
+        {DBFTOOL_PATH, "append", Table(), "--index", Index(), "--zero-end"}, dir_.Path(),
+        dir_ / (std::string(who) + ".csv")));
   for (int pid : appends) EXPECT_EQ(drill_test::WaitForDrill(pid), 0);
   std::vector<RecordKey> records = grade_runs::ReadRecords(Table());
   EXPECT_EQ(records.size(), 2u * rows);
   EXPECT_EQ(std::set<RecordKey>(records.begin(), records.end()).size(), 2u * rows);
   ExpectConsistent("after both appends");
-  std::cout << "sharing figures two appends: " << rows << " rows each, " << records.size() << " new records\n";
+  std::cout << "sharing figures two appends: " << rows << " rows each, " << records.size()
+            << " new records\n";
 }
 
 TEST_F(GradeSharing, ATableWrittenByAnotherProgramInCapitalsGetsItsIndexAndARecord) {
   const std::string writer =
       "import dbf, sys\n"
-      "t = dbf.Table(sys.argv[1], 'NAME C(31); ID C(3); DATE C(11); STIME C(9); ETIME C(9); KEKKA C(101)',"
+      "t = dbf.Table(sys.argv[1], 'NAME C(31); ID C(3); DATE C(11); STIME C(9); ETIME C(9); KEKKA "
+      "C(101)',"
       " codepage='cp932', dbf_type='db3')\n"
       "t.open(dbf.READ_WRITE)\n"
       "t.append(('Hanako', '01', '2025.12.01', '09:00:00', '09:10:00', 'ox'))\n"
@@ -124,7 +129,8 @@ TEST_F(GradeSharing, ATableWrittenByAnotherProgramInCapitalsGetsItsIndexAndAReco
   ASSERT_EQ(std::system(("/usr/bin/python3 " + (dir_ / "write.py") + " " + Table()).c_str()), 0)
       << "python3-dbf is needed (scripts/deps.sh)";
   ASSERT_FALSE(fs::exists(Index()));
-  auto run = drill_test::RunDrill(dir_.path(), {}, grade_runs::FinishEveryCourse("Ken", "k") + "dump menu\n");
+  auto run = drill_test::RunDrill(
+      dir_.Path(), {}, grade_runs::FinishEveryCourse("Ken", "k") + "dump menu\n");
   EXPECT_EQ(run.exitStatus, 3);
   EXPECT_EQ(grade_runs::FinishedCourses(run.dumpDir, "k").size(), 5u);
   std::vector<RecordKey> records = grade_runs::ReadRecords(Table());
@@ -144,7 +150,7 @@ class FullDisk {
   ~FullDisk() {
     if (mounted_) umount2(at_.c_str(), MNT_DETACH);
   }
-  bool mounted() const { return mounted_; }
+  bool Mounted() const { return mounted_; }
   void Fill() {
     std::ofstream filler(at_ + "/filler", std::ios::binary | std::ios::app);
     std::string block(4096, 'f');
@@ -167,13 +173,14 @@ TEST_F(GradeSharing, AFullDiskStopsTheWriteAndLosesNothing) {
   if (geteuid() != 0) GTEST_SKIP() << "the full-disk test mounts a tmpfs and needs root";
   std::string mnt = dir_ / "disk";
   FullDisk disk(mnt);
-  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs could be mounted here";
+  if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs could be mounted here";
   grade_runs::WriteCourseDirectory(mnt);
   std::string table = mnt + "/SEITODB.DBF", index = mnt + "/SEITODB.NDX";
   int day = 0;
   auto run = [&](const std::string& script, const std::string& dumps) {
     std::string clock = grade_runs::RunClock(++day);
-    return drill_test::WaitForDrill(drill_test::StartDrill(mnt, {}, script, dir_ / dumps, clock.c_str()));
+    return drill_test::WaitForDrill(
+        drill_test::StartDrill(mnt, {}, script, dir_ / dumps, clock.c_str()));
   };
   auto dbftool = [&](const std::vector<std::string>& args) {
     std::vector<std::string> argv{DBFTOOL_PATH};
@@ -183,7 +190,8 @@ TEST_F(GradeSharing, AFullDiskStopsTheWriteAndLosesNothing) {
   auto namesHere = [&] {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(mnt))
-      if (entry.path().filename().string().rfind("filler", 0) != 0) names.insert(entry.path().filename().string());
+      if (entry.path().filename().string().rfind("filler", 0) != 0)
+        names.insert(entry.path().filename().string());
     return names;
   };
   const std::set<std::string> courseFiles = namesHere();
@@ -196,10 +204,14 @@ TEST_F(GradeSharing, AFullDiskStopsTheWriteAndLosesNothing) {
   EXPECT_EQ(run(grade_runs::FinishEveryCourse("Sato", "a"), "d2"), 3);
   // 23 records: the next one no longer fits in the table's last page of memory.
   std::string csv;
-  for (int i = 0; i < 18; ++i) csv += "Ito,0" + std::to_string(1 + i % 5) + "," + grade_runs::RunDate(100 + i) + ",10:00:00,10:01:00,o\n";
+  for (int i = 0; i < 18; ++i)
+    csv += "Ito,0" + std::to_string(1 + i % 5) + "," + grade_runs::RunDate(100 + i) +
+           ",10:00:00,10:01:00,o\n";
   drill_test::WriteBytes(dir_ / "rows.csv", csv);
-  EXPECT_EQ(drill_test::WaitForDrill(grade_runs::StartProgram(
-                {DBFTOOL_PATH, "append", table, "--index", index, "--zero-end"}, mnt, dir_ / "rows.csv")), 0);
+  EXPECT_EQ(
+      drill_test::WaitForDrill(grade_runs::StartProgram(
+          {DBFTOOL_PATH, "append", table, "--index", index, "--zero-end"}, mnt, dir_ / "rows.csv")),
+      0);
   EXPECT_EQ(grade_runs::ReadRecords(table).size(), 23u);
   const std::vector<uint8_t> tableBefore = ReadBytes(table), indexBefore = ReadBytes(index);
 

@@ -22,7 +22,7 @@ cai::CourseEntry Course(int mark, bool records, int newestScore) {
 }
 
 std::string MenuLineUtf8(int n, const cai::CourseEntry& c, bool recording) {
-  std::string line = cai::Cai_MainMenuLine(n, c, recording);
+  std::string line = cai::CaiMainMenuLine(n, c, recording);
   EXPECT_EQ(line.size(), 60u);
   return pf::SjisToUtf8(line.substr(0, line.find_last_not_of(' ') + 1));
 }
@@ -52,15 +52,17 @@ TEST(DrillMainMenuLines, LongTitleIsCutToTheMenuWidthWithoutSplittingACharacter)
   cai::CourseEntry c = Course(cai::kMarkNotTried, false, -1);
   // Five bytes of number and bar, six letters, then 24 two-byte characters fill 59 bytes: the
   // 25th would straddle the edge and becomes a space.
-  c.title = pf::SjisFit(pf::Sjis(std::string(6, 'x') + "あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほ"), 80);
-  std::string line = cai::Cai_MainMenuLine(1, c, false);
+  c.title = pf::SjisFit(pf::Sjis(std::string(6, 'x') +
+                                 "あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほ"),
+      80);
+  std::string line = cai::CaiMainMenuLine(1, c, false);
   ASSERT_EQ(line.size(), 60u);
   EXPECT_EQ(pf::SjisToUtf8(line), "  1｜xxxxxxあいうえおかきくけこさしすせそたちつてとなにぬね ");
 }
 
 TEST(DrillMainMenuLines, EndLineDependsOnRecording) {
-  EXPECT_EQ(pf::SjisToUtf8(cai::Cai_EndLine(true)), "  E｜     終          了");
-  EXPECT_EQ(pf::SjisToUtf8(cai::Cai_EndLine(false)), "  E｜終          了");
+  EXPECT_EQ(pf::SjisToUtf8(cai::CaiEndLine(true)), "  E｜     終          了");
+  EXPECT_EQ(pf::SjisToUtf8(cai::CaiEndLine(false)), "  E｜終          了");
 }
 
 // Label i (1..10) of a set, in UTF-8.
@@ -73,11 +75,11 @@ TEST(DrillKeyLabels, SetsAreTenFiveByteLabels) {
     std::string name, labels;
     std::vector<std::pair<int, std::string>> shown;  // every other key blank
   } cases[] = {
-      {"main menu", cai::Cai_MainMenuLabels(false), {{1, "画 面"}, {9, "ｺｰｽ説"}, {10, "説 明"}}},
-      {"main menu, recording", cai::Cai_MainMenuLabels(true),
-       {{1, "画 面"}, {8, "成 績"}, {9, "ｺｰｽ説"}, {10, "説 明"}}},
-      {"blank", cai::Cai_BlankLabels(), {}},
-      {"lesson", cai::Cai_LessonLabels(), {{10, "ﾋﾝﾄ  "}}},
+      {"main menu", cai::CaiMainMenuLabels(false), {{1, "画 面"}, {9, "ｺｰｽ説"}, {10, "説 明"}}},
+      {"main menu, recording", cai::CaiMainMenuLabels(true),
+          {{1, "画 面"}, {8, "成 績"}, {9, "ｺｰｽ説"}, {10, "説 明"}}},
+      {"blank", cai::CaiBlankLabels(), {}},
+      {"lesson", cai::CaiLessonLabels(), {{10, "ﾋﾝﾄ  "}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -89,7 +91,7 @@ TEST(DrillKeyLabels, SetsAreTenFiveByteLabels) {
       EXPECT_EQ(Label(c.labels, key), expected) << "F" << key;
     }
   }
-  std::string lecture = cai::Cai_LectureLabels();
+  std::string lecture = cai::CaiLectureLabels();
   ASSERT_EQ(lecture.size(), 50u);
   EXPECT_EQ(Label(lecture, 1), "ROLL ");
   EXPECT_EQ(Label(lecture, 4), "←で ");
@@ -102,11 +104,8 @@ TEST(DrillFixedText, CutsAndPadsWithoutBreakingCharacters) {
     size_t width;
     std::string expected;
   } cases[] = {
-      {"abc", 5, "abc  "},
-      {"abcdef", 3, "abc"},
-      {"aあい", 4, "aあ "},  // the cut falls inside い
-      {"aあい", 5, "aあい"},
-      {"", 2, "  "},
+      {"abc", 5, "abc  "}, {"abcdef", 3, "abc"}, {"aあい", 4, "aあ "},  // the cut falls inside い
+      {"aあい", 5, "aあい"}, {"", 2, "  "},
       {"ｱｲｳ", 2, "ｱｲ"},  // half-width katakana are single bytes
   };
   for (const Case& c : cases) {

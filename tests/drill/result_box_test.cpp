@@ -28,7 +28,7 @@ struct Leaving {
 
 class ResultBox : public ::testing::Test {
  protected:
-  void SetUp() override { grade_runs::WriteCourseDirectory(dir_.path()); }
+  void SetUp() override { grade_runs::WriteCourseDirectory(dir_.Path()); }
   std::string Table() const { return dir_ / "SEITODB.DBF"; }
   std::string Index() const { return dir_ / "SEITODB.NDX"; }
   std::string Dumps() const { return dir_ / "dumps"; }
@@ -36,7 +36,7 @@ class ResultBox : public ::testing::Test {
   // Starts a drill program and drives it up to course c's result box (courses 1 .. c finished).
   drill_test::PipedDrill StartAtResultBox(const std::string& student, int c) {
     drill_test::PipedDrill drill =
-        drill_test::StartPipedDrill(dir_.path(), {}, Dumps(), grade_runs::RunClock(0).c_str());
+        drill_test::StartPipedDrill(dir_.Path(), {}, Dumps(), grade_runs::RunClock(0).c_str());
     drill.Send(grade_runs::FinishCourses(student, "done", c));
     EXPECT_TRUE(drill.DumpAndWait(Dumps(), "box")) << "the box was reached";
     return drill;
@@ -127,7 +127,7 @@ TEST_F(ResultBox, TheKeyThatClosesTheBoxChangesNothingOnDisk) {
 // The sixth record of a course removes the oldest in the same write: both are done when the
 // box is shown.
 TEST_F(ResultBox, AKillAtTheBoxKeepsTheLatestFiveWithTheNewRecord) {
-  DbArea* area = cai::Grade_OpenTable(Table(), Index());
+  DbArea* area = cai::GradeOpenTable(Table(), Index());
   ASSERT_NE(area, nullptr);
   std::vector<std::string> dates;
   for (int day = 1; day <= 5; ++day) {
@@ -137,9 +137,9 @@ TEST_F(ResultBox, AKillAtTheBoxKeepsTheLatestFiveWithTheNewRecord) {
     dates.push_back("2025.12.0" + std::to_string(day));
     r.SetDate(dates.back());
     r.SetResults("oo");
-    cai::Grade_Append(area, r);
+    cai::GradeAppend(area, r);
   }
-  Db_Close(area);
+  DbClose(area);
   drill_test::PipedDrill drill = StartAtResultBox("Keeper", 1);
   Leave(drill, kKill);
   std::vector<std::string> found;

@@ -23,7 +23,7 @@ class TextFileLeftByAnException : public ::testing::Test {
  protected:
   void SetUp() override {
     cai::Fread::SetFatalHandler([](const std::string&) { throw LineTooLong(); });
-    UseDirectory(dir_.path(), dir_ / "PAVOCAI1.CFG");
+    UseDirectory(dir_.Path(), dir_ / "PAVOCAI1.CFG");
   }
   void TearDown() override { UseDirectory("", "PAVOCAI1.CFG"); }
   static void UseDirectory(const std::string& problemDirectory, const std::string& config) {
@@ -44,9 +44,9 @@ TEST_F(TextFileLeftByAnException, IsClosedAndNoLongerNamed) {
     const char* file;
     std::function<void()> read;
   } cases[] = {
-      {"PAVOCAI1.CFG", [&] { cai::Cai_ReadConfig(ignore); }},
-      {"PAVO.TIT", [&] { cai::Cai_ReadTitles(ignore); }},
-      {"pavo.dat", [&] { cai::Cai_ReadCourseData(ignore); }},
+      {"PAVOCAI1.CFG", [&] { cai::CaiReadConfig(ignore); }},
+      {"PAVO.TIT", [&] { cai::CaiReadTitles(ignore); }},
+      {"pavo.dat", [&] { cai::CaiReadCourseData(ignore); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -23,7 +23,7 @@ drill_test::RunResult RunWith(const TempDir& dir, const Files& f, const std::str
   if (!f.config.empty()) WriteSjisLines(dir / "PAVOCAI1.CFG", f.config);
   if (!f.titles.empty()) WriteSjisLines(dir / "PAVO.TIT", f.titles);
   if (!f.courseData.empty()) WriteSjisLines(dir / "pavo.dat", f.courseData);
-  return RunDrill(dir.path(), {}, script);
+  return RunDrill(dir.Path(), {}, script);
 }
 
 TEST(DrillTitleFile, ErrorsWithTheLine) {
@@ -32,7 +32,8 @@ TEST(DrillTitleFile, ErrorsWithTheLine) {
     std::string message;
   } cases[] = {
       {{"タイトル＝英語,1,EIGO"}, "パラメーターの数が違います"},
-      {{"; comment", "タイトル＝英語,1,EIGO,記録しない", "こんにちは"}, "PAVO.TITに識別出来ない行があります"},
+      {{"; comment", "タイトル＝英語,1,EIGO,記録しない", "こんにちは"},
+          "PAVO.TITに識別出来ない行があります"},
       {{"タイトル＝英語,1,EIGO,たぶん"}, "指定できるのは、「記録する」「記録しない」だけです"},
   };
   for (const Case& c : cases) {
@@ -55,9 +56,10 @@ TEST(DrillTitleFile, ErrorsWithoutTheLine) {
     std::string message;
   } cases[] = {
       {"no title anywhere", {{"選択＝3"}, {"; only a comment"}, {"一覧"}},
-       "ＣＦＧまたは、ＴＩＴにタイトルの指定がありません"},
+          "ＣＦＧまたは、ＴＩＴにタイトルの指定がありません"},
       {"no files at all", {{}, {}, {}}, "ＣＦＧまたは、ＴＩＴにタイトルの指定がありません"},
-      {"no course data file", {{"タイトル＝英語,1,EIGO,記録しない"}, {}, {}}, "pavo.dat ファイルが有りません"},
+      {"no course data file", {{"タイトル＝英語,1,EIGO,記録しない"}, {}, {}},
+          "pavo.dat ファイルが有りません"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -75,7 +77,7 @@ TEST(DrillTitleFile, EmptyCourseDataFileHasNoCourseTitle) {
   TempDir dir;
   WriteSjisLines(dir / "PAVOCAI1.CFG", {"タイトル＝英語,1,EIGO,記録しない"});
   drill_test::WriteBytes(dir / "pavo.dat", "");
-  auto run = RunDrill(dir.path(), {}, "dump error\nRET\n");
+  auto run = RunDrill(dir.Path(), {}, "dump error\nRET\n");
   EXPECT_EQ(run.exitStatus, 1);
   auto screen = run.Dump("error");
   ASSERT_EQ(screen.size(), 25u);
@@ -85,8 +87,10 @@ TEST(DrillTitleFile, EmptyCourseDataFileHasNoCourseTitle) {
 
 TEST(DrillTitleFile, TitleFileReplacesTheConfigurationsTitles) {
   TempDir dir;
-  auto run = RunWith(dir, {{"タイトル＝設定のコース,1,CFG,記録しない", "成績記録＝しない"}, {"タイトル＝タイトルファイルのコース,1,TIT,記録しない"}, {"一覧"}},
-                     "dump menu\nUP\nRET\n");
+  auto run = RunWith(dir,
+      {{"タイトル＝設定のコース,1,CFG,記録しない", "成績記録＝しない"},
+          {"タイトル＝タイトルファイルのコース,1,TIT,記録しない"}, {"一覧"}},
+      "dump menu\nUP\nRET\n");
   EXPECT_EQ(run.exitStatus, 0);
   auto screen = run.Dump("menu");
   EXPECT_EQ(FindRow(screen, "  2｜"), -1);
@@ -96,8 +100,10 @@ TEST(DrillTitleFile, TitleFileReplacesTheConfigurationsTitles) {
 
 TEST(DrillTitleFile, TitleFileWithoutTitlesLeavesOnlyTheEndLine) {
   TempDir dir;
-  auto run = RunWith(dir, {{"タイトル＝設定のコース,1,CFG,記録しない", "成績記録＝しない"}, {"＊ no courses this week"}, {"一覧"}},
-                     "dump menu\nRET\n");
+  auto run = RunWith(dir,
+      {{"タイトル＝設定のコース,1,CFG,記録しない", "成績記録＝しない"}, {"＊ no courses this week"},
+          {"一覧"}},
+      "dump menu\nRET\n");
   EXPECT_EQ(run.exitStatus, 0);  // Return on the only line, the end line
   auto screen = run.Dump("menu");
   EXPECT_EQ(FindRow(screen, "  1｜"), -1);
@@ -108,11 +114,11 @@ TEST(DrillTitleFile, LineOfMoreThanAThousandBytesEndsTheProgram) {
   for (size_t length : {1000u, 1001u}) {
     SCOPED_TRACE(length);
     TempDir dir;
-    drill_test::WriteBytes(dir / "PAVOCAI1.CFG", ";" + std::string(length - 1, 'x') + "\r\n" +
-                                                     pf::Sjis("成績記録＝しない\r\n"));
+    drill_test::WriteBytes(dir / "PAVOCAI1.CFG",
+        ";" + std::string(length - 1, 'x') + "\r\n" + pf::Sjis("成績記録＝しない\r\n"));
     WriteSjisLines(dir / "PAVO.TIT", {"タイトル＝英語,1,EIGO,記録しない"});
     WriteSjisLines(dir / "pavo.dat", {"一覧"});
-    auto run = RunDrill(dir.path(), {}, "dump menu\nUP\nRET\n");
+    auto run = RunDrill(dir.Path(), {}, "dump menu\nUP\nRET\n");
     if (length == 1000) {
       EXPECT_EQ(run.exitStatus, 0);
       continue;

@@ -23,10 +23,10 @@ class TmuxSession {
  public:
   // The drill program in the directory; `wrapper` runs it inside another terminal program.
   TmuxSession(const std::string& term, const std::string& dir, int cols = 80, int rows = 25,
-              const std::string& wrapper = "")
-      : socket_("pavo-tty-" + std::to_string(getpid()) + "-" + std::to_string(++sessions_)) {
+      const std::string& wrapper = "")
+      : socket_("pavo-tty-" + std::to_string(getpid()) + "-" + std::to_string(++g_sessions)) {
     Tmux({"new-session", "-d", "-x", std::to_string(cols), "-y", std::to_string(rows), "-e",
-          "TERM=" + term, "-c", dir, "exec " + wrapper + " '" + PAVOCAI_BINARY + "' ."});
+        "TERM=" + term, "-c", dir, "exec " + wrapper + " '" + PAVOCAI_BINARY + "' ."});
   }
   ~TmuxSession() { Tmux({"kill-server"}); }
 
@@ -55,7 +55,7 @@ class TmuxSession {
   }
 
  private:
-  static inline int sessions_ = 0;  // each session a server of its own
+  static inline int g_sessions = 0;  // each session a server of its own
   std::string socket_;
 };
 
@@ -64,16 +64,16 @@ class DrillTty : public ::testing::Test {
  protected:
   void SetUp() override {
     if (access("/usr/bin/tmux", X_OK) != 0) GTEST_SKIP() << "no tmux";
-    fs::copy(PAVO_EXAMPLE_COURSES, dir.path());
+    fs::copy(PAVO_EXAMPLE_COURSES, dir_.Path());
   }
-  drill_test::TempDir dir;
+  drill_test::TempDir dir_;
 };
 
 TEST_F(DrillTty, CursorOnInTheNameFieldAndTheAnswerField) {
   for (const char* term : {"tmux-256color", "screen"}) {
     SCOPED_TRACE(term);
-    for (const char* f : {"SEITODB.DBF", "SEITODB.NDX"}) fs::remove(dir / f);
-    TmuxSession tmux(term, dir.path());
+    for (const char* f : {"SEITODB.DBF", "SEITODB.NDX"}) fs::remove(dir_ / f);
+    TmuxSession tmux(term, dir_.Path());
     ASSERT_TRUE(tmux.WaitFor("何かキーを押して下さい"));  // the course description
     EXPECT_EQ(tmux.Cursor(), "0 79,24\n");                // off while a menu runs
     tmux.Keys({"Enter"});
@@ -112,7 +112,7 @@ TEST_F(DrillTty, ALargerTerminalShowsTheScreenInItsMiddle) {
   } sizes[] = {{80, 25, 0, 0}, {100, 31, 10, 3}, {121, 40, 20, 7}};
   for (const Size& size : sizes) {
     SCOPED_TRACE(std::to_string(size.cols) + " x " + std::to_string(size.rows));
-    TmuxSession tmux("tmux-256color", dir.path(), size.cols, size.rows);
+    TmuxSession tmux("tmux-256color", dir_.Path(), size.cols, size.rows);
     ASSERT_TRUE(tmux.WaitFor("何かキーを押して下さい"));
     std::vector<std::string> rows = Rows(tmux.Tmux({"capture-pane", "-p"}));
     ASSERT_EQ(rows.size(), static_cast<size_t>(size.rows));
@@ -128,8 +128,9 @@ TEST_F(DrillTty, ALargerTerminalShowsTheScreenInItsMiddle) {
 // name dialog, the main menu and a question with the cursor in the answer field.
 TEST_F(DrillTty, An80x24TerminalShowsRows1To23AndTheFunctionKeys) {
   drill_test::TempDir other;  // each its own grade table
-  fs::copy(PAVO_EXAMPLE_COURSES, other.path());
-  TmuxSession full("tmux-256color", dir.path(), 80, 25), short_("tmux-256color", other.path(), 80, 24);
+  fs::copy(PAVO_EXAMPLE_COURSES, other.Path());
+  TmuxSession full("tmux-256color", dir_.Path(), 80, 25),
+      short_("tmux-256color", other.Path(), 80, 24);
   struct Step {
     std::vector<std::string> keys;
     const char* waitFor;
@@ -166,8 +167,9 @@ TEST_F(DrillTty, An80x24TerminalShowsRows1To23AndTheFunctionKeys) {
 // go: in 80 x 24 the empty row 23 is left out instead, and every row with text shows.
 TEST_F(DrillTty, An80x24TerminalShowsTheLecturePageNumberAndItsGuide) {
   drill_test::TempDir other;
-  fs::copy(PAVO_EXAMPLE_COURSES, other.path());
-  TmuxSession full("tmux-256color", dir.path(), 80, 25), short_("tmux-256color", other.path(), 80, 24);
+  fs::copy(PAVO_EXAMPLE_COURSES, other.Path());
+  TmuxSession full("tmux-256color", dir_.Path(), 80, 25),
+      short_("tmux-256color", other.Path(), 80, 24);
   for (TmuxSession* tmux : {&full, &short_}) {
     ASSERT_TRUE(tmux->WaitFor("何かキーを押して下さい"));
     tmux->Keys({"Enter"});
@@ -203,16 +205,18 @@ int ColumnOf(const std::string& row, const std::string& text) {
 TEST_F(DrillTty, ATerminalWithWideAmbiguousCharactersKeepsTheLayout) {
   if (access("/usr/bin/screen", X_OK) != 0) GTEST_SKIP() << "no GNU screen";
   ASSERT_TRUE(pf::EnsureUtf8Ctype());
-  const std::string rc = dir / "cjk.screenrc";
+  const std::string rc = dir_ / "cjk.screenrc";
   {
     // autodetach off: screen ends with the tmux session instead of staying in the background.
     std::ofstream(rc) << "cjkwidth on\ndefutf8 on\nstartup_message off\nautodetach off\n";
   }
   drill_test::TempDir other;
-  fs::copy(PAVO_EXAMPLE_COURSES, other.path());
-  TmuxSession plain("tmux-256color", dir.path()),
-      cjk("tmux-256color", other.path(), 80, 25, "/usr/bin/screen -c '" + rc + "' -S pavo-cjk-" + std::to_string(getpid()));
-  const char* texts[] = {"コース説明", "中学２・３年生", "キーでコース", "F10 キー", "何かキーを押して下さい", "C1", "^Z"};
+  fs::copy(PAVO_EXAMPLE_COURSES, other.Path());
+  TmuxSession plain("tmux-256color", dir_.Path()),
+      cjk("tmux-256color", other.Path(), 80, 25,
+          "/usr/bin/screen -c '" + rc + "' -S pavo-cjk-" + std::to_string(getpid()));
+  const char* texts[] = {"コース説明", "中学２・３年生", "キーでコース", "F10 キー",
+      "何かキーを押して下さい", "C1", "^Z"};
   for (TmuxSession* tmux : {&plain, &cjk}) ASSERT_TRUE(tmux->WaitFor("何かキーを押して下さい"));
   std::vector<std::string> rowsPlain = Rows(plain.Tmux({"capture-pane", "-p"})),
                            rowsCjk = Rows(cjk.Tmux({"capture-pane", "-p"}));
@@ -232,7 +236,7 @@ TEST_F(DrillTty, ATerminalWithWideAmbiguousCharactersKeepsTheLayout) {
 }
 
 TEST_F(DrillTty, AResizedTerminalCentresTheScreenAgain) {
-  TmuxSession tmux("tmux-256color", dir.path());
+  TmuxSession tmux("tmux-256color", dir_.Path());
   ASSERT_TRUE(tmux.WaitFor("何かキーを押して下さい"));
   tmux.Tmux({"resize-window", "-x", "90", "-y", "27"});
   std::this_thread::sleep_for(std::chrono::milliseconds(500));

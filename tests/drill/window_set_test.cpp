@@ -24,7 +24,7 @@ pf::Cell DrawnCorner(cai::MenuWindowSet& set, int n) {
   }
   int line = 1;
   w.Run(line, 1, Mwindow::kDrawOnly);
-  return pf::machine().text.Get(w.X() - 2, w.Y() - 2);
+  return pf::CurrentMachine().text.Get(w.X() - 2, w.Y() - 2);
 }
 
 TEST(DrillWindowSet, RuledFrameStyleReachesEverySixteenWindows) {

@@ -11,8 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  static const cai::QuestionType kTypes[] = {cai::TypedAnswer, cai::MultipleChoice, cai::Translation,
-                                             cai::Spelling, cai::MissingLetter};
+  static const cai::QuestionType kTypes[] = {cai::kTypedAnswer, cai::kMultipleChoice,
+      cai::kTranslation, cai::kSpelling, cai::kMissingLetter};
   const cai::QuestionType type = kTypes[data[0] % 5];
   const std::string_view sheet(reinterpret_cast<const char*>(data + 1), size - 1);
 

@@ -4,9 +4,10 @@
 #include "tests/fuzz/fuzz_drill_text_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz_drill::RunTextFileReader("PAVOCAI1.CFG", data, size, [](cai::ProgramState& s, const cai::Cai_Refusal& refuse) {
-    cai::Cai_ReadConfig(refuse);
-    s.windows.Configure(s.config);
-  });
+  fuzz_drill::RunTextFileReader(
+      "PAVOCAI1.CFG", data, size, [](cai::ProgramState& s, const cai::CaiRefusal& refuse) {
+        cai::CaiReadConfig(refuse);
+        s.windows.Configure(s.config);
+      });
   return 0;
 }

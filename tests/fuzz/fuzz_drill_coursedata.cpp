@@ -4,9 +4,10 @@
 #include "tests/fuzz/fuzz_drill_text_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz_drill::RunTextFileReader("pavo.dat", data, size, [](cai::ProgramState& s, const cai::Cai_Refusal& refuse) {
-    s.windows.Configure(s.config);
-    cai::Cai_ReadCourseData(refuse);
-  });
+  fuzz_drill::RunTextFileReader(
+      "pavo.dat", data, size, [](cai::ProgramState& s, const cai::CaiRefusal& refuse) {
+        s.windows.Configure(s.config);
+        cai::CaiReadCourseData(refuse);
+      });
   return 0;
 }

@@ -29,7 +29,7 @@ void RunTextFileReader(const char* name, const uint8_t* data, size_t size, Reade
   s.problemDirectory = fuzz_support::ScratchDir();
   s.problemDirectoryGiven = true;
   s.configFileName = fuzz_support::ScratchDir() + "/PAVOCAI1.CFG";
-  const cai::Cai_Refusal readOn = [](const std::string&, cai::ErrorMode) {};
+  const cai::CaiRefusal readOn = [](const std::string&, cai::ErrorMode) {};
   try {
     reader(s, readOn);
   } catch (const LineTooLong&) {

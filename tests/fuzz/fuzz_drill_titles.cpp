@@ -4,8 +4,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_drill::RunTextFileReader("PAVO.TIT", data, size,
-                                [](cai::ProgramState&, const cai::Cai_Refusal& refuse) {
-                                  cai::Cai_ReadTitles(refuse);
-                                });
+      [](cai::ProgramState&, const cai::CaiRefusal& refuse) { cai::CaiReadTitles(refuse); });
   return 0;
 }

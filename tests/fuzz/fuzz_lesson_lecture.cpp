@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char line[cai::Fread::kMaxLineBytes + 1] = "";
   int lineNumber = 0, lineLength = 0;
   cai::LessonContext context;
-  context.type = cai::Lecture;
+  context.type = cai::kLecture;
   context.reader = &reader;
   context.currentLine = line;
   context.currentLineNumber = &lineNumber;

@@ -45,13 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cai::ProblemFile file(reader, line, lineNumber, lineLength);
   file.Attach(problem, index);
   try {
-    if (file.LoadIndex() == cai::ProblemFile::Result::Ok) {
+    if (file.LoadIndex() == cai::ProblemFile::Result::kOk) {
       file.Seek(cai::FilePosition{});
       file.ReadLine();  // the version line
       for (int n = 1; n <= file.QuestionCount(); ++n) {
         if (!cai::HasThreeLineRecord(type) && !file.ReadQuestionStart()) break;
         cai::Question q;
-        if (file.ReadQuestion(n, type, q) != cai::ProblemFile::Result::Ok) break;
+        if (file.ReadQuestion(n, type, q) != cai::ProblemFile::Result::kOk) break;
         std::string option;
         file.ReadRecordLine(1 + (n * 7) % file.QuestionCount(), 3, option);
       }

@@ -3,6 +3,6 @@
 #include "tests/fuzz/fuzz_media_picture_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz_media::RunLoader(data, size, ".krc", media::Pic_LoadKrc);
+  fuzz_media::RunLoader(data, size, ".krc", media::PicLoadKrc);
   return 0;
 }

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pf::StartWith(pf::MakeHeadless(pf::StringLines(""), {}));
   }
   media::MmlPlayer player;
-  media::Mml_Init(player, 2, 60, 4);
-  media::Mml_Play(player, std::string_view(reinterpret_cast<const char*>(data), size));
+  media::MmlInit(player, 2, 60, 4);
+  media::MmlPlay(player, std::string_view(reinterpret_cast<const char*>(data), size));
   return 0;
 }

@@ -3,6 +3,6 @@
 #include "tests/fuzz/fuzz_media_picture_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz_media::RunLoader(data, size, ".pck", media::Pic_LoadPck);
+  fuzz_media::RunLoader(data, size, ".pck", media::PicLoadPck);
   return 0;
 }

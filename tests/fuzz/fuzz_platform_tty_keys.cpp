@@ -47,7 +47,9 @@ bool IsCursorReport(std::string_view text) {
   if (text.size() < 6 || text.substr(0, 2) != "\x1b[" || text.back() != 'R') return false;
   std::string_view numbers = text.substr(2, text.size() - 3);
   size_t semicolon = numbers.find(';');
-  auto digits = [](std::string_view d) { return !d.empty() && d.find_first_not_of("0123456789") == std::string_view::npos; };
+  auto digits = [](std::string_view d) {
+    return !d.empty() && d.find_first_not_of("0123456789") == std::string_view::npos;
+  };
   return semicolon != std::string_view::npos && digits(numbers.substr(0, semicolon)) &&
          digits(numbers.substr(semicolon + 1));
 }
@@ -58,7 +60,8 @@ void CheckCursorReport(const std::string& piece, const std::string& rest) {
   const size_t removed = piece.size() - rest.size();
   bool found = false;
   for (size_t at = 0; at <= rest.size() && !found; ++at)
-    found = piece.compare(0, at, rest, 0, at) == 0 && piece.compare(at + removed, std::string::npos, rest, at) == 0 &&
+    found = piece.compare(0, at, rest, 0, at) == 0 &&
+            piece.compare(at + removed, std::string::npos, rest, at) == 0 &&
             IsCursorReport(std::string_view(piece).substr(at, removed));
   Check(found);
 }
@@ -70,7 +73,9 @@ void LayOut(const pf::Machine& machine, Size size) {
   if (size == Size::kTooSmall) return;
   pf::TermScreen screen = pf::ComposeTermScreen(machine, pf::TermColours(256));
   if (size == Size::kShort) screen = pf::FitInto24Rows(screen, machine.cursorRow).cells;
-  Check(screen.size() == static_cast<size_t>(pf::kTextCols * (size == Size::kShort ? pf::kShortRows : pf::kTextRows)));
+  Check(
+      screen.size() ==
+      static_cast<size_t>(pf::kTextCols * (size == Size::kShort ? pf::kShortRows : pf::kTextRows)));
 }
 
 }  // namespace

@@ -15,8 +15,9 @@ namespace fuzz_support {
 inline const std::string& ScratchDir() {
   struct Directory {
     Directory()
-        : path((std::filesystem::temp_directory_path() /
-                ("fuzz_text_" + std::to_string(::getpid()))).string()) {
+        : path(
+              (std::filesystem::temp_directory_path() / ("fuzz_text_" + std::to_string(::getpid())))
+                  .string()) {
       std::filesystem::create_directories(path);
     }
     ~Directory() {

@@ -26,7 +26,8 @@ std::string WriteCardFiles(const uint8_t* data, size_t size, const char* extensi
     size_t end = start;
     while (end < size && data[end] != 0) ++end;
     const std::string name = "cards/f" + std::to_string(n) + extension;
-    fuzz_support::WriteScratchFile(name, {reinterpret_cast<const char*>(data) + start, end - start});
+    fuzz_support::WriteScratchFile(
+        name, {reinterpret_cast<const char*>(data) + start, end - start});
     start = end + 1;
   }
   return dir;
@@ -36,12 +37,12 @@ std::string WriteCardFiles(const uint8_t* data, size_t size, const char* extensi
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  const SelCardKind kind = data[0] % 2 ? SelCardKind::Sets : SelCardKind::Groups;
-  const char* extension = kind == SelCardKind::Sets ? ".set" : ".GRP";
+  const SelCardKind kind = data[0] % 2 ? SelCardKind::kSets : SelCardKind::kGroups;
+  const char* extension = kind == SelCardKind::kSets ? ".set" : ".GRP";
   const std::string dir = WriteCardFiles(data + 1, size - 1, extension);
   SelCardTable table;
   try {
-    Sel_LoadCards(table, kind, dir, std::string("*") + extension);
+    SelLoadCards(table, kind, dir, std::string("*") + extension);
   } catch (const SelFailure&) {
   }
   return 0;

@@ -8,10 +8,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SelSettings settings;
-  settings.configPath = fuzz_support::WriteScratchFile("KLUSEL.CFG", {reinterpret_cast<const char*>(data), size});
+  settings.configPath =
+      fuzz_support::WriteScratchFile("KLUSEL.CFG", {reinterpret_cast<const char*>(data), size});
   if (settings.configPath.empty()) return 0;
   try {
-    Sel_ReadConfig(settings);
+    SelReadConfig(settings);
   } catch (const SelFailure&) {
   }
   return 0;

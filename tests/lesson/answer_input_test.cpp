@@ -57,31 +57,29 @@ TEST_P(AnswerJudging, OneMissAllowed) {
   question.lineCount = answers.LineCount();
   question.answerWindow = c.answerBlock;
   question.hintWindow = {"-"};
-  cai::AnswerInput input(lesson.context());
+  cai::AnswerInput input(lesson.Context());
   EXPECT_EQ(input.TypedAnswer(question), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AnswerJudging,
+INSTANTIATE_TEST_SUITE_P(Cases, AnswerJudging,
     testing::Values(
-        JudgeCase{"SpacesAroundAreIgnored", {"went"}, {"  went "}, AnswerOutcome::Correct},
-        JudgeCase{"CaseCounts", {"went"}, {"Went"}, AnswerOutcome::Wrong},
-        JudgeCase{"InteriorSpacesCount", {"I am here"}, {"I  am here"}, AnswerOutcome::Wrong},
-        JudgeCase{"InteriorSpacesAsStored", {"I am here"}, {"I am here"}, AnswerOutcome::Correct},
-        JudgeCase{"SecondAlternative", {"went", "^", "gone"}, {"gone"}, AnswerOutcome::Correct},
+        JudgeCase{"SpacesAroundAreIgnored", {"went"}, {"  went "}, AnswerOutcome::kCorrect},
+        JudgeCase{"CaseCounts", {"went"}, {"Went"}, AnswerOutcome::kWrong},
+        JudgeCase{"InteriorSpacesCount", {"I am here"}, {"I  am here"}, AnswerOutcome::kWrong},
+        JudgeCase{"InteriorSpacesAsStored", {"I am here"}, {"I am here"}, AnswerOutcome::kCorrect},
+        JudgeCase{"SecondAlternative", {"went", "^", "gone"}, {"gone"}, AnswerOutcome::kCorrect},
         JudgeCase{"ThirdAlternative", {"a", "^", "b", "^", "c", "^", "d"}, {"c"},
-                  AnswerOutcome::Correct},
+            AnswerOutcome::kCorrect},
         JudgeCase{"FourthAlternativeRefused", {"a", "^", "b", "^", "c", "^", "d"}, {"d"},
-                  AnswerOutcome::Wrong},
+            AnswerOutcome::kWrong},
         JudgeCase{"TwoLinesOfAlternativeOne", {"x one", "x two", "^", "y one", "y two"},
-                  {"y one", "y two"}, AnswerOutcome::Correct},
+            {"y one", "y two"}, AnswerOutcome::kCorrect},
         JudgeCase{"SecondLineOnlyAgainstTheMatchedAlternative",
-                  {"x one", "x two", "^", "y one", "y two"}, {"y one", "x two"},
-                  AnswerOutcome::Wrong},
+            {"x one", "x two", "^", "y one", "y two"}, {"y one", "x two"}, AnswerOutcome::kWrong},
         JudgeCase{"ShorterAlternativeEndsAtOnce", {"x one", "x two", "^", "y"}, {"y"},
-                  AnswerOutcome::Correct},
-        JudgeCase{"ChoiceNumber", {"3"}, {"3"}, AnswerOutcome::Correct},
-        JudgeCase{"ChoiceNumberWithLeadingZero", {"3"}, {"03"}, AnswerOutcome::Wrong}),
+            AnswerOutcome::kCorrect},
+        JudgeCase{"ChoiceNumber", {"3"}, {"3"}, AnswerOutcome::kCorrect},
+        JudgeCase{"ChoiceNumberWithLeadingZero", {"3"}, {"03"}, AnswerOutcome::kWrong}),
     [](const testing::TestParamInfo<JudgeCase>& info) { return std::string(info.param.name); });
 
 struct GradeCase {
@@ -100,16 +98,15 @@ TEST_P(SelfGrading, FirstByteDecides) {
   cai::QuestionAnswers question;
   question.answers = &answers;
   question.lineCount = 1;
-  cai::AnswerInput input(lesson.context());
+  cai::AnswerInput input(lesson.Context());
   EXPECT_EQ(input.SelfGrade(question), c.expected);
   EXPECT_NE(lesson.FindRow("正解なら 1 を、不正解なら 2 を入力して下さい。"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SelfGrading,
-    testing::Values(GradeCase{"One", "1", AnswerOutcome::Correct},
-                    GradeCase{"Two", "2", AnswerOutcome::Wrong},
-                    GradeCase{"SpaceBeforeOne", " 1", AnswerOutcome::Wrong}),
+INSTANTIATE_TEST_SUITE_P(Cases, SelfGrading,
+    testing::Values(GradeCase{"One", "1", AnswerOutcome::kCorrect},
+        GradeCase{"Two", "2", AnswerOutcome::kWrong},
+        GradeCase{"SpaceBeforeOne", " 1", AnswerOutcome::kWrong}),
     [](const testing::TestParamInfo<GradeCase>& info) { return std::string(info.param.name); });
 
 cai::QuestionAnswers OneWord(const cai::AnswerSet& answers) {
@@ -124,12 +121,13 @@ cai::QuestionAnswers OneWord(const cai::AnswerSet& answers) {
 TEST(AnswerInput, MissesRestartOnEveryLineAndTheTextStaysInTheField) {
   // Two misses allowed: line 1 wrong once then right, line 2 wrong once then right.
   cai::AnswerSet answers = AnswersOf({"one", "two"});
-  LessonSession lesson("\"uno\"\nRET\nRET\nBS\nBS\nBS\n\"one\"\nRET\n"
-                       "\"dos\"\nRET\nRET\nBS\nBS\nBS\n\"two\"\nRET\nRET\n");
+  LessonSession lesson(
+      "\"uno\"\nRET\nRET\nBS\nBS\nBS\n\"one\"\nRET\n"
+      "\"dos\"\nRET\nRET\nBS\nBS\nBS\n\"two\"\nRET\nRET\n");
   cai::QuestionAnswers question = OneWord(answers);
   question.lineCount = 2;
-  cai::AnswerInput input(lesson.context());
-  EXPECT_EQ(input.TypedAnswer(question), AnswerOutcome::Correct);
+  cai::AnswerInput input(lesson.Context());
+  EXPECT_EQ(input.TypedAnswer(question), AnswerOutcome::kCorrect);
 }
 
 // "━" repeated: the two-column rule character as the text dump shows it.
@@ -147,35 +145,35 @@ TEST(AnswerInput, WrongTextStaysInTheFieldAndSoundsFollowTheSetting) {
     // "go" is wrong; the field keeps it, so typing "went" after it submits "gowent": wrong again,
     // and the second miss shows the answer window.
     LessonSession lesson("\"go\"\nRET\nRET\n\"went\"\nRET\nRET\nRET\n", settings);
-    cai::AnswerInput input(lesson.context());
-    EXPECT_EQ(input.TypedAnswer(OneWord(answers)), AnswerOutcome::Wrong);
-    EXPECT_EQ(lesson.screen().TonesAt(100), on ? 2 : 0) << "the wrong buzz, once per miss";
-    EXPECT_EQ(lesson.screen().TonesAt(800), 0) << "no correct chime";
+    cai::AnswerInput input(lesson.Context());
+    EXPECT_EQ(input.TypedAnswer(OneWord(answers)), AnswerOutcome::kWrong);
+    EXPECT_EQ(lesson.Screen().TonesAt(100), on ? 2 : 0) << "the wrong buzz, once per miss";
+    EXPECT_EQ(lesson.Screen().TonesAt(800), 0) << "no correct chime";
   }
 }
 
 TEST(AnswerInput, CorrectChime) {
   cai::AnswerSet answers = AnswersOf({"went"});
   LessonSession lesson("\"went\"\nRET\nRET\n");
-  cai::AnswerInput input(lesson.context());
-  EXPECT_EQ(input.TypedAnswer(OneWord(answers)), AnswerOutcome::Correct);
-  EXPECT_EQ(lesson.screen().TonesAt(800), 1);
-  EXPECT_EQ(lesson.screen().TonesAt(100), 0);
+  cai::AnswerInput input(lesson.Context());
+  EXPECT_EQ(input.TypedAnswer(OneWord(answers)), AnswerOutcome::kCorrect);
+  EXPECT_EQ(lesson.Screen().TonesAt(800), 1);
+  EXPECT_EQ(lesson.Screen().TonesAt(100), 0);
 }
 
 TEST(AnswerInput, EscapeAsksAndOnlyTheFirstLineQuits) {
   cai::AnswerSet answers = AnswersOf({"went"});
   // ESC, " いやだよ" (down, Return): the edit goes on; ESC, " いいですよ": quit.
   LessonSession lesson("ESC\nDOWN\nRET\nESC\nRET\n");
-  cai::AnswerInput input(lesson.context());
-  EXPECT_EQ(input.TypedAnswer(OneWord(answers)), AnswerOutcome::Quit);
+  cai::AnswerInput input(lesson.Context());
+  EXPECT_EQ(input.TypedAnswer(OneWord(answers)), AnswerOutcome::kQuit);
 }
 
 TEST(AnswerInput, ScreenOfATwoLineAnswer) {
   cai::AnswerSet answers = AnswersOf({"went", "to school"});
   LessonSession lesson("\"went\"\nRET\n");  // the script ends while the second line waits
   con::GotoXY(1, 5);
-  cai::AnswerInput input(lesson.context());
+  cai::AnswerInput input(lesson.Context());
   cai::QuestionAnswers question = OneWord(answers);
   question.lineCount = 2;
   EXPECT_THROW(input.TypedAnswer(question), testing_support::ScriptEnded);
@@ -187,8 +185,8 @@ TEST(AnswerInput, ScreenOfATwoLineAnswer) {
   EXPECT_EQ(lesson.Row(9), "~~~~");
   EXPECT_EQ(lesson.Row(10), "");
   EXPECT_EQ(lesson.Row(11), "~~~~~~~~~");
-  EXPECT_EQ(lesson.machine().cursorRow, 10 - 1) << "the second field is on row 10";
-  EXPECT_EQ(lesson.screen().AttrAt(1, 6), 0xE1) << "header in white";
+  EXPECT_EQ(lesson.CurrentMachine().cursorRow, 10 - 1) << "the second field is on row 10";
+  EXPECT_EQ(lesson.Screen().AttrAt(1, 6), 0xE1) << "header in white";
 }
 
 TEST(AnswerInput, NoUnderlineWhenSwitchedOff) {
@@ -197,7 +195,7 @@ TEST(AnswerInput, NoUnderlineWhenSwitchedOff) {
   settings.answerUnderline = false;
   LessonSession lesson("", settings);
   con::GotoXY(1, 5);
-  cai::AnswerInput input(lesson.context());
+  cai::AnswerInput input(lesson.Context());
   EXPECT_THROW(input.TypedAnswer(OneWord(answers)), testing_support::ScriptEnded);
   EXPECT_EQ(lesson.FindRow("~"), 0);
 }
@@ -206,7 +204,7 @@ TEST(AnswerInput, HintsOnF10ThenTheEditGoesOn) {
   cai::AnswerSet answers = AnswersOf({"went"});
   LessonSession lesson("F10\n");
   con::GotoXY(1, 5);
-  cai::AnswerInput input(lesson.context());
+  cai::AnswerInput input(lesson.Context());
   cai::QuestionAnswers question = OneWord(answers);
   question.hintWindow = {"first hint", "second hint"};
   EXPECT_THROW(input.TypedAnswer(question), testing_support::ScriptEnded);

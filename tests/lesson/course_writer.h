@@ -35,8 +35,8 @@ inline std::string IndexBytes(const std::vector<int32_t>& offsets) {
 }
 
 // Writes DIR/BASE.PV2 and DIR/BASE.PT2.
-inline void WriteCourse(const std::string& dir, const std::string& base,
-                        const std::vector<std::string>& utf8Lines) {
+inline void WriteCourse(
+    const std::string& dir, const std::string& base, const std::vector<std::string>& utf8Lines) {
   drill_test::WriteProblemFile(dir + "/" + base + ".PV2", utf8Lines);
   drill_test::WriteBytes(dir + "/" + base + ".PT2", IndexBytes(QuestionOffsets(utf8Lines)));
 }

@@ -31,7 +31,7 @@ Values RecordValues(const std::string& cellsText, const std::vector<std::string>
 }  // namespace
 
 void MakeTable(const std::string& path, const Fields& fields, const std::vector<Values>& records) {
-  DbArea* area = Db_Create(path, fields.data(), static_cast<int>(fields.size()));
+  DbArea* area = DbCreate(path, fields.data(), static_cast<int>(fields.size()));
   ASSERT_NE(area, nullptr) << path;
   for (const Values& values : records) {
     std::string data;
@@ -41,9 +41,9 @@ void MakeTable(const std::string& path, const Fields& fields, const std::vector<
       bytes.resize(f.length, ' ');
       data += bytes;
     }
-    Db_Append(area, reinterpret_cast<const uint8_t*>(data.data()));
+    DbAppend(area, reinterpret_cast<const uint8_t*>(data.data()));
   }
-  Db_Close(area);
+  DbClose(area);
 }
 
 std::vector<Values> ReadByDbfread(const std::string& table) {

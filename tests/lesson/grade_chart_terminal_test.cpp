@@ -26,7 +26,7 @@ class PageInspector : public pf::LineSource {
       : pages_(pages), inspect_(std::move(inspect)) {}
   bool ReadLine(std::string& line) override {
     if (page_ == pages_) return false;
-    inspect_(pf::machine(), page_++);
+    inspect_(pf::CurrentMachine(), page_++);
     line = "RET";
     return true;
   }
@@ -79,12 +79,12 @@ TEST(GradeChartsInTheTerminal, EveryPageShowsWhatThePlaneHoldsAndNoStaleText) {
   input.passMark = 80;
   input.summary = pf::Sjis("合格していない問題がありますので頑張って下さい。");
   const char* titles[] = {"英文法：動詞", "英単語：意味", "英文和訳です", "スペリング１",
-                          "欠けた文字１", "長文読解です", "会話表現です"};
+      "欠けた文字１", "長文読解です", "会話表現です"};
   for (int i = 0; i < 7; ++i) {
     bool passed = i % 2 == 0;
-    input.courses[i] = {pf::Sjis(titles[i]),
-                        {passed ? cai::CourseScores::kPassed : cai::CourseScores::kFailed, 3,
-                         {50 + 5 * i, 60 + 3 * i, passed ? 90 : 40}}};
+    input.courses[i] = {
+        pf::Sjis(titles[i]), {passed ? cai::CourseScores::kPassed : cai::CourseScores::kFailed, 3,
+                                 {50 + 5 * i, 60 + 3 * i, passed ? 90 : 40}}};
   }
   std::vector<std::string> pageTexts;
   int shownCharacters = 0;
@@ -97,9 +97,11 @@ TEST(GradeChartsInTheTerminal, EveryPageShowsWhatThePlaneHoldsAndNoStaleText) {
     pageTexts.push_back(all);
     for (int cell = 0; cell < 80 * 25; ++cell) {
       const pf::PlaneTextCell& t = m.graphics.text[cell];
-      const std::string glyph = pf::SjisToUtf8(t.b2 ? std::string{static_cast<char>(t.b1), static_cast<char>(t.b2)}
-                                                    : std::string(1, static_cast<char>(t.b1)));
-      if (t.b1 == 0 || t.kind == pf::kWideRight || glyph == " " || screen[cell].glyph != glyph) continue;
+      const std::string glyph =
+          pf::SjisToUtf8(t.b2 ? std::string{static_cast<char>(t.b1), static_cast<char>(t.b2)}
+                              : std::string(1, static_cast<char>(t.b1)));
+      if (t.b1 == 0 || t.kind == pf::kWideRight || glyph == " " || screen[cell].glyph != glyph)
+        continue;
       ++shownCharacters;
       EXPECT_TRUE(GlyphDrawnAt(m.graphics, cell, t))
           << "stale text at column " << cell % 80 + 1 << ", row " << cell / 80 + 1 << ": "
@@ -126,7 +128,9 @@ TEST(GradeChartsInTheTerminal, EveryPageShowsWhatThePlaneHoldsAndNoStaleText) {
   ASSERT_EQ(pageTexts.size(), 4u);
   EXPECT_GT(shownCharacters, 100);
   for (int i = 0; i < 6; ++i)
-    EXPECT_NE(pageTexts[0].find(pf::SjisToUtf8(pf::Sjis(titles[i]).substr(0, 6))), std::string::npos) << i;
+    EXPECT_NE(
+        pageTexts[0].find(pf::SjisToUtf8(pf::Sjis(titles[i]).substr(0, 6))), std::string::npos)
+        << i;
   EXPECT_NE(pageTexts[1].find("会話表"), std::string::npos);
   EXPECT_NE(pageTexts[1].find("頑張って下さい"), std::string::npos);
   EXPECT_NE(pageTexts[1].find("過去の成績が見れます"), std::string::npos);

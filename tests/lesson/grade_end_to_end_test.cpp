@@ -27,8 +27,8 @@ using drill_test::RunDrill;
 using drill_test::RunResult;
 using drill_test::TempDir;
 
-const std::vector<std::string> kThreeWords{"4.00", "first", "@", "one",   "#", "second",
-                                           "@",    "two",   "#", "third", "@", "three", "#"};
+const std::vector<std::string> kThreeWords{
+    "4.00", "first", "@", "one", "#", "second", "@", "two", "#", "third", "@", "three", "#"};
 
 // Keys: the course description closed; registering NAME; answers of the three questions.
 const std::string kCloseDescription = "RET\n";
@@ -45,30 +45,31 @@ std::string Padded(const std::string& name) { return name + std::string(30 - nam
 class GradeRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::copy(PAVO_EXAMPLE_COURSES, dir_.path(), fs::copy_options::recursive);
-    drill_test::WriteSjisLines(dir_ / "PAVO.TIT", {"タイトル＝テスト：三つの単語,1,TEST,記録する",
-                                                   "タイトル＝英文法：動詞の形,1,GRAMMAR,記録する"});
+    fs::copy(PAVO_EXAMPLE_COURSES, dir_.Path(), fs::copy_options::recursive);
+    drill_test::WriteSjisLines(
+        dir_ / "PAVO.TIT", {"タイトル＝テスト：三つの単語,1,TEST,記録する",
+                               "タイトル＝英文法：動詞の形,1,GRAMMAR,記録する"});
     std::ofstream(dir_ / "PAVOCAI1.CFG", std::ios::app | std::ios::binary)
         << pf::Sjis("合格点＝60\r\n入力最大回数＝1\r\n");
-    lesson_test::WriteCourse(dir_.path(), "TEST", kThreeWords);
+    lesson_test::WriteCourse(dir_.Path(), "TEST", kThreeWords);
   }
   RunResult Run(const std::string& clock, const std::string& script) {
     setenv("PAVO_CLOCK", clock.c_str(), 1);
-    return RunDrill(dir_.path(), {}, script);
+    return RunDrill(dir_.Path(), {}, script);
   }
   // The table's records in index order, read with the engine.
   std::vector<cai::GradeRecord> Records() {
     std::vector<cai::GradeRecord> records;
-    DbArea* area = cai::Grade_OpenTable(dir_ / "SEITODB.DBF", dir_ / "SEITODB.NDX");
+    DbArea* area = cai::GradeOpenTable(dir_ / "SEITODB.DBF", dir_ / "SEITODB.NDX");
     EXPECT_NE(area, nullptr);
     if (!area) return records;
-    cai::Grade_ForEach(area, [&](const cai::GradeRecord& r) { records.push_back(r); });
-    Db_Close(area);
+    cai::GradeForEach(area, [&](const cai::GradeRecord& r) { records.push_back(r); });
+    DbClose(area);
     return records;
   }
   void AddRecord(const std::string& name, const std::string& id, const std::string& date,
-                 const std::string& time, const std::string& results) {
-    DbArea* area = cai::Grade_OpenTable(dir_ / "SEITODB.DBF", dir_ / "SEITODB.NDX");
+      const std::string& time, const std::string& results) {
+    DbArea* area = cai::GradeOpenTable(dir_ / "SEITODB.DBF", dir_ / "SEITODB.NDX");
     ASSERT_NE(area, nullptr);
     cai::GradeRecord r;
     r.SetName(name);
@@ -77,8 +78,8 @@ class GradeRun : public ::testing::Test {
     r.SetStartTime(time);
     r.SetEndTime(time);
     r.SetResults(results);
-    cai::Grade_Append(area, r);
-    Db_Close(area);
+    cai::GradeAppend(area, r);
+    DbClose(area);
   }
   TempDir dir_;
 };
@@ -121,9 +122,11 @@ TEST_F(GradeRun, FinishedCourseAppendsItsRecordAndShowsTheMark) {
   EXPECT_EQ(records[0].Bytes()[30], 0) << "the name's zero byte";
 
   // The next run chooses the student from the roster and the menu shows the mark from the table.
-  auto again = Run("2026-05-07 09:00:00", kCloseDescription + "dump roster\nDOWN\nDOWN\nRET\ndump menu\n");
+  auto again =
+      Run("2026-05-07 09:00:00", kCloseDescription + "dump roster\nDOWN\nDOWN\nRET\ndump menu\n");
   auto roster = again.Dump("roster");
-  EXPECT_GE(FindRow(roster, "Taro                           2026.05.06 07:08"), 0) << Joined(roster);
+  EXPECT_GE(FindRow(roster, "Taro                           2026.05.06 07:08"), 0)
+      << Joined(roster);
   EXPECT_GE(FindRow(roster, "1 名登録されています"), 0);
   EXPECT_GE(FindRow(again.Dump("menu"), "  1｜(○) テスト：三つの単語"), 0);
 }
@@ -132,9 +135,12 @@ TEST_F(GradeRun, MissedQuestionsAreReviewedAndRepeatedAlone) {
   AddRecord(Padded("Taro"), "01", "2026.05.01", "10:00:00", "oxo");
   const std::string pick = kCloseDescription + "DOWN\nDOWN\nRET\n";
   auto r = Run("2026-05-06 07:08:09",
-               pick + "RET\ndump mode\nDOWN\nRET\ndump review\nRET\ndump view\nRET\nESC\n"
-                      "dump question\nF9\ndump history\nRET\n" + kRight2 + "dump result\nRET\n"
-                      "dump menu\n");
+      pick +
+          "RET\ndump mode\nDOWN\nRET\ndump review\nRET\ndump view\nRET\nESC\n"
+          "dump question\nF9\ndump history\nRET\n" +
+          kRight2 +
+          "dump result\nRET\n"
+          "dump menu\n");
   auto mode = r.Dump("mode");
   int modeTitle = FindRow(mode, "問題の出題形式を決めて下さい");
   ASSERT_GE(modeTitle, 0);
@@ -180,13 +186,13 @@ TEST_F(GradeRun, SixthRecordRemovesTheOldestOfThatCourseOnly) {
   AddRecord(Padded("Taro"), "02", "2026.04.01", "08:00:00", "x");
   const std::string lesson = "RET\n" + kRight1 + kRight2 + kRight3 + "RET\n";
   // The first run records a wrong answer; afterwards the mode menu comes first (its line 1).
-  Run("2026-05-01 08:00:00", kCloseDescription + "DOWN\nDOWN\nRET\nRET\n" + kRight1 + kWrong2 +
-                                 kRight3 + "RET\n");
+  Run("2026-05-01 08:00:00",
+      kCloseDescription + "DOWN\nDOWN\nRET\nRET\n" + kRight1 + kWrong2 + kRight3 + "RET\n");
   for (int day = 2; day <= 6; ++day) {
     std::string modeMenu = day == 2 ? "RET\nESC\n" : "";  // the mode menu, then the review
-    Run("2026-05-0" + std::to_string(day) + " 08:00:00",
-        kCloseDescription + "DOWN\nDOWN\nRET\nRET\n" + modeMenu + kRight1 + kRight2 + kRight3 +
-            "RET\n");
+    Run("2026-05-0" + std::to_string(day) + " 08:00:00", kCloseDescription +
+                                                             "DOWN\nDOWN\nRET\nRET\n" + modeMenu +
+                                                             kRight1 + kRight2 + kRight3 + "RET\n");
   }
   auto records = Records();
   ASSERT_EQ(records.size(), 6u);
@@ -201,10 +207,13 @@ TEST_F(GradeRun, RosterListsEachStudentOnceWithTheNewestRecordAndDeletesAllOfThe
   AddRecord(Padded("Aiko"), "02", "2026.04.05", "08:00:00", "o");
   AddRecord(Padded("Aiko"), "03", "2026.04.05", "07:30:00", "o");
   AddRecord(Padded("Ken"), "01", "2026.03.01", "12:00:00", "x");
-  auto r = Run("2026-05-06 07:08:09", kCloseDescription + "dump roster\nDOWN\nRET\n\"Nobody\"\nRET\n"
-                                          "dump nobody\nRET\nDOWN\nRET\n\"Aiko\"\nRET\ndump deleted\n");
+  auto r =
+      Run("2026-05-06 07:08:09", kCloseDescription +
+                                     "dump roster\nDOWN\nRET\n\"Nobody\"\nRET\n"
+                                     "dump nobody\nRET\nDOWN\nRET\n\"Aiko\"\nRET\ndump deleted\n");
   auto roster = r.Dump("roster");
-  EXPECT_GE(FindRow(roster, "Aiko                           2026.04.05 08:00:00"), 0) << Joined(roster);
+  EXPECT_GE(FindRow(roster, "Aiko                           2026.04.05 08:00:00"), 0)
+      << Joined(roster);
   EXPECT_GE(FindRow(roster, "Ken                            2026.03.01 12:00:00"), 0);
   EXPECT_GE(FindRow(roster, "2 名登録されています"), 0);
   std::string text = Joined(roster);
@@ -233,11 +242,12 @@ TEST_F(WebStudentRun, FixedStudentSkipsTheRosterAndSeesOnlyHerMarks) {
   AddRecord(Padded("Aiko"), "01", "2026.04.03", "09:00:00", "xxx");
   AddRecord(Padded("Ken"), "01", "2026.03.01", "12:00:00", "ooo");
   setenv("PAVO_STUDENT", "Ken", 1);
-  auto r = Run("2026-05-06 07:08:09", kCloseDescription + "dump menu\nRET\n" + kRight1 + kRight2 +
-                                          kRight3 + "RET\ndump after\n");
+  auto r = Run("2026-05-06 07:08:09",
+      kCloseDescription + "dump menu\nRET\n" + kRight1 + kRight2 + kRight3 + "RET\ndump after\n");
   auto menu = r.Dump("menu");
   EXPECT_EQ(FindRow(menu, "生徒名簿一覧"), -1) << Joined(menu);
-  EXPECT_GE(FindRow(menu, "  1｜(◎) テスト：三つの単語"), 0) << "Ken's mark, not Aiko's: " << Joined(menu);
+  EXPECT_GE(FindRow(menu, "  1｜(◎) テスト：三つの単語"), 0)
+      << "Ken's mark, not Aiko's: " << Joined(menu);
   auto records = Records();
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[0].Name(), Padded("Aiko"));
@@ -258,7 +268,8 @@ TEST_F(WebStudentRun, NameWithoutShiftJisFormOrTooLongEndsTheProgramBeforeAnyRos
 TEST_F(WebStudentRun, DeletingInAWebSessionIsRefusedAndKeepsEveryRecord) {
   AddRecord(Padded("Aiko"), "01", "2026.04.03", "09:00:00", "o");
   setenv("PAVO_ROSTER_DELETE", "no", 1);
-  auto r = Run("2026-05-06 07:08:09", kCloseDescription + "DOWN\nRET\ndump refused\nRET\ndump roster\n");
+  auto r =
+      Run("2026-05-06 07:08:09", kCloseDescription + "DOWN\nRET\ndump refused\nRET\ndump roster\n");
   EXPECT_GE(FindRow(r.Dump("refused"), "削除は先生に頼んで下さい"), 0) << Joined(r.Dump("refused"));
   EXPECT_GE(FindRow(r.Dump("roster"), "1 名登録されています"), 0);
   ASSERT_EQ(Records().size(), 1u);
@@ -266,7 +277,8 @@ TEST_F(WebStudentRun, DeletingInAWebSessionIsRefusedAndKeepsEveryRecord) {
 
 TEST_F(GradeRun, F8ShowsTheChartsWithTheKeyLineHiddenAndReturnsToTheMenu) {
   AddRecord(Padded("Taro"), "01", "2026.05.01", "10:00:00", "oox");
-  auto r = Run("2026-05-06 07:08:09", kCloseDescription + "DOWN\nDOWN\nRET\nF8\ndump latest\nRET\n"
+  auto r = Run("2026-05-06 07:08:09", kCloseDescription +
+                                          "DOWN\nDOWN\nRET\nF8\ndump latest\nRET\n"
                                           "dump past\nRET\ndump menu\n");
   auto latest = r.Dump("latest");
   ASSERT_EQ(latest.size(), 25u);
@@ -308,13 +320,14 @@ TEST_F(GradeRun, DamagedTableEndsWithTheDatabaseErrorReport) {
 // own, names padded with spaces. Its students are in the roster once each, their marks show,
 // and a finished course's record lands in the right fields.
 TEST_F(GradeRun, ATableOfAnotherProgramIsUsedThroughItsFieldNames) {
-  const foreign_table::Fields fields{{"KEKKA", 'C', 101, 0}, {"CLASS", 'C', 8, 0}, {"DATE", 'D', 8, 0},
-                                     {"ID", 'C', 3, 0},      {"STIME", 'C', 9, 0}, {"ETIME", 'C', 9, 0},
-                                     {"NAME", 'C', 31, 0}};
+  const foreign_table::Fields fields{{"KEKKA", 'C', 101, 0}, {"CLASS", 'C', 8, 0},
+      {"DATE", 'D', 8, 0}, {"ID", 'C', 3, 0}, {"STIME", 'C', 9, 0}, {"ETIME", 'C', 9, 0},
+      {"NAME", 'C', 31, 0}};
   foreign_table::MakeTable(dir_ / "SEITODB.DBF", fields,
-                           {{{"name", "Taro"}, {"id", "01"}, {"date", "20260501"}, {"kekka", "ooo"}, {"class", "2A"}},
-                            {{"name", "Hanako"}, {"id", "01"}, {"date", "20260502"}, {"kekka", "xxx"}}});
-  auto r = Run("2026-05-06 07:08:09", kCloseDescription + "dump roster\nDOWN\nDOWN\nDOWN\nRET\ndump menu\nRET\n" +
+      {{{"name", "Taro"}, {"id", "01"}, {"date", "20260501"}, {"kekka", "ooo"}, {"class", "2A"}},
+          {{"name", "Hanako"}, {"id", "01"}, {"date", "20260502"}, {"kekka", "xxx"}}});
+  auto r = Run("2026-05-06 07:08:09", kCloseDescription +
+                                          "dump roster\nDOWN\nDOWN\nDOWN\nRET\ndump menu\nRET\n" +
                                           kRight1 + kWrong2 + kRight3 + "RET\ndump after\n");
   std::string roster = Joined(r.Dump("roster"));
   EXPECT_NE(roster.find("2 名登録されています"), std::string::npos) << roster;
@@ -342,11 +355,11 @@ TEST_F(GradeRun, ATableThatCannotHoldGradesIsRefusedWithItsFieldNamedAndLeftUnch
   };
   const Case cases[] = {
       {{{"STUDENT", 'C', 31, 0}, {"ID", 'C', 3, 0}, {"DATE", 'C', 11, 0}, {"STIME", 'C', 9, 0},
-        {"ETIME", 'C', 9, 0}, {"KEKKA", 'C', 101, 0}},
-       "エラーメッセージ ： 成績ファイルの形式が違う（name フィールドがない）"},
+           {"ETIME", 'C', 9, 0}, {"KEKKA", 'C', 101, 0}},
+          "エラーメッセージ ： 成績ファイルの形式が違う（name フィールドがない）"},
       {{{"NAME", 'N', 10, 0}, {"ID", 'C', 3, 0}, {"DATE", 'C', 11, 0}, {"STIME", 'C', 9, 0},
-        {"ETIME", 'C', 9, 0}, {"KEKKA", 'C', 101, 0}},
-       "エラーメッセージ ： 成績ファイルの形式が違う（name フィールドの型が合わない）"},
+           {"ETIME", 'C', 9, 0}, {"KEKKA", 'C', 101, 0}},
+          "エラーメッセージ ： 成績ファイルの形式が違う（name フィールドの型が合わない）"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -17,8 +17,8 @@
 
 namespace {
 
-cai::GradeRecord Record(const std::string& date, const std::string& results,
-                        const std::string& id = "01") {
+cai::GradeRecord Record(
+    const std::string& date, const std::string& results, const std::string& id = "01") {
   cai::GradeRecord r;
   r.SetName("Taro");
   r.SetId(id);
@@ -33,8 +33,9 @@ TEST(GradeHistory, WinsAndLossesCountOverAllRecordsTheWrongListOverTheLatest) {
   // Five records of a 20-question course, each answering every question.
   std::vector<cai::GradeRecord> records;
   const char* results[] = {"oooooooooooooooooooo", "xxxxxxxxxxoooooooooo", "oxoxoxoxoxoxoxoxoxox",
-                           "oooooooooooooooooooo", "ooxooooooooooooooxoo"};
-  for (int i = 0; i < 5; ++i) records.push_back(Record("2026.05.0" + std::to_string(i + 1), results[i]));
+      "oooooooooooooooooooo", "ooxooooooooooooooxoo"};
+  for (int i = 0; i < 5; ++i)
+    records.push_back(Record("2026.05.0" + std::to_string(i + 1), results[i]));
   cai::GradeHistory h = cai::GradeHistory::FromRecords(records);
   ASSERT_TRUE(h.exists);
   for (int q = 0; q < 20; ++q) EXPECT_EQ(h.wins[q] + h.losses[q], 5) << q;
@@ -46,7 +47,10 @@ TEST(GradeHistory, WinsAndLossesCountOverAllRecordsTheWrongListOverTheLatest) {
   EXPECT_FALSE(h.wrong[1]) << "missed earlier, right in the latest record";
 
   ASSERT_EQ(h.windowLines.size(), 12u);
-  EXPECT_EQ(h.windowLines[10], "5\x86\xA4" "26.05.05 10:00:00 ooxooooooooooooooxoo" + std::string(30, ' '));
+  EXPECT_EQ(h.windowLines[10],
+      "5\x86\xA4"
+      "26.05.05 10:00:00 ooxooooooooooooooxoo" +
+          std::string(30, ' '));
   EXPECT_EQ(h.windowLines[11], std::string(71, ' '));
   // Result 10 stands under the 0 of "10" in the ruler.
   EXPECT_EQ(h.windowLines[0].find("10") + 1, h.windowLines[10].find("ooxo") + 9);
@@ -60,8 +64,9 @@ TEST(GradeHistory, NoRecordsNoHistory) {
 
 TEST(GradeHistory, RunningScoreLabels) {
   EXPECT_EQ(pf::SjisToUtf8(cai::RunningScoreLabels(3, 1)),
-            "成 績  3勝  1敗勝 率  75%" + std::string(15, ' ') + "成 績ﾋﾝﾄ  ");
-  EXPECT_EQ(pf::SjisToUtf8(cai::RunningScoreLabels(0, 0)).rfind("成 績  0勝  0敗勝 率   0%", 0), 0u);
+      "成 績  3勝  1敗勝 率  75%" + std::string(15, ' ') + "成 績ﾋﾝﾄ  ");
+  EXPECT_EQ(
+      pf::SjisToUtf8(cai::RunningScoreLabels(0, 0)).rfind("成 績  0勝  0敗勝 率   0%", 0), 0u);
   EXPECT_EQ(cai::RunningScoreLabels(100, 0).size(), 50u);
 }
 
@@ -76,7 +81,8 @@ TEST(GradeHistory, CourseScoresAndMark) {
       {{"ooox"}, 75, {75}, cai::CourseScores::kPassed},  // equal to the pass mark
       {{"oooo", "ooxx"}, 80, {100, 50}, cai::CourseScores::kFailed},
       {{"   "}, 60, {0}, cai::CourseScores::kFailed},  // nothing judged: 0
-      {{"x", "o", "o", "o", "o", "o", "ox"}, 50, {100, 100, 100, 100, 50}, cai::CourseScores::kPassed},
+      {{"x", "o", "o", "o", "o", "o", "ox"}, 50, {100, 100, 100, 100, 50},
+          cai::CourseScores::kPassed},
       {{}, 80, {}, cai::CourseScores::kNotTried},
   };
   for (const Case& c : cases) {
@@ -91,19 +97,19 @@ TEST(GradeHistory, CourseScoresAndMark) {
 
 TEST(GradeTable, AppendKeepsFiveRecordsPerStudentAndCourse) {
   drill_test::TempDir dir;
-  DbArea* area = cai::Grade_OpenTable(dir / "SEITODB.DBF", dir / "SEITODB.NDX");
+  DbArea* area = cai::GradeOpenTable(dir / "SEITODB.DBF", dir / "SEITODB.NDX");
   ASSERT_NE(area, nullptr);
-  cai::Grade_Append(area, Record("2026.04.01", "o", "02"));
+  cai::GradeAppend(area, Record("2026.04.01", "o", "02"));
   for (int day = 1; day <= 7; ++day)
-    cai::Grade_Append(area, Record("2026.05.0" + std::to_string(day), "o"));
-  auto course1 = cai::Grade_OfCourse(area, "Taro", "01");
+    cai::GradeAppend(area, Record("2026.05.0" + std::to_string(day), "o"));
+  auto course1 = cai::GradeOfCourse(area, "Taro", "01");
   ASSERT_EQ(course1.size(), 5u);
   EXPECT_EQ(course1.front().Date(), "2026.05.03");
   EXPECT_EQ(course1.back().Date(), "2026.05.07");
-  EXPECT_EQ(cai::Grade_OfCourse(area, "Taro", "02").size(), 1u);
-  EXPECT_EQ(cai::Grade_RemoveStudent(area, "Taro"), 6);
-  EXPECT_EQ(Db_RecCount(area), 0u);
-  Db_Close(area);
+  EXPECT_EQ(cai::GradeOfCourse(area, "Taro", "02").size(), 1u);
+  EXPECT_EQ(cai::GradeRemoveStudent(area, "Taro"), 6);
+  EXPECT_EQ(DbRecCount(area), 0u);
+  DbClose(area);
 }
 
 TEST(GradeCharts, LatestResultsGrowToTheirColourAgainstThePassLine) {
@@ -116,9 +122,9 @@ TEST(GradeCharts, LatestResultsGrowToTheirColourAgainstThePassLine) {
   input.courses[1] = {pf::Sjis("英単語：意味"), {cai::CourseScores::kNotTried, 0, {}}};
   input.courses[2] = {pf::Sjis("英文和訳です"), {cai::CourseScores::kFailed, 2, {80, 40}}};
   EXPECT_THROW(cai::ShowGradeCharts(input), testing_support::ScriptEnded);
-  const pf::GraphicsPlane& g = screen.machine().graphics;
+  const pf::GraphicsPlane& g = screen.CurrentMachine().graphics;
   EXPECT_TRUE(g.shown);
-  EXPECT_FALSE(screen.machine().fkeyLineShown);
+  EXPECT_FALSE(screen.CurrentMachine().fkeyLineShown);
   // Slot 0 (x 120..168): passed, blue up to 271 - 2 * 70; slot 1 is the third course (the
   // untried one is not drawn): failed, red up to 271 - 2 * 40.
   EXPECT_EQ(g.Get(150, 271 - 140 + 1), 1);

@@ -28,7 +28,7 @@ cai::GradeRecord Lesson(const std::string& name) {
 
 class GradeTableFailure : public ::testing::Test {
  protected:
-  void TearDown() override { Db_CloseAll(); }
+  void TearDown() override { DbCloseAll(); }
   std::string Table() const { return dir_ / "SEITODB.DBF"; }
   std::string Index() const { return dir_ / "SEITODB.NDX"; }
 
@@ -40,7 +40,7 @@ class GradeTableFailure : public ::testing::Test {
     } catch (const cai::GradeDatabaseError& failure) {
       return failure.Code();
     }
-    return DbError::None;
+    return DbError::kNone;
   }
 
   testing_support::TempDir dir_;
@@ -54,14 +54,14 @@ TEST_F(GradeTableFailure, ATableThatCannotBeReadIsReportedAndKept) {
     std::fwrite(damaged.data(), 1, damaged.size(), f);
     std::fclose(f);
   }
-  EXPECT_EQ(FailureOf([&] { cai::Grade_OpenTable(Table(), Index()); }), DbError::Read);
+  EXPECT_EQ(FailureOf([&] { cai::GradeOpenTable(Table(), Index()); }), DbError::kRead);
   EXPECT_EQ(FileBytes(Table()), damaged) << "the damaged table is not replaced by a new one";
   EXPECT_FALSE(fs::exists(Index()));
 }
 
 TEST_F(GradeTableFailure, AMissingTableIsNoFailure) {
   DbArea* area = nullptr;
-  EXPECT_EQ(FailureOf([&] { area = cai::Grade_OpenTable(Table(), Index()); }), DbError::None);
+  EXPECT_EQ(FailureOf([&] { area = cai::GradeOpenTable(Table(), Index()); }), DbError::kNone);
   ASSERT_NE(area, nullptr);
   EXPECT_TRUE(fs::exists(Table()));
   EXPECT_TRUE(fs::exists(Index()));
@@ -70,10 +70,10 @@ TEST_F(GradeTableFailure, AMissingTableIsNoFailure) {
 // Each change on a table that may not be written: the engine refuses the write, the operation
 // ends with its code, and neither file changes.
 TEST_F(GradeTableFailure, AChangeThatCannotBeWrittenEndsWithTheEnginesCode) {
-  DbArea* area = cai::Grade_OpenTable(Table(), Index());
+  DbArea* area = cai::GradeOpenTable(Table(), Index());
   ASSERT_NE(area, nullptr);
-  cai::Grade_Append(area, Lesson("Taro"));
-  Db_Close(area);
+  cai::GradeAppend(area, Lesson("Taro"));
+  DbClose(area);
   const std::string tableBefore = FileBytes(Table()), indexBefore = FileBytes(Index());
 
   struct Case {
@@ -81,26 +81,26 @@ TEST_F(GradeTableFailure, AChangeThatCannotBeWrittenEndsWithTheEnginesCode) {
     void (*change)(DbArea*);
   };
   const Case cases[] = {
-      {"append", [](DbArea* a) { cai::Grade_Append(a, Lesson("Hanako")); }},
-      {"remove", [](DbArea* a) { cai::Grade_RemoveStudent(a, "Taro"); }},
+      {"append", [](DbArea* a) { cai::GradeAppend(a, Lesson("Hanako")); }},
+      {"remove", [](DbArea* a) { cai::GradeRemoveStudent(a, "Taro"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    DbArea* readOnly = Db_Open(Table(), DbOpenMode::ReadOnly);
+    DbArea* readOnly = DbOpen(Table(), DbOpenMode::kReadOnly);
     ASSERT_NE(readOnly, nullptr);
-    ASSERT_GT(Db_SetIndex(readOnly, Index()), 0);
-    EXPECT_EQ(FailureOf([&] { c.change(readOnly); }), DbError::Write);
-    Db_Close(readOnly);
+    ASSERT_GT(DbSetIndex(readOnly, Index()), 0);
+    EXPECT_EQ(FailureOf([&] { c.change(readOnly); }), DbError::kWrite);
+    DbClose(readOnly);
     EXPECT_EQ(FileBytes(Table()), tableBefore);
     EXPECT_EQ(FileBytes(Index()), indexBefore);
   }
   // Reading the same area ends without a failure.
-  DbArea* readOnly = Db_Open(Table(), DbOpenMode::ReadOnly);
-  ASSERT_GT(Db_SetIndex(readOnly, Index()), 0);
+  DbArea* readOnly = DbOpen(Table(), DbOpenMode::kReadOnly);
+  ASSERT_GT(DbSetIndex(readOnly, Index()), 0);
   size_t records = 0;
   EXPECT_EQ(
-      FailureOf([&] { cai::Grade_ForEach(readOnly, [&](const cai::GradeRecord&) { ++records; }); }),
-      DbError::None);
+      FailureOf([&] { cai::GradeForEach(readOnly, [&](const cai::GradeRecord&) { ++records; }); }),
+      DbError::kNone);
   EXPECT_EQ(records, 1u);
 }
 

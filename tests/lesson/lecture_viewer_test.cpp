@@ -24,16 +24,16 @@ void WriteLecture(const drill_test::TempDir& dir, int count, const std::string& 
 }
 
 struct Viewer {
-  explicit Viewer(const std::string& script, const drill_test::TempDir& dir,
-                  pf::HeadlessOptions options = {})
+  explicit Viewer(
+      const std::string& script, const drill_test::TempDir& dir, pf::HeadlessOptions options = {})
       : session(script, {}, options) {
-    session.context().problemDirectory = dir.path();
-    session.context().titleLine = [this] {
+    session.Context().problemDirectory = dir.Path();
+    session.Context().titleLine = [this] {
       ++titleLines;
       con::ClearWindow();
     };
   }
-  void Run() { cai::LectureViewer(session.context()).Run(); }
+  void Run() { cai::LectureViewer(session.Context()).Run(); }
   LessonSession session;
   int titleLines = 0;
 };
@@ -44,7 +44,7 @@ TEST(LectureViewer, PagesEndByCursorRowAndGoingBackShowsThePageAgain) {
   Viewer v("RET\nRET\nLEFT\nESC\n", dir);
   std::vector<std::string> page2;
   int turns = 0;
-  v.session.context().titleLine = [&] {
+  v.session.Context().titleLine = [&] {
     ++turns;
     if (turns == 3) {  // leaving page 2 for page 3: remember what page 2 showed
       for (int row = 1; row <= 24; ++row) page2.push_back(v.session.Row(row));
@@ -91,9 +91,9 @@ TEST(LectureViewer, EveryKeyTurnsThePageAtOnceInEveryOrder) {
   drill_test::TempDir dir;
   WriteLecture(dir, 22 * 4);
   drill_test::RunResult dumps;
-  dumps.dumpDir = dir.path();
+  dumps.dumpDir = dir.Path();
   pf::HeadlessOptions options;
-  options.dumpDir = dir.path();
+  options.dumpDir = dir.Path();
   for (const Key& first : keys)
     for (const Key& second : keys) {
       const Key order[] = {first, second};

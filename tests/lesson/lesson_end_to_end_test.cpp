@@ -57,12 +57,13 @@ std::string StartCourse(int line) {
 
 TEST(ExampleCourses, TypedAnswers) {
   ExampleDir d;
-  auto r = RunDrill(d.dir.path(), {}, StartCourse(1) +
-                                          "dump question\n\"went\"\nRET\ndump correct\nRET\n"
-                                          "F10\ndump hint\nRET\n"
-                                          "\"study\"\nRET\ndump wrong1\nRET\nRET\ndump wrong2\n"
-                                          "RET\ndump answer\nRET\n"
-                                          "ESC\ndump quit\nRET\ndump menu\n");
+  auto r = RunDrill(d.dir.Path(), {},
+      StartCourse(1) +
+          "dump question\n\"went\"\nRET\ndump correct\nRET\n"
+          "F10\ndump hint\nRET\n"
+          "\"study\"\nRET\ndump wrong1\nRET\nRET\ndump wrong2\n"
+          "RET\ndump answer\nRET\n"
+          "ESC\ndump quit\nRET\ndump menu\n");
   EXPECT_EQ(r.exitStatus, 3) << "the script ends in the main menu";
 
   auto q = r.Dump("question");
@@ -110,7 +111,7 @@ TEST(ExampleCourses, TypedAnswers) {
 
 TEST(ExampleCourses, MultipleChoice) {
   ExampleDir d;
-  auto r = RunDrill(d.dir.path(), {}, StartCourse(2) + "dump question\nF10\ndump hint\nRET\n");
+  auto r = RunDrill(d.dir.Path(), {}, StartCourse(2) + "dump question\nF10\ndump hint\nRET\n");
   auto q = r.Dump("question");
   ASSERT_FALSE(q.empty());
   EXPECT_EQ(q[4], "正しい答の番号を選んで下さい");
@@ -128,15 +129,15 @@ TEST(ExampleCourses, MultipleChoice) {
 
   // Its number is accepted.
   ExampleDir again;
-  auto accepted = RunDrill(again.dir.path(), {},
-                           StartCourse(2) + "\"" + std::to_string(own) + "\"\nRET\ndump ok\n");
+  auto accepted = RunDrill(
+      again.dir.Path(), {}, StartCourse(2) + "\"" + std::to_string(own) + "\"\nRET\ndump ok\n");
   EXPECT_TRUE(RowHas(accepted.Dump("ok"), "よくできました！"));
 }
 
 TEST(ExampleCourses, Translation) {
   ExampleDir d;
-  auto r = RunDrill(d.dir.path(), {},
-                    StartCourse(3) + "dump question\nRET\ndump model\n\"1\"\nRET\ndump next\n");
+  auto r = RunDrill(
+      d.dir.Path(), {}, StartCourse(3) + "dump question\nRET\ndump model\n\"1\"\nRET\ndump next\n");
   auto q = r.Dump("question");
   ASSERT_FALSE(q.empty());
   EXPECT_TRUE(RowHas(q, "訳し終わったらリターンキーを押して下さい"));
@@ -149,8 +150,8 @@ TEST(ExampleCourses, Translation) {
 
 TEST(ExampleCourses, Spelling) {
   ExampleDir d;
-  auto r = RunDrill(d.dir.path(), {},
-                    StartCourse(4) + "dump question\n\"library\"\nRET\ndump ok\n");
+  auto r =
+      RunDrill(d.dir.Path(), {}, StartCourse(4) + "dump question\n\"library\"\nRET\ndump ok\n");
   auto q = r.Dump("question");
   ASSERT_FALSE(q.empty());
   EXPECT_EQ(q[4], "英語を入力して下さい");
@@ -162,7 +163,7 @@ TEST(ExampleCourses, Spelling) {
 
 TEST(ExampleCourses, MissingLetter) {
   ExampleDir d;
-  auto first = RunDrill(d.dir.path(), {}, StartCourse(5) + "dump question\n");
+  auto first = RunDrill(d.dir.Path(), {}, StartCourse(5) + "dump question\n");
   auto q = first.Dump("question");
   ASSERT_FALSE(q.empty());
   EXPECT_EQ(q[4], "欠けている文字を入力して下さい");
@@ -179,8 +180,8 @@ TEST(ExampleCourses, MissingLetter) {
 
   // The same clock draws the same letter: typing it is correct.
   ExampleDir again;
-  auto r = RunDrill(again.dir.path(), {},
-                    StartCourse(5) + "\"" + std::string(1, word[hole]) + "\"\nRET\ndump ok\n");
+  auto r = RunDrill(again.dir.Path(), {},
+      StartCourse(5) + "\"" + std::string(1, word[hole]) + "\"\nRET\ndump ok\n");
   EXPECT_TRUE(RowHas(r.Dump("ok"), "よくできました！"));
 }
 
@@ -190,18 +191,16 @@ TEST(ExampleCourses, MissingLetter) {
 struct OwnCourse {
   TempDir dir;
   explicit OwnCourse(const std::vector<std::string>& problemLines,
-                     std::vector<std::string> config = {"合格点＝60", "入力最大回数＝1",
-                                                        "成績記録＝しない"}) {
+      std::vector<std::string> config = {"合格点＝60", "入力最大回数＝1", "成績記録＝しない"}) {
     drill_test::WriteSjisLines(dir / "PAVOCAI1.CFG", config);
     drill_test::WriteSjisLines(dir / "PAVO.TIT", {"タイトル＝テスト,1,TEST,記録しない"});
     drill_test::WriteSjisLines(dir / "pavo.dat", {" コース一覧"});
-    lesson_test::WriteCourse(dir.path(), "TEST", problemLines);
+    lesson_test::WriteCourse(dir.Path(), "TEST", problemLines);
   }
 };
 
-const std::vector<std::string> kThreeWords{"4.00", "first",  "@", "one", "#",     "second",
-                                           "@",    "two",    "#", "third", "@",   "three",
-                                           "#"};
+const std::vector<std::string> kThreeWords{
+    "4.00", "first", "@", "one", "#", "second", "@", "two", "#", "third", "@", "three", "#"};
 
 TEST(OwnCourses, ResultBox) {
   struct Case {
@@ -210,14 +209,14 @@ TEST(OwnCourses, ResultBox) {
     const char* scoreLine;
   };
   const Case cases[] = {
-      {"\"one\"\nRET\nRET\n\"no\"\nRET\nRET\nRET\n\"three\"\nRET\nRET\n", "おめでとう！！合格です。",
-       " 3問中2問正解です。正解率は、66%です。"},
+      {"\"one\"\nRET\nRET\n\"no\"\nRET\nRET\nRET\n\"three\"\nRET\nRET\n",
+          "おめでとう！！合格です。", " 3問中2問正解です。正解率は、66%です。"},
       {"\"no\"\nRET\nRET\nRET\n\"no\"\nRET\nRET\nRET\n\"three\"\nRET\nRET\n",
-       "残念、不合格です。もう一度トライ！！", " 3問中1問正解です。正解率は、33%です。"},
+          "残念、不合格です。もう一度トライ！！", " 3問中1問正解です。正解率は、33%です。"},
   };
   for (const Case& c : cases) {
     OwnCourse course(kThreeWords);
-    auto r = RunDrill(course.dir.path(), {}, "RET\n" + c.answers + "dump result\nRET\ndump menu\n");
+    auto r = RunDrill(course.dir.Path(), {}, "RET\n" + c.answers + "dump result\nRET\ndump menu\n");
     auto result = r.Dump("result");
     int title = FindRow(result, "何かキーを押して下さい");
     ASSERT_GE(title, 0) << c.message;
@@ -232,7 +231,7 @@ TEST(OwnCourses, TextBelowRow24StopsWithTheLine) {
   for (int i = 1; i <= 21; ++i) lines.push_back("text line " + std::to_string(i));
   for (const char* l : {"@", "a", "#"}) lines.push_back(l);
   OwnCourse course(lines);
-  auto r = RunDrill(course.dir.path(), {}, "RET\ndump error\nRET\n");
+  auto r = RunDrill(course.dir.Path(), {}, "RET\ndump error\nRET\n");
   EXPECT_EQ(r.exitStatus, 1);
   auto error = r.Dump("error");
   EXPECT_TRUE(RowHas(error, "000022 text line 21"));
@@ -241,16 +240,15 @@ TEST(OwnCourses, TextBelowRow24StopsWithTheLine) {
 
 TEST(OwnCourses, IndexEntryBeyondTheFileStops) {
   OwnCourse course(kThreeWords);
-  drill_test::WriteBytes(course.dir / "TEST.PT2",
-                         lesson_test::IndexBytes({0, 100000}));
-  auto r = RunDrill(course.dir.path(), {}, "RET\ndump error\nRET\n");
+  drill_test::WriteBytes(course.dir / "TEST.PT2", lesson_test::IndexBytes({0, 100000}));
+  auto r = RunDrill(course.dir.Path(), {}, "RET\ndump error\nRET\n");
   EXPECT_EQ(r.exitStatus, 1);
   EXPECT_TRUE(RowHas(r.Dump("error"), "問題インデックスの第2問の位置が問題ファイルの外です"));
 }
 
 TEST(OwnCourses, RecordCutShortStopsWithItsLastLine) {
   OwnCourse course({"4.00", "first", "@", "one", "#", "second", "more text"});
-  auto r = RunDrill(course.dir.path(), {}, "RET\n\"one\"\nRET\nRET\ndump error\nRET\n");
+  auto r = RunDrill(course.dir.Path(), {}, "RET\n\"one\"\nRET\nRET\ndump error\nRET\n");
   EXPECT_EQ(r.exitStatus, 1);
   auto error = r.Dump("error");
   EXPECT_TRUE(RowHas(error, "000007 more text"));

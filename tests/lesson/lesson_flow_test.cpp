@@ -30,9 +30,9 @@ struct CourseRun {
   cai::Lesson lesson;
 
   CourseRun(cai::QuestionType type, const std::vector<std::string>& lines,
-            const std::string& script, cai::LessonSettings settings = FixedPassMark())
+      const std::string& script, cai::LessonSettings settings = FixedPassMark())
       : session(script, settings, lesson_test::ClockAt(kClock)),
-        lesson((Configure(type, lines), session.context())) {}
+        lesson((Configure(type, lines), session.Context())) {}
 
   static cai::LessonSettings FixedPassMark() {
     cai::LessonSettings s;
@@ -43,10 +43,10 @@ struct CourseRun {
   }
 
   void Configure(cai::QuestionType type, const std::vector<std::string>& lines) {
-    lesson_test::WriteCourse(dir.path(), "COURSE", lines);
-    session.context().problemDirectory = dir.path();
-    session.context().baseName = "COURSE";
-    session.context().type = type;
+    lesson_test::WriteCourse(dir.Path(), "COURSE", lines);
+    session.Context().problemDirectory = dir.Path();
+    session.Context().baseName = "COURSE";
+    session.Context().type = type;
   }
 
   std::string Row(int row) const { return session.Row(row); }
@@ -54,55 +54,55 @@ struct CourseRun {
 
 // Three typed-answer questions: "one", "two", "three".
 std::vector<std::string> ThreeWords() {
-  return {"4.00", "NO=TEST", "first", "@", "one", "#", "second", "@", "two", "#",
-          "third", "@", "three", "#"};
+  return {"4.00", "NO=TEST", "first", "@", "one", "#", "second", "@", "two", "#", "third", "@",
+      "three", "#"};
 }
 
 TEST(Lesson, MissingFilesStartNothing) {
   drill_test::TempDir dir;
   LessonSession session("");
-  session.context().problemDirectory = dir.path();
-  session.context().baseName = "NONE";
-  EXPECT_EQ(cai::Lesson(session.context()).Run(), LessonEnd::NotStarted);
+  session.Context().problemDirectory = dir.Path();
+  session.Context().baseName = "NONE";
+  EXPECT_EQ(cai::Lesson(session.Context()).Run(), LessonEnd::kNotStarted);
 
   // A problem file without its index starts nothing either.
   drill_test::WriteProblemFile(dir / "HALF.PV2", {"4.00", "q", "@", "a", "#"});
-  session.context().baseName = "HALF";
-  EXPECT_EQ(cai::Lesson(session.context()).Run(), LessonEnd::NotStarted);
+  session.Context().baseName = "HALF";
+  EXPECT_EQ(cai::Lesson(session.Context()).Run(), LessonEnd::kNotStarted);
 }
 
 TEST(Lesson, DifficultyMenuSetsThePassMark) {
   cai::LessonSettings settings;  // no configured pass mark
   // Third line (80 %), then the first question waits.
-  CourseRun run(cai::TypedAnswer, ThreeWords(), "DOWN\nDOWN\nRET\n", settings);
+  CourseRun run(cai::kTypedAnswer, ThreeWords(), "DOWN\nDOWN\nRET\n", settings);
   EXPECT_THROW(run.lesson.Run(), ScriptEnded);
   EXPECT_EQ(run.lesson.State().passMark, 80);
-  EXPECT_EQ(run.session.context().settings.passMark, 80) << "kept for the rest of the run";
+  EXPECT_EQ(run.session.Context().settings.passMark, 80) << "kept for the rest of the run";
   EXPECT_NE(run.Row(3).find("【問 題 No.  1】"), std::string::npos);
 }
 
 TEST(Lesson, DifficultyMenuCancelledAbandons) {
   cai::LessonSettings settings;
-  CourseRun run(cai::TypedAnswer, ThreeWords(), "ESC\n", settings);
-  EXPECT_EQ(run.lesson.Run(), LessonEnd::Abandoned);
+  CourseRun run(cai::kTypedAnswer, ThreeWords(), "ESC\n", settings);
+  EXPECT_EQ(run.lesson.Run(), LessonEnd::kAbandoned);
 }
 
 TEST(Lesson, ConfiguredPassMarkShowsNoMenu) {
-  CourseRun run(cai::TypedAnswer, ThreeWords(), "");
+  CourseRun run(cai::kTypedAnswer, ThreeWords(), "");
   EXPECT_THROW(run.lesson.Run(), ScriptEnded);
   EXPECT_EQ(run.session.FindRow("難易度を決めて下さい"), 0);
   EXPECT_EQ(run.lesson.State().passMark, 60);
 }
 
 TEST(Lesson, QuestionScreen) {
-  CourseRun run(cai::TypedAnswer, ThreeWords(), "\"one\"\nRET\nRET\n");
+  CourseRun run(cai::kTypedAnswer, ThreeWords(), "\"one\"\nRET\nRET\n");
   EXPECT_THROW(run.lesson.Run(), ScriptEnded);  // waits in question 2
   std::string rules;
   for (int i = 0; i < 32; ++i) rules += "━";
   EXPECT_EQ(run.Row(3), "【問 題 No.  2】" + rules);
-  EXPECT_EQ(run.session.screen().AttrAt(1, 3), 0xE1);
+  EXPECT_EQ(run.session.Screen().AttrAt(1, 3), 0xE1);
   EXPECT_EQ(run.Row(5), "second");
-  EXPECT_EQ(run.session.screen().AttrAt(1, 5), 0x81) << "question colour: green";
+  EXPECT_EQ(run.session.Screen().AttrAt(1, 5), 0x81) << "question colour: green";
   EXPECT_EQ(run.lesson.State().results.substr(0, 3), "o  ");
   EXPECT_EQ(run.lesson.State().correctCount, 1);
   // F10 carries the lesson's label.
@@ -117,45 +117,46 @@ TEST(Lesson, ResultBoxAfterTheLastQuestion) {
     int mark;
   };
   const Case cases[] = {
-      {"\"one\"\nRET\nRET\n\"no\"\nRET\nRET\nRET\n\"three\"\nRET\nRET\n", "おめでとう！！合格です。",
-       " 3問中2問正解です。正解率は、66%です。", cai::CourseScores::kPassed},
+      {"\"one\"\nRET\nRET\n\"no\"\nRET\nRET\nRET\n\"three\"\nRET\nRET\n",
+          "おめでとう！！合格です。", " 3問中2問正解です。正解率は、66%です。",
+          cai::CourseScores::kPassed},
       {"\"no\"\nRET\nRET\nRET\n\"no\"\nRET\nRET\nRET\n\"three\"\nRET\nRET\n",
-       "残念、不合格です。もう一度トライ！！", " 3問中1問正解です。正解率は、33%です。",
-       cai::CourseScores::kFailed},
+          "残念、不合格です。もう一度トライ！！", " 3問中1問正解です。正解率は、33%です。",
+          cai::CourseScores::kFailed},
       {"\"one\"\nRET\nRET\n\"two\"\nRET\nRET\n\"three\"\nRET\nRET\n",
-       "おめでとう！！パーフェクトです。", " 3問中3問正解です。正解率は、100%です。",
-       cai::CourseScores::kPassed},
+          "おめでとう！！パーフェクトです。", " 3問中3問正解です。正解率は、100%です。",
+          cai::CourseScores::kPassed},
   };
   for (const Case& c : cases) {
-    CourseRun run(cai::TypedAnswer, ThreeWords(), c.script);
-    run.session.context().recording = true;
+    CourseRun run(cai::kTypedAnswer, ThreeWords(), c.script);
+    run.session.Context().recording = true;
     EXPECT_THROW(run.lesson.Run(), ScriptEnded);  // the result box waits for its key
     int title = run.session.FindRow("何かキーを押して下さい");
     ASSERT_NE(title, 0) << c.message;
     EXPECT_NE(run.Row(title + 1).find(c.message), std::string::npos);
     EXPECT_NE(run.Row(title + 3).find(c.scoreLine), std::string::npos);
-    EXPECT_EQ(run.session.scores().mark, c.mark);
+    EXPECT_EQ(run.session.Scores().mark, c.mark);
   }
 }
 
 TEST(Lesson, CompletedLessonReturns) {
-  CourseRun run(cai::TypedAnswer, ThreeWords(),
-                "\"one\"\nRET\nRET\n\"two\"\nRET\nRET\n\"three\"\nRET\nRET\nRET\n");
-  EXPECT_EQ(run.lesson.Run(), LessonEnd::Completed);
+  CourseRun run(cai::kTypedAnswer, ThreeWords(),
+      "\"one\"\nRET\nRET\n\"two\"\nRET\nRET\n\"three\"\nRET\nRET\nRET\n");
+  EXPECT_EQ(run.lesson.Run(), LessonEnd::kCompleted);
   EXPECT_EQ(run.lesson.State().questionNumber, 3);
-  EXPECT_EQ(run.session.scores().count, 1);
-  EXPECT_EQ(run.session.scores().scores[0], 100);
-  EXPECT_EQ(run.session.scores().mark, cai::CourseScores::kNotTried) << "recording is off";
+  EXPECT_EQ(run.session.Scores().count, 1);
+  EXPECT_EQ(run.session.Scores().scores[0], 100);
+  EXPECT_EQ(run.session.Scores().mark, cai::CourseScores::kNotTried) << "recording is off";
 }
 
 TEST(Lesson, QuitAbandonsWithoutResult) {
-  CourseRun run(cai::TypedAnswer, ThreeWords(), "\"one\"\nRET\nRET\nESC\nRET\n");
-  EXPECT_EQ(run.lesson.Run(), LessonEnd::Abandoned);
-  EXPECT_EQ(run.session.scores().count, 0);
+  CourseRun run(cai::kTypedAnswer, ThreeWords(), "\"one\"\nRET\nRET\nESC\nRET\n");
+  EXPECT_EQ(run.lesson.Run(), LessonEnd::kAbandoned);
+  EXPECT_EQ(run.session.Scores().count, 0);
 }
 
 TEST(Lesson, TypedAnswerWithoutHints) {
-  CourseRun run(cai::TypedAnswer, ThreeWords(), "F10\n");
+  CourseRun run(cai::kTypedAnswer, ThreeWords(), "F10\n");
   EXPECT_THROW(run.lesson.Run(), ScriptEnded);  // inside the hint window
   int title = run.session.FindRow("Ｆ・１０を押して下さい");
   ASSERT_NE(title, 0);
@@ -163,9 +164,9 @@ TEST(Lesson, TypedAnswerWithoutHints) {
 }
 
 TEST(Lesson, FileWithoutQuestionsEndsWithoutResult) {
-  CourseRun run(cai::TypedAnswer, {"4.00"}, "");
-  EXPECT_EQ(run.lesson.Run(), LessonEnd::Abandoned);
-  EXPECT_EQ(run.session.scores().count, 0);
+  CourseRun run(cai::kTypedAnswer, {"4.00"}, "");
+  EXPECT_EQ(run.lesson.Run(), LessonEnd::kAbandoned);
+  EXPECT_EQ(run.session.Scores().count, 0);
   EXPECT_EQ(run.session.FindRow("何かキーを押して下さい"), 0);
 }
 
@@ -178,12 +179,12 @@ std::vector<std::string> TallQuestion(int textLines) {
 }
 
 TEST(Lesson, TwentyTextLinesFitDownToRow24) {
-  CourseRun run(cai::TypedAnswer, TallQuestion(20), "");
+  CourseRun run(cai::kTypedAnswer, TallQuestion(20), "");
   EXPECT_THROW(run.lesson.Run(), ScriptEnded);
 }
 
 TEST(Lesson, TheTwentyFirstTextLineStopsTheProgram) {
-  CourseRun run(cai::TypedAnswer, TallQuestion(21), "");
+  CourseRun run(cai::kTypedAnswer, TallQuestion(21), "");
   LessonStopped e = ReportOf([&] { run.lesson.Run(); });
   EXPECT_STREQ(e.what(), "問題の表示行が２４を越えています\n");
   EXPECT_TRUE(e.withLine);
@@ -194,37 +195,37 @@ TEST(Lesson, TheTwentyFirstTextLineStopsTheProgram) {
 TEST(Lesson, AfterTheReviewOfMissedQuestionsErrorsNameTheTrueLine) {
   // The latest record missed question 1: the mode menu (" 初めからする") and the review list
   // (ESC) come first; the lesson then reads the file from its beginning again.
-  CourseRun run(cai::TypedAnswer, TallQuestion(21), "RET\nESC\n");
-  DbArea* grades = cai::Grade_OpenTable(run.dir / "SEITODB.DBF", run.dir / "SEITODB.NDX");
+  CourseRun run(cai::kTypedAnswer, TallQuestion(21), "RET\nESC\n");
+  DbArea* grades = cai::GradeOpenTable(run.dir / "SEITODB.DBF", run.dir / "SEITODB.NDX");
   ASSERT_NE(grades, nullptr);
   cai::GradeRecord missed;
   missed.SetName("Taro");
   missed.SetId("01");
   missed.SetResults("x");
-  cai::Grade_Append(grades, missed);
-  cai::LessonContext& context = run.session.context();
+  cai::GradeAppend(grades, missed);
+  cai::LessonContext& context = run.session.Context();
   context.recording = true;
   context.grades = grades;
   context.studentName = "Taro";
   LessonStopped e = ReportOf([&] { run.lesson.Run(); });
   EXPECT_EQ(e.lineNumber, 22);  // the version line, then 21 text lines
   EXPECT_EQ(e.line, "text line 21");
-  Db_Close(grades);
+  DbClose(grades);
 }
 
 TEST(Lesson, CommandLinesAreNotPrinted) {
   // A music command between the text lines; with music off it only has its parameters checked.
   cai::LessonSettings settings = CourseRun::FixedPassMark();
   settings.music = false;
-  CourseRun run(cai::TypedAnswer, {"4.00", "above", "%M CDE", "below", "@", "a", "#"}, "",
-                settings);
+  CourseRun run(
+      cai::kTypedAnswer, {"4.00", "above", "%M CDE", "below", "@", "a", "#"}, "", settings);
   EXPECT_THROW(run.lesson.Run(), ScriptEnded);
   EXPECT_EQ(run.Row(5), "above");
   EXPECT_EQ(run.Row(6), "below");
 }
 
 TEST(Lesson, BadMusicCommandIsReportedWithItsLine) {
-  CourseRun run(cai::TypedAnswer, {"4.00", "text", "%m C D", "@", "a", "#"}, "");
+  CourseRun run(cai::kTypedAnswer, {"4.00", "text", "%m C D", "@", "a", "#"}, "");
   LessonStopped e = ReportOf([&] { run.lesson.Run(); });
   EXPECT_STREQ(e.what(), "パラメーターの数が違います\n");
   EXPECT_EQ(e.lineNumber, 3);
@@ -233,11 +234,11 @@ TEST(Lesson, BadMusicCommandIsReportedWithItsLine) {
 
 std::vector<std::string> TranslationCourse() {
   return {"4.00", "Translate: I am a student.", "?", "a hint", "@", "私は学生です。",
-          "(学生 = student)", "^", "other", "#"};
+      "(学生 = student)", "^", "other", "#"};
 }
 
 TEST(Lesson, TranslationWaitShowsHintsOnF10) {
-  CourseRun run(cai::Translation, TranslationCourse(), "F10\n");
+  CourseRun run(cai::kTranslation, TranslationCourse(), "F10\n");
   EXPECT_THROW(run.lesson.Run(), ScriptEnded);  // inside the hint window
   int title = run.session.FindRow("Ｆ・１０を押して下さい");
   ASSERT_NE(title, 0);
@@ -246,7 +247,7 @@ TEST(Lesson, TranslationWaitShowsHintsOnF10) {
 
 TEST(Lesson, TranslationShowsTheModelAnswer) {
   // A key closes the hint window, Return ends the wait; the self-grading field then waits.
-  CourseRun run(cai::Translation, TranslationCourse(), "F10\nRET\nRET\n");
+  CourseRun run(cai::kTranslation, TranslationCourse(), "F10\nRET\nRET\n");
   EXPECT_THROW(run.lesson.Run(), ScriptEnded);
   std::string rules;
   for (int i = 0; i < 35; ++i) rules += "━";
@@ -262,8 +263,8 @@ TEST(Lesson, TranslationShowsTheModelAnswer) {
 
 TEST(Lesson, TranslationGradedByTheStudent) {
   for (const char* typed : {"1", "2"}) {
-    CourseRun run(cai::Translation, TranslationCourse(),
-                  std::string("RET\n\"") + typed + "\"\nRET\n");
+    CourseRun run(
+        cai::kTranslation, TranslationCourse(), std::string("RET\n\"") + typed + "\"\nRET\n");
     EXPECT_THROW(run.lesson.Run(), ScriptEnded);  // in the result box
     EXPECT_EQ(run.lesson.State().results[0], typed[0] == '1' ? 'o' : 'x');
     EXPECT_EQ(run.session.FindRow("(^_^)正解です(^_^)"), 0) << "no message window";

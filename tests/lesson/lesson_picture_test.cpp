@@ -26,7 +26,7 @@ std::string KrcPicture() {
   return bytes;
 }
 
-const pf::Rgb4 kPicturePalette4{4, 4, 4};   // entry 4 as the picture sets it
+const pf::Rgb4 kPicturePalette4{4, 4, 4};    // entry 4 as the picture sets it
 const pf::Rgb4 kStandardPalette4{0, 15, 0};  // entry 4 of the standard palette
 
 struct PictureRun {
@@ -35,7 +35,7 @@ struct PictureRun {
   cai::Lesson lesson;
 
   PictureRun(const std::string& commandTail, const std::string& script)
-      : session(script, Settings()), lesson((Write(commandTail), session.context())) {}
+      : session(script, Settings()), lesson((Write(commandTail), session.Context())) {}
 
   static cai::LessonSettings Settings() {
     cai::LessonSettings s;
@@ -44,20 +44,20 @@ struct PictureRun {
   }
   void Write(const std::string& commandTail) {
     drill_test::WriteBytes(dir / "pic.krc", KrcPicture());
-    lesson_test::WriteCourse(dir.path(), "PICTURE",
-                             {"4.00", "%g 16 8 " + (dir / "pic.krc") + commandTail, "with picture",
-                              "@", "a", "#", "without", "@", "b", "#"});
-    session.context().problemDirectory = dir.path();
-    session.context().baseName = "PICTURE";
-    session.context().type = cai::TypedAnswer;
+    lesson_test::WriteCourse(dir.Path(), "PICTURE",
+        {"4.00", "%g 16 8 " + (dir / "pic.krc") + commandTail, "with picture", "@", "a", "#",
+            "without", "@", "b", "#"});
+    session.Context().problemDirectory = dir.Path();
+    session.Context().baseName = "PICTURE";
+    session.Context().type = cai::kTypedAnswer;
   }
-  const pf::GraphicsPlane& plane() { return session.machine().graphics; }
+  const pf::GraphicsPlane& Plane() { return session.CurrentMachine().graphics; }
 
   // Whether the composed screen (as the PNG dump shows it) has colour at the pixel: the picture
   // lies under blank text cells there.
   bool ComposedLit(int x, int y) {
     pf::RgbImage image;
-    pf::ComposeScreen(session.machine(), image);
+    pf::ComposeScreen(session.CurrentMachine(), image);
     const uint8_t* p = &image.rgb[(static_cast<size_t>(y) * image.width + x) * 3];
     return p[0] != 0 || p[1] != 0 || p[2] != 0;
   }
@@ -67,10 +67,10 @@ TEST(LessonPicture, ShownUnderTheFirstQuestion) {
   PictureRun run("", "");
   EXPECT_THROW(run.lesson.Run(), ScriptEnded);
   EXPECT_EQ(run.session.Row(5), "with picture");
-  EXPECT_TRUE(run.plane().shown);
-  EXPECT_EQ(run.plane().Get(16, 8), 1);
-  EXPECT_EQ(run.plane().Get(23, 9), 1);
-  EXPECT_EQ(run.plane().palette[4], kPicturePalette4);
+  EXPECT_TRUE(run.Plane().shown);
+  EXPECT_EQ(run.Plane().Get(16, 8), 1);
+  EXPECT_EQ(run.Plane().Get(23, 9), 1);
+  EXPECT_EQ(run.Plane().palette[4], kPicturePalette4);
   EXPECT_TRUE(run.ComposedLit(20, 9));
   EXPECT_FALSE(run.ComposedLit(30, 9)) << "beside the picture";
 }
@@ -79,9 +79,9 @@ TEST(LessonPicture, TemporaryPictureIsClearedAtTheNextQuestion) {
   PictureRun run("", "\"a\"\nRET\nRET\n");
   EXPECT_THROW(run.lesson.Run(), ScriptEnded);  // waits in question 2
   EXPECT_EQ(run.session.Row(5), "without");
-  EXPECT_EQ(run.plane().Get(16, 8), 0);
+  EXPECT_EQ(run.Plane().Get(16, 8), 0);
   EXPECT_FALSE(run.ComposedLit(20, 9));
-  EXPECT_EQ(run.plane().palette[4], kStandardPalette4);
+  EXPECT_EQ(run.Plane().palette[4], kStandardPalette4);
   EXPECT_TRUE(run.lesson.State().pictureToClear) << "only a picture command changes the flag";
 }
 
@@ -89,8 +89,8 @@ TEST(LessonPicture, KeptPictureStays) {
   PictureRun run(" keep", "\"a\"\nRET\nRET\n");
   EXPECT_THROW(run.lesson.Run(), ScriptEnded);
   EXPECT_EQ(run.session.Row(5), "without");
-  EXPECT_EQ(run.plane().Get(16, 8), 1);
-  EXPECT_EQ(run.plane().palette[4], kPicturePalette4);
+  EXPECT_EQ(run.Plane().Get(16, 8), 1);
+  EXPECT_EQ(run.Plane().palette[4], kPicturePalette4);
   EXPECT_TRUE(run.ComposedLit(20, 9));
 }
 

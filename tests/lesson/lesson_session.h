@@ -56,12 +56,12 @@ class LessonSession {
  public:
   // settings: what the lesson reads; windowConfig: what the window set is configured from.
   explicit LessonSession(const std::string& script, cai::LessonSettings settings = {},
-                         pf::HeadlessOptions options = {}, cai::CaiConfig windowConfig = {})
+      pf::HeadlessOptions options = {}, cai::CaiConfig windowConfig = {})
       : session_(script, options), config_(std::move(windowConfig)) {
     con::TextMode();
     con::Window(1, 1, 80, 24);
-    Fkey_Install(fkeys_);
-    crt_.Crt_Init();
+    FkeyInstall(fkeys_);
+    crt_.CrtInit();
     windows_.Configure(config_);
     context_.settings = settings;
     context_.window = [this](int number) -> Mwindow& { return windows_[number]; };
@@ -73,18 +73,18 @@ class LessonSession {
     context_.courseNumber = "01";
     context_.scores = &scores_;
     context_.labels = std::string(45, ' ') + pf::Sjis("ﾋﾝﾄ  ");
-    Cai_KeyLabels(context_.labels.c_str());  // F10 sends its lesson code from the start
+    CaiKeyLabels(context_.labels.c_str());  // F10 sends its lesson code from the start
     context_.error = [this](const std::string& message, bool withLine) {
       throw LessonStopped(message, withLine, lineNumber_, line_.data());
     };
     context_.titleLine = [] { con::ClearWindow(); };
-    context_.setPalette = [] { cai::Cai_SetPalette(); };
+    context_.setPalette = [] { cai::CaiSetPalette(); };
   }
 
-  cai::LessonContext& context() { return context_; }
-  cai::CourseScores& scores() { return scores_; }
-  testing_support::HeadlessSession& screen() { return session_; }
-  pf::Machine& machine() { return session_.machine(); }
+  cai::LessonContext& Context() { return context_; }
+  cai::CourseScores& Scores() { return scores_; }
+  testing_support::HeadlessSession& Screen() { return session_; }
+  pf::Machine& CurrentMachine() { return session_.CurrentMachine(); }
 
   // Row (1-based) without its trailing spaces, as UTF-8.
   std::string Row(int row) const {

@@ -61,8 +61,8 @@ Expected Draw(Generator& g, int q, int count, int shown) {
 std::vector<std::string> ChoiceCourse(const std::vector<std::string>& answers) {
   std::vector<std::string> lines{"4.00", "NO=CHOICE"};
   for (size_t k = 0; k < answers.size(); ++k) {
-    for (const std::string& l : {"question " + std::to_string(k + 1), std::string("@"),
-                                 answers[k], std::string("#")})
+    for (const std::string& l :
+        {"question " + std::to_string(k + 1), std::string("@"), answers[k], std::string("#")})
       lines.push_back(l);
   }
   return lines;
@@ -75,7 +75,7 @@ struct ChoiceRun {
 
   ChoiceRun(const std::vector<std::string>& answers, int choices, const std::string& script)
       : session(script, Settings(choices), lesson_test::ClockAt(kClock)),
-        lesson((Write(answers), session.context())) {}
+        lesson((Write(answers), session.Context())) {}
 
   static cai::LessonSettings Settings(int choices) {
     cai::LessonSettings s;
@@ -85,10 +85,10 @@ struct ChoiceRun {
     return s;
   }
   void Write(const std::vector<std::string>& answers) {
-    lesson_test::WriteCourse(dir.path(), "CHOICE", ChoiceCourse(answers));
-    session.context().problemDirectory = dir.path();
-    session.context().baseName = "CHOICE";
-    session.context().type = cai::MultipleChoice;
+    lesson_test::WriteCourse(dir.Path(), "CHOICE", ChoiceCourse(answers));
+    session.Context().problemDirectory = dir.Path();
+    session.Context().baseName = "CHOICE";
+    session.Context().type = cai::kMultipleChoice;
   }
   // The option rows as printed: from row 9 on, one per option.
   std::vector<std::string> Options(int n) const {

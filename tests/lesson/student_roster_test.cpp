@@ -23,7 +23,7 @@ std::string Padded(const std::string& name) { return name + std::string(30 - nam
 
 // A grade table in dir with one record for each of `count` students.
 DbArea* TableOf(const drill_test::TempDir& dir, int count) {
-  DbArea* area = cai::Grade_OpenTable(dir / "SEITODB.DBF", dir / "SEITODB.NDX");
+  DbArea* area = cai::GradeOpenTable(dir / "SEITODB.DBF", dir / "SEITODB.NDX");
   for (int k = 1; area && k <= count; ++k) {
     cai::GradeRecord r;
     r.SetName(StudentName(k));
@@ -32,7 +32,7 @@ DbArea* TableOf(const drill_test::TempDir& dir, int count) {
     r.SetStartTime("09:00:00");
     r.SetEndTime("09:10:00");
     r.SetResults("o");
-    cai::Grade_Append(area, r);
+    cai::GradeAppend(area, r);
   }
   return area;
 }
@@ -47,9 +47,9 @@ struct RosterRun {
     DbArea* table = TableOf(dir, students);
     EXPECT_NE(table, nullptr);
     LessonSession session(script, {}, options);
-    session.context().grades = table;
-    chosen = cai::StudentRoster(session.context()).Choose();
-    Db_Close(table);
+    session.Context().grades = table;
+    chosen = cai::StudentRoster(session.Context()).Choose();
+    DbClose(table);
   }
   bool Shows(const std::string& dump, const std::string& text) const {
     return drill_test::FindRow(dumps.Dump(dump), text) >= 0;

@@ -39,7 +39,15 @@ void SetLe(Bytes& b, size_t at, uint32_t value, int bytes) {
 }
 
 // Header fields, by offset from the header's zero byte.
-enum Field { kXStart = 4, kXEnd = 8, kYEnd = 10, kFlagA = 12, kFlagB = 16, kFlagBSize = 20, kPixels = 24 };
+enum Field {
+  kXStart = 4,
+  kXEnd = 8,
+  kYEnd = 10,
+  kFlagA = 12,
+  kFlagB = 16,
+  kFlagBSize = 20,
+  kPixels = 24
+};
 
 struct Case {
   const char* what;
@@ -58,42 +66,45 @@ TEST(HostilePictures, AreRefusedWithTheMissingFileMessage) {
   const std::vector<Case> cases = {
       {"MAG without a zero byte", ".mag", [](Bytes& b) { b.resize(HeaderBase(b)); }},
       {"MAG header cut short", ".mag", [](Bytes& b) { b.resize(HeaderBase(b) + 40); }},
-      {"MAG of 81 flag bytes a line", ".mag", [](Bytes& b) { SetLe(b, HeaderBase(b) + kXEnd, 647, 2); }},
+      {"MAG of 81 flag bytes a line", ".mag",
+          [](Bytes& b) { SetLe(b, HeaderBase(b) + kXEnd, 647, 2); }},
       {"MAG of 401 lines", ".mag", [](Bytes& b) { SetLe(b, HeaderBase(b) + kYEnd, 400, 2); }},
       {"MAG whose end lies before its start", ".mag",
-       [](Bytes& b) { SetLe(b, HeaderBase(b) + kXStart, 100, 2); }},
+          [](Bytes& b) { SetLe(b, HeaderBase(b) + kXStart, 100, 2); }},
       {"MAG with flag A of 4,001 bytes", ".mag",
-       [](Bytes& b) {
-         const size_t h = HeaderBase(b);
-         SetLe(b, h + kFlagB, GetLe(b, h + kFlagA, 4) + 4001, 4);
-         b.resize(b.size() + 5000, 0xFF);
-       }},
+          [](Bytes& b) {
+            const size_t h = HeaderBase(b);
+            SetLe(b, h + kFlagB, GetLe(b, h + kFlagA, 4) + 4001, 4);
+            b.resize(b.size() + 5000, 0xFF);
+          }},
       {"MAG with crossed flag offsets", ".mag",
-       [](Bytes& b) { SetLe(b, HeaderBase(b) + kFlagB, GetLe(b, HeaderBase(b) + kFlagA, 4) - 1, 4); }},
+          [](Bytes& b) {
+            SetLe(b, HeaderBase(b) + kFlagB, GetLe(b, HeaderBase(b) + kFlagA, 4) - 1, 4);
+          }},
       {"MAG with flag B of 32,001 bytes", ".mag",
-       [](Bytes& b) {
-         SetLe(b, HeaderBase(b) + kFlagBSize, 32001, 4);
-         b.resize(b.size() + 33000, 0xFF);
-       }},
+          [](Bytes& b) {
+            SetLe(b, HeaderBase(b) + kFlagBSize, 32001, 4);
+            b.resize(b.size() + 33000, 0xFF);
+          }},
       {"MAG with flag B shorter than flag A asks", ".mag",
-       [](Bytes& b) {
-         const size_t h = HeaderBase(b);
-         SetLe(b, h + kFlagBSize, GetLe(b, h + kFlagBSize, 4) - 1, 4);
-       }},
+          [](Bytes& b) {
+            const size_t h = HeaderBase(b);
+            SetLe(b, h + kFlagBSize, GetLe(b, h + kFlagBSize, 4) - 1, 4);
+          }},
       {"MAG with flag A shorter than the lines need", ".mag",
-       [](Bytes& b) { SetLe(b, HeaderBase(b) + kYEnd, 399, 2); }},
+          [](Bytes& b) { SetLe(b, HeaderBase(b) + kYEnd, 399, 2); }},
       {"MAG whose pixel data runs out", ".mag", [](Bytes& b) { b.resize(b.size() - 1); }},
       {"MAG with the pixel data beyond the file", ".mag",
-       [](Bytes& b) { SetLe(b, HeaderBase(b) + kPixels, 0xFFFFFFF0u, 4); }},
+          [](Bytes& b) { SetLe(b, HeaderBase(b) + kPixels, 0xFFFFFFF0u, 4); }},
       {"MAG with flag B beyond the file", ".mag",
-       [](Bytes& b) { SetLe(b, HeaderBase(b) + kFlagB, 0x7FFFFFF0u, 4); }},
+          [](Bytes& b) { SetLe(b, HeaderBase(b) + kFlagB, 0x7FFFFFF0u, 4); }},
       {"pck header cut short", ".pck", [](Bytes& b) { b.resize(3); }},
       {"pck whose rows run out", ".pck", [](Bytes& b) { b.resize(b.size() - 1); }},
       {"pck of 65536 x 65536 pixels with two rows", ".pck",
-       [](Bytes& b) {
-         b = {0xFF, 0xFF, 0xFF, 0xFF};
-         b.resize(4 + 2 * 3 * 8192, 0x55);
-       }},
+          [](Bytes& b) {
+            b = {0xFF, 0xFF, 0xFF, 0xFF};
+            b.resize(4 + 2 * 3 * 8192, 0x55);
+          }},
       {"empty krc", ".krc", [](Bytes& b) { b.clear(); }},
   };
   for (const Case& c : cases) {
@@ -104,7 +115,7 @@ TEST(HostilePictures, AreRefusedWithTheMissingFileMessage) {
     media_test::WriteFile(file, bytes);
     cai::Fread reader;
     reader.SetLine("%g 600 380 " + file);
-    const media::PicResult r = media::Pic_Show(reader);
+    const media::PicResult r = media::PicShow(reader);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, S("ファイルがありません\n"));
   }
@@ -115,8 +126,8 @@ TEST(HostilePictures, UnspoiledFilesAreAcceptedAtTheEdge) {
   media_test::ScratchDir dir;
   media_test::WriteFile(dir.File("small.mag"), SmallMag());
   media_test::WriteFile(dir.File("small.pck"), PlanarPck());
-  EXPECT_EQ(media::Pic_LoadMag(dir.File("small.mag"), 639, 399), 0);
-  EXPECT_EQ(media::Pic_LoadPck(dir.File("small.pck"), 639, 399), 0);
+  EXPECT_EQ(media::PicLoadMag(dir.File("small.mag"), 639, 399), 0);
+  EXPECT_EQ(media::PicLoadPck(dir.File("small.pck"), 639, 399), 0);
 }
 
 // A hostile MAG whose copies point left of and above the picture reads what the plane holds
@@ -138,7 +149,7 @@ TEST(HostilePictures, CopiesFromOffThePlaneReadColourZero) {
   media_test::WriteFile(dir.File("left.mag"), mag);
   media_test::ResetPlane();
   for (int x = 0; x < 8; ++x) gfx::PutPixel(x, 0, 9);
-  ASSERT_EQ(media::Pic_LoadMag(dir.File("left.mag"), 0, 0), 0);
+  ASSERT_EQ(media::PicLoadMag(dir.File("left.mag"), 0, 0), 0);
   for (int x = 0; x < 8; ++x) EXPECT_EQ(gfx::GetPixel(x, 0), 0) << x;
 }
 

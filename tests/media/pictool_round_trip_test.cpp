@@ -31,7 +31,8 @@ IndexedImage Noise(int width, int height, int colours, unsigned seed) {
   IndexedImage image(width, height);
   std::mt19937 random(seed);
   for (auto& p : image.pixels) p = static_cast<uint8_t>(random() % colours);
-  for (int i = 0; i < 16; ++i) image.palette[i] = pf::Rgb4{uint8_t(i), uint8_t(15 - i), uint8_t(i / 2)};
+  for (int i = 0; i < 16; ++i)
+    image.palette[i] = pf::Rgb4{uint8_t(i), uint8_t(15 - i), uint8_t(i / 2)};
   return image;
 }
 
@@ -121,7 +122,8 @@ TEST(PictoolRoundTrip, APngCutShortLeavesTheEarlierPicture) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the write was refused";
   EXPECT_EQ(testing_support::FileBytes(dir.File("p.png")), earlier);
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.File(""))) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(dir.File("")))
+    names.push_back(entry.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"p.png"});
 }
 

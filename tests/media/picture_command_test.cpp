@@ -24,7 +24,7 @@ using testing_support::S;
 media::PicResult Show(const std::string& line) {
   cai::Fread reader;
   reader.SetLine(line);
-  return media::Pic_Show(reader);
+  return media::PicShow(reader);
 }
 
 TEST(PictureCommand, ParameterChecksAndMessages) {
@@ -60,7 +60,7 @@ TEST(PictureCommand, ParameterChecksAndMessages) {
     EXPECT_EQ(r.ok, c.error.empty());
     EXPECT_EQ(r.error, c.error);
     EXPECT_EQ(r.temporary, c.temporary);
-    EXPECT_EQ(pf::machine().graphics.shown, c.error.empty());
+    EXPECT_EQ(pf::CurrentMachine().graphics.shown, c.error.empty());
   }
 }
 
@@ -93,8 +93,8 @@ TEST(PictureLoaders, FullScreenPckIsDrawnWhole) {
     for (int x = 0; x < 640; ++x) image.At(x, y) = static_cast<uint8_t>((x / 3 + y * 7) % 8);
   media_test::WriteFile(dir.File("full.pck"), pictool::EncodePck(image));
   media_test::ResetPlane();
-  ASSERT_EQ(media::Pic_LoadPck(dir.File("full.pck"), 0, 0), 0);
-  image.palette = pf::machine().graphics.palette;
+  ASSERT_EQ(media::PicLoadPck(dir.File("full.pck"), 0, 0), 0);
+  image.palette = pf::CurrentMachine().graphics.palette;
   EXPECT_EQ(media_test::Differences(image, media_test::PlaneImage()), "");
 }
 
@@ -105,28 +105,28 @@ TEST(PictureLoaders, KrcOfAWrongSizeIsRefused) {
   for (const bool sixteen : {false, true}) {
     std::vector<uint8_t> bytes = sixteen ? pictool::EncodeKrc16(image) : pictool::EncodeKrc8(image);
     media_test::WriteFile(dir.File("exact.krc"), bytes);
-    EXPECT_EQ(media::Pic_LoadKrc(dir.File("exact.krc"), 0, 0), 0);
+    EXPECT_EQ(media::PicLoadKrc(dir.File("exact.krc"), 0, 0), 0);
     bytes.push_back(0);
     media_test::WriteFile(dir.File("longer.krc"), bytes);
-    EXPECT_EQ(media::Pic_LoadKrc(dir.File("longer.krc"), 0, 0), 1) << "one byte too long";
+    EXPECT_EQ(media::PicLoadKrc(dir.File("longer.krc"), 0, 0), 1) << "one byte too long";
     bytes.resize(bytes.size() - 2);
     media_test::WriteFile(dir.File("shorter.krc"), bytes);
-    EXPECT_EQ(media::Pic_LoadKrc(dir.File("shorter.krc"), 0, 0), 1) << "one byte too short";
+    EXPECT_EQ(media::PicLoadKrc(dir.File("shorter.krc"), 0, 0), 1) << "one byte too short";
   }
   // 65,536 bytes or more: 16-colour kind with 4 x A + 54 = 65,590 bytes (A = 16,384).
   pictool::IndexedImage large(8, 16384);
   media_test::WriteFile(dir.File("large.krc"), pictool::EncodeKrc16(large));
-  EXPECT_EQ(media::Pic_LoadKrc(dir.File("large.krc"), 0, 0), 1);
+  EXPECT_EQ(media::PicLoadKrc(dir.File("large.krc"), 0, 0), 1);
 }
 
 TEST(PictureLoaders, SixteenColourKrcPaletteStaysForLaterDrawing) {
   HeadlessSession session;
   media_test::ResetPlane();
-  ASSERT_EQ(media::Pic_LoadKrc(Fixture("colours16.krc"), 5, 0), 0);
-  const auto palette = pf::machine().graphics.palette;
+  ASSERT_EQ(media::PicLoadKrc(Fixture("colours16.krc"), 5, 0), 0);
+  const auto palette = pf::CurrentMachine().graphics.palette;
   gfx::SetColor(7);
   gfx::OutTextXY(0, 100, "A");
-  EXPECT_EQ(pf::machine().graphics.palette, palette);
+  EXPECT_EQ(pf::CurrentMachine().graphics.palette, palette);
   EXPECT_EQ(palette[7], (pf::Rgb4{7, 8, 1}));  // entry 7 of the picture: (7, 15 - 7, 49 % 16)
 }
 

@@ -12,7 +12,8 @@ namespace media_test {
 
 ScratchDir::ScratchDir() {
   std::random_device seed;
-  path_ = (std::filesystem::temp_directory_path() / ("media_test_" + std::to_string(seed()))).string();
+  path_ =
+      (std::filesystem::temp_directory_path() / ("media_test_" + std::to_string(seed()))).string();
   std::filesystem::create_directories(path_);
 }
 
@@ -23,26 +24,30 @@ ScratchDir::~ScratchDir() {
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(
+      reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string Fixture(const std::string& name) { return std::string(PAVO_MEDIA_PICTURES) + "/" + name; }
+std::string Fixture(const std::string& name) {
+  return std::string(PAVO_MEDIA_PICTURES) + "/" + name;
+}
 
 void ResetPlane() {
   gfx::ClearDevice();
   for (int entry = 0; entry < 16; ++entry) gfx::SetPalette(entry, entry);
-  pf::machine().graphics.shown = false;
+  pf::CurrentMachine().graphics.shown = false;
 }
 
 pictool::IndexedImage PlaneImage() {
-  const auto& plane = pf::machine().graphics;
+  const auto& plane = pf::CurrentMachine().graphics;
   pictool::IndexedImage image(pf::kGraphWidth, pf::kGraphHeight);
   image.pixels.assign(plane.pixels.begin(), plane.pixels.end());
   image.palette = plane.palette;
   return image;
 }
 
-std::string Differences(const pictool::IndexedImage& expected, const pictool::IndexedImage& actual) {
+std::string Differences(
+    const pictool::IndexedImage& expected, const pictool::IndexedImage& actual) {
   std::ostringstream out;
   if (expected.width != actual.width || expected.height != actual.height)
     return "size " + std::to_string(actual.width) + "x" + std::to_string(actual.height);

@@ -21,17 +21,18 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"pck, odd width, x not a multiple of 8", media::Pic_LoadPck, "odd_x.pck", 3, 7, "odd_x_pck.png"},
-    {"pck cut at the right and bottom edges", media::Pic_LoadPck, "clipped.pck", 600, 390,
-     "clipped_pck.png"},
-    {"16-colour krc with its palette, odd width", media::Pic_LoadKrc, "colours16.krc", 5, 0,
-     "colours16_krc.png"},
-    {"8-colour krc cut at the right and bottom", media::Pic_LoadKrc, "colours8.krc", 630, 398,
-     "colours8_krc.png"},
-    {"MAG, all fifteen copy vectors, X = 13 drawn from 8", media::Pic_LoadMag, "vectors.mag", 13, 2,
-     "vectors_mag.png"},
-    {"MAG cut at line 400, flag A across bytes", media::Pic_LoadMag, "cut.mag", 100, 385,
-     "cut_mag.png"},
+    {"pck, odd width, x not a multiple of 8", media::PicLoadPck, "odd_x.pck", 3, 7,
+        "odd_x_pck.png"},
+    {"pck cut at the right and bottom edges", media::PicLoadPck, "clipped.pck", 600, 390,
+        "clipped_pck.png"},
+    {"16-colour krc with its palette, odd width", media::PicLoadKrc, "colours16.krc", 5, 0,
+        "colours16_krc.png"},
+    {"8-colour krc cut at the right and bottom", media::PicLoadKrc, "colours8.krc", 630, 398,
+        "colours8_krc.png"},
+    {"MAG, all fifteen copy vectors, X = 13 drawn from 8", media::PicLoadMag, "vectors.mag", 13, 2,
+        "vectors_mag.png"},
+    {"MAG cut at line 400, flag A across bytes", media::PicLoadMag, "cut.mag", 100, 385,
+        "cut_mag.png"},
 };
 
 TEST(PictureReference, EveryFormatDrawsItsExpectedScreen) {

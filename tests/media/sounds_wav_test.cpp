@@ -22,10 +22,11 @@ using testing_support::HeadlessSession;
 TEST(FixedSounds, CorrectAndWrongOnTheTimeline) {
   HeadlessSession session;
   const uint64_t start = pf::NowMs();
-  media::Snd_Correct();
-  media::Snd_Wrong();
+  media::SndCorrect();
+  media::SndWrong();
   std::vector<std::pair<uint64_t, double>> events;
-  for (const auto& e : pf::machine().Tones()) events.push_back({e.timeMs - start, e.frequency});
+  for (const auto& e : pf::CurrentMachine().Tones())
+    events.push_back({e.timeMs - start, e.frequency});
   const std::vector<std::pair<uint64_t, double>> expected = {
       {0, 1000}, {200, 0}, {200, 800}, {500, 0}, {500, 100}, {1000, 0}};
   EXPECT_EQ(events, expected);
@@ -41,8 +42,8 @@ std::vector<int16_t> ReadSamples(const std::string& path) {
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<int16_t> samples;
   for (size_t i = 44; i + 1 < bytes.size(); i += 2)
-    samples.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) |
-                                           static_cast<uint8_t>(bytes[i + 1]) << 8));
+    samples.push_back(static_cast<int16_t>(
+        static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8));
   return samples;
 }
 
@@ -80,13 +81,15 @@ std::vector<MeasuredTone> MeasureTones(const std::vector<int16_t>& s) {
       while (run < s.size() && s[run] == s[i]) ++run;
       const double half = static_cast<double>(run - i);
       if (changes.size() == 1) firstHalf = half;
-      if (changes.size() >= 2 && run < s.size() && s[run] != 0 && std::abs(half - firstHalf) > 2) break;
+      if (changes.size() >= 2 && run < s.size() && s[run] != 0 && std::abs(half - firstHalf) > 2)
+        break;
       changes.push_back(static_cast<double>(i));
       i = run;
     }
     const double length = static_cast<double>(i - start);
-    const double hz = changes.size() >= 3 ? rate / (2 * HalfPeriodSamples(changes))
-                                          : static_cast<double>(changes.size()) * rate / (2 * length);
+    const double hz = changes.size() >= 3
+                          ? rate / (2 * HalfPeriodSamples(changes))
+                          : static_cast<double>(changes.size()) * rate / (2 * length);
     tones.push_back({start * 1000 / rate, length * 1000 / rate, hz});
   }
   return tones;
@@ -95,7 +98,8 @@ std::vector<MeasuredTone> MeasureTones(const std::vector<int16_t>& s) {
 // The tones of what `play` sounds, measured from the WAV that the headless front end records.
 // The file is kept at the path that PAVO_MEDIA_KEEP_WAV names, when it is set (for
 // tests/media/measure_wav.sh), else removed.
-std::vector<MeasuredTone> RecordedTones(const std::string& name, const std::function<void()>& play) {
+std::vector<MeasuredTone> RecordedTones(
+    const std::string& name, const std::function<void()>& play) {
   const char* keep = std::getenv("PAVO_MEDIA_KEEP_WAV");
   const std::string path = keep ? keep : (std::filesystem::temp_directory_path() / name).string();
   {
@@ -111,24 +115,24 @@ std::vector<MeasuredTone> RecordedTones(const std::string& name, const std::func
 
 void PlayMelody(const std::string& melody) {
   media::MmlPlayer player;
-  media::Mml_Init(player, 2, 60, 4);
-  ASSERT_EQ(media::Mml_Play(player, melody), 0);
+  media::MmlInit(player, 2, 60, 4);
+  ASSERT_EQ(media::MmlPlay(player, melody), 0);
 }
 
 TEST(FixedSounds, RecordedMelodyHasTheRightFrequenciesAndLengths) {
   const std::vector<MeasuredTone> tones = RecordedTones("media_melody.wav", [] {
     PlayMelody("CDEFGAB O6A");
     pf::DelayMs(100);
-    media::Snd_Correct();
+    media::SndCorrect();
     pf::DelayMs(100);
-    media::Snd_Wrong();
+    media::SndWrong();
   });
 
   struct Expected {
     double startMs, lengthMs, hz;
-  } expected[] = {{40, 280, 261.6},  {360, 280, 293.6},  {680, 280, 329.5},  {1000, 280, 349.2},
-                  {1320, 280, 392.0}, {1640, 280, 440.0}, {1960, 280, 493.9}, {2280, 280, 3521},
-                  {2660, 200, 1000},  {2860, 300, 800},   {3260, 500, 100}};
+  } expected[] = {{40, 280, 261.6}, {360, 280, 293.6}, {680, 280, 329.5}, {1000, 280, 349.2},
+      {1320, 280, 392.0}, {1640, 280, 440.0}, {1960, 280, 493.9}, {2280, 280, 3521},
+      {2660, 200, 1000}, {2860, 300, 800}, {3260, 500, 100}};
   ASSERT_EQ(tones.size(), std::size(expected));
   for (size_t k = 0; k < tones.size(); ++k) {
     SCOPED_TRACE(k);
@@ -145,15 +149,16 @@ TEST(RecordedMusic, EveryNoteOfTheSixOctavesSoundsAtItsCountsFrequency) {
   struct Note {
     const char* mml;
     int lowestCount;
-  } const notes[] = {{"C", 37574},  {"+C", 35465}, {"D", 33474},  {"+D", 31596},
-                     {"E", 29822},  {"F", 28149},  {"+F", 26569}, {"G", 25077},
-                     {"+G", 23670}, {"A", 22341},  {"+A", 21088}, {"B", 19904}};
+  } const notes[] = {{"C", 37574}, {"+C", 35465}, {"D", 33474}, {"+D", 31596}, {"E", 29822},
+      {"F", 28149}, {"+F", 26569}, {"G", 25077}, {"+G", 23670}, {"A", 22341}, {"+A", 21088},
+      {"B", 19904}};
   std::string melody;
   for (int octave = 1; octave <= 6; ++octave) {
     melody += "O" + std::to_string(octave);
     for (const Note& n : notes) melody += n.mml;
   }
-  const std::vector<MeasuredTone> tones = RecordedTones("media_octaves.wav", [&] { PlayMelody(melody); });
+  const std::vector<MeasuredTone> tones =
+      RecordedTones("media_octaves.wav", [&] { PlayMelody(melody); });
   ASSERT_EQ(tones.size(), 6 * std::size(notes));
   size_t k = 0;
   for (int octave = 1; octave <= 6; ++octave)

@@ -71,7 +71,7 @@ TEST(AtomicFile, ACommitPutsTheWholeFileUnderItsNameAndNothingElse) {
     ASSERT_TRUE(file.Commit()) << std::strerror(file.Error());
     EXPECT_EQ(FileBytes(dir / c.name), c.after);
   }
-  EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"new.txt", "old.txt", "empty.txt"}));
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"new.txt", "old.txt", "empty.txt"}));
 }
 
 TEST(AtomicFile, WithoutACommitTheOldFileStaysAndTheCopyGoes) {
@@ -81,10 +81,10 @@ TEST(AtomicFile, WithoutACommitTheOldFileStaysAndTheCopyGoes) {
     pf::AtomicFile file;
     ASSERT_TRUE(file.Open(dir / "out.txt"));
     ASSERT_TRUE(WriteAll(file, "new and unfinished"));
-    EXPECT_EQ(Names(dir.path()).size(), 2u) << "the copy is beside it meanwhile";
+    EXPECT_EQ(Names(dir.Path()).size(), 2u) << "the copy is beside it meanwhile";
   }
   EXPECT_EQ(FileBytes(dir / "out.txt"), "old");
-  EXPECT_EQ(Names(dir.path()), std::set<std::string>{"out.txt"});
+  EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"out.txt"});
 }
 
 // A write cut short by the file size limit (as by a full disk): the commit fails with the
@@ -106,7 +106,7 @@ TEST(AtomicFile, AFailureHalfWayLeavesTheOldFileAndNoCopy) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "10: not opened, 11: committed, 12: another reason";
   EXPECT_EQ(FileBytes(dir / "out.txt"), old);
-  EXPECT_EQ(Names(dir.path()), std::set<std::string>{"out.txt"});
+  EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"out.txt"});
 }
 
 TEST(AtomicFile, ASignalThatEndsTheProgramRemovesTheCopy) {
@@ -124,7 +124,7 @@ TEST(AtomicFile, ASignalThatEndsTheProgramRemovesTheCopy) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "it ends as the signal says";
     EXPECT_EQ(WTERMSIG(status), signal);
     EXPECT_EQ(FileBytes(dir / "out.txt"), "old");
-    EXPECT_EQ(Names(dir.path()), std::set<std::string>{"out.txt"});
+    EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"out.txt"});
   }
 }
 
@@ -148,7 +148,7 @@ TEST(AtomicFile, AProgramsOwnSignalHandlerIsLeftInPlace) {
   });
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_TRUE(Names(dir.path()).empty());
+  EXPECT_TRUE(Names(dir.Path()).empty());
 }
 
 TEST(AtomicFile, ALinkIsFollowedAndStaysALink) {
@@ -177,7 +177,7 @@ TEST(AtomicFile, AFileWithOtherNamesIsNotReplaced) {
   EXPECT_EQ(file.Error(), EMLINK);
   EXPECT_EQ(FileBytes(dir / "out.txt"), "old");
   EXPECT_TRUE(fs::equivalent(dir / "out.txt", dir / "other.txt"));
-  EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"out.txt", "other.txt"}));
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"out.txt", "other.txt"}));
 }
 
 TEST(AtomicFile, TwoWritersOfOneNameEachWriteTheirOwnCopy) {
@@ -191,7 +191,7 @@ TEST(AtomicFile, TwoWritersOfOneNameEachWriteTheirOwnCopy) {
   EXPECT_EQ(FileBytes(dir / "out.txt"), "second");
   ASSERT_TRUE(first.Commit());
   EXPECT_EQ(FileBytes(dir / "out.txt"), "first, the longer one");
-  EXPECT_EQ(Names(dir.path()), std::set<std::string>{"out.txt"});
+  EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"out.txt"});
 }
 
 TEST(AtomicFile, AFolderThatCannotHoldTheCopyFailsWithTheReason) {
@@ -209,7 +209,7 @@ TEST(AtomicFile, LeftoversOfAKilledProgramAreRemovedWhenOld) {
   TempDir dir;
   const auto twoMinutesAgo = fs::file_time_type::clock::now() - std::chrono::minutes(2);
   for (const char* name : {".t.dbf.99999.1.tmp", ".t.dbf.99999.2.tmp", "t.$$1", "other.$$1",
-                           ".u.dbf.99999.1.tmp", "t.dbf"}) {
+           ".u.dbf.99999.1.tmp", "t.dbf"}) {
     WriteText(dir / name, "x");
     fs::last_write_time(dir / name, twoMinutesAgo);
   }
@@ -218,9 +218,8 @@ TEST(AtomicFile, LeftoversOfAKilledProgramAreRemovedWhenOld) {
   WriteText(mine, "mine");
   fs::last_write_time(mine, twoMinutesAgo);
   pf::RemoveLeftovers(dir / "t.dbf", {"t.$$1"});
-  EXPECT_EQ(Names(dir.path()),
-            (std::set<std::string>{"other.$$1", ".u.dbf.99999.1.tmp", "t.dbf", ".t.dbf.99999.3.tmp",
-                                   fs::path(mine).filename().string()}));
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"other.$$1", ".u.dbf.99999.1.tmp", "t.dbf",
+                                   ".t.dbf.99999.3.tmp", fs::path(mine).filename().string()}));
   pf::Discard(mine);
   EXPECT_FALSE(fs::exists(mine));
 }

@@ -57,11 +57,9 @@ TEST(CommandOptions, RefusesWithTheOffendingArgument) {
     std::vector<std::string> args;
     std::string error;
   } cases[] = {
-      {{"d", "--bogus"}, "unknown option --bogus"},
-      {{"--bogus=1"}, "unknown option --bogus=1"},
+      {{"d", "--bogus"}, "unknown option --bogus"}, {{"--bogus=1"}, "unknown option --bogus=1"},
       {{"--s"}, "unknown option --s"},  // --summary or --sjis
-      {{"-q"}, "unknown option -q"},
-      {{"d", "-o"}, "option -o needs a value"},
+      {{"-q"}, "unknown option -q"}, {{"d", "-o"}, "option -o needs a value"},
       {{"--listen"}, "option --listen needs a value"},
       {{"--summary=yes"}, "option --summary takes no value"},
       {{"-c"}, "-c takes exactly one character, as in -c2, not \"-c\""},
@@ -89,9 +87,18 @@ TEST(CommandOptions, ConfigCharacterIsExactlyOneOfAny) {
     const char* arg;
     std::optional<char> n;
   } cases[] = {
-      {"-c2", '2'},           {"-C2", '2'},          {"-c0", '0'},         {"-cx", 'x'},
-      {"-CX", 'X'},           {"-c/", '/'},          {"-c", std::nullopt}, {"-C", std::nullopt},
-      {"-c99", std::nullopt}, {"-x2", std::nullopt}, {"c2", std::nullopt}, {"", std::nullopt},
+      {"-c2", '2'},
+      {"-C2", '2'},
+      {"-c0", '0'},
+      {"-cx", 'x'},
+      {"-CX", 'X'},
+      {"-c/", '/'},
+      {"-c", std::nullopt},
+      {"-C", std::nullopt},
+      {"-c99", std::nullopt},
+      {"-x2", std::nullopt},
+      {"c2", std::nullopt},
+      {"", std::nullopt},
       {"-", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(pf::ConfigCharacter(c.arg), c.n) << c.arg;

@@ -86,7 +86,7 @@ TEST(ConsoleIdle, AWaitingReadAndAKeyAlreadyQueuedNeverPoll) {
   pf::StartWith(std::make_unique<RecordingFrontend>(timeouts, std::deque<int>{1}));
   con::TextMode();
   EXPECT_EQ(con::Getch(), 'k');
-  pf::machine().PushKey('q');
+  pf::CurrentMachine().PushKey('q');
   EXPECT_EQ(con::ReadNoWait(), 'q');
   pf::Stop();
   EXPECT_EQ(timeouts, (std::vector<int>{-1}));

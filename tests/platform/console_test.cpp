@@ -21,10 +21,9 @@ TEST(AttrByte, ColourNumbersAndFlags) {
   struct Case {
     uint16_t value;
     uint8_t byte;
-  } cases[] = {{0, 0x01},  {1, 0x21},  {2, 0x81},     {3, 0xA1},     {4, 0x41},
-               {5, 0x61},  {6, 0xC1},  {7, 0xE1},     {14, 0xC1},    {15, 0xE1},
-               {0x20F, 0xE5}, {0x20E, 0xC5}, {0x202, 0x85}, {0x107, 0xE3}, {0x407, 0xE9},
-               {0x807, 0xF1}};
+  } cases[] = {{0, 0x01}, {1, 0x21}, {2, 0x81}, {3, 0xA1}, {4, 0x41}, {5, 0x61}, {6, 0xC1},
+      {7, 0xE1}, {14, 0xC1}, {15, 0xE1}, {0x20F, 0xE5}, {0x20E, 0xC5}, {0x202, 0x85}, {0x107, 0xE3},
+      {0x407, 0xE9}, {0x807, 0xF1}};
   for (const auto& c : cases) EXPECT_EQ(pf::AttrByteOf(c.value), c.byte) << c.value;
 }
 
@@ -37,8 +36,8 @@ TEST(Console, WritesTextWithAttributeAndAdvances) {
   EXPECT_EQ(Trimmed(s.Row(3)), "    ab日本");
   EXPECT_EQ(con::WhereX(), 11);
   EXPECT_EQ(s.AttrAt(5, 3), 0xC5);
-  EXPECT_EQ(s.machine().text.Get(6, 2).kind, pf::kWideLeft);
-  EXPECT_EQ(s.machine().text.Get(7, 2).kind, pf::kWideRight);
+  EXPECT_EQ(s.CurrentMachine().text.Get(6, 2).kind, pf::kWideLeft);
+  EXPECT_EQ(s.CurrentMachine().text.Get(7, 2).kind, pf::kWideRight);
 }
 
 TEST(Console, HalfWidthRowsTakeOneColumn) {
@@ -46,7 +45,7 @@ TEST(Console, HalfWidthRowsTakeOneColumn) {
   con::TextMode();
   con::Puts("\x86\x52\x86\x44\x86\xA3x");  // box corner and horizontal: one column; rule: two
   EXPECT_EQ(con::WhereX(), 6);
-  EXPECT_EQ(s.machine().text.Get(0, 0).kind, pf::kNarrowDbcs);
+  EXPECT_EQ(s.CurrentMachine().text.Get(0, 0).kind, pf::kNarrowDbcs);
 }
 
 TEST(Console, DoubleByteCharacterThatDoesNotFitGoesToNextRow) {
@@ -94,10 +93,10 @@ TEST(Console, PositionsAreRelativeToTheWindow) {
   con::Window(11, 6, 30, 10);
   con::GotoXY(2, 2);
   con::Puts("w");
-  EXPECT_EQ(s.machine().text.Get(11, 6).b1, 'w');
+  EXPECT_EQ(s.CurrentMachine().text.Get(11, 6).b1, 'w');
   EXPECT_EQ(con::WhereX(), 3);
   con::ClearWindow();
-  EXPECT_EQ(s.machine().text.Get(11, 6).b1, ' ');
+  EXPECT_EQ(s.CurrentMachine().text.Get(11, 6).b1, ' ');
   EXPECT_EQ(con::WhereX(), 1);
   EXPECT_EQ(con::WhereY(), 1);
 }
@@ -113,9 +112,9 @@ TEST(Console, EscapeSequencesSwitchKeyLineAndCursor) {
   EXPECT_EQ(Trimmed(s.Row(25)), labels);
   con::CursorType(1);
   con::Puts("\x1b[>5h");
-  EXPECT_EQ(s.machine().cursorShape, 0);
+  EXPECT_EQ(s.CurrentMachine().cursorShape, 0);
   con::Puts("\x1b[>5l");
-  EXPECT_EQ(s.machine().cursorShape, 1);
+  EXPECT_EQ(s.CurrentMachine().cursorShape, 1);
   EXPECT_EQ(con::WhereX(), 1);  // the sequences wrote nothing
 }
 
@@ -123,7 +122,7 @@ TEST(Console, BellAndStandardOutputNewlines) {
   HeadlessSession s;
   con::TextMode();
   con::Puts("\a");
-  EXPECT_EQ(s.machine().BellCount(), 1);
+  EXPECT_EQ(s.CurrentMachine().BellCount(), 1);
   con::GotoXY(5, 1);
   con::StdoutWrite("one\ntwo");
   EXPECT_EQ(Trimmed(s.Row(2)), "two");  // "\n" returned to column 1
@@ -150,7 +149,7 @@ TEST(Console, KeysFromScriptWithShiftAndSequences) {
 
 TEST(Console, FunctionKeyTableDecidesWhatKeysSend) {
   HeadlessSession s("LEFT\nBS\nF3\n");
-  pf::FkeyTable& t = s.machine().fkeys;
+  pf::FkeyTable& t = s.CurrentMachine().fkeys;
   t[350] = 0x17;
   t[351] = 0;
   t[32] = 0x04;  // F3 as a plain one-byte code string
@@ -192,7 +191,7 @@ TEST(Sjis, FieldsAreCutWithoutSplittingACharacter) {
       {"abcdef", 4, "abcd"},
       {"a" + S("日本"), 4, "a" + S("日")},  // the second character would need bytes 4 and 5
       {"a" + S("日本"), 5, "a" + S("日本")},
-      {"ab\x82", 5, "ab"},                  // a lead byte without its trail byte is left out
+      {"ab\x82", 5, "ab"},  // a lead byte without its trail byte is left out
       {"", 3, ""},
   };
   for (const auto& c : cases) {

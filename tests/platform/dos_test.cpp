@@ -20,7 +20,7 @@ class DosFiles : public ::testing::Test {
     std::ofstream(dos::JoinPath(dir_, name)) << content;
   }
   testing_support::TempDir temp_;
-  const std::string dir_ = temp_.path();
+  const std::string dir_ = temp_.Path();
 };
 
 TEST_F(DosFiles, JoinsPaths) {

@@ -13,9 +13,9 @@ using testing_support::HeadlessSession;
 TEST(Graphics, PaletteEntriesTakeLevelsAndDefaults) {
   HeadlessSession s;
   gfx::SetRgbPalette(3, 1, 2, 20);  // levels beyond 15 are held at 15
-  EXPECT_EQ(s.machine().graphics.palette[3], (pf::Rgb4{1, 2, 15}));
+  EXPECT_EQ(s.CurrentMachine().graphics.palette[3], (pf::Rgb4{1, 2, 15}));
   gfx::SetPalette(5, 4);  // entry 5 gets colour 4's default: green
-  EXPECT_EQ(s.machine().graphics.palette[5], (pf::Rgb4{0, 15, 0}));
+  EXPECT_EQ(s.CurrentMachine().graphics.palette[5], (pf::Rgb4{0, 15, 0}));
   gfx::SetRgbPalette(16, 1, 1, 1);  // no entry 16: nothing changes, nothing breaks
 }
 
@@ -78,7 +78,7 @@ TEST(Graphics, TextIsDrawnFromTheFontEightPixelsAByte) {
   }
   // Remembered in its nearest cells (pixel 40, 100: column 5, row 6), the two-byte character in
   // two.
-  const auto& text = s.machine().graphics.text;
+  const auto& text = s.CurrentMachine().graphics.text;
   EXPECT_EQ(text[6 * 80 + 5], (pf::PlaneTextCell{'A', 0, 14, pf::kSingle, 40, 100}));
   EXPECT_EQ(text[6 * 80 + 6], (pf::PlaneTextCell{0x93, 0xFA, 14, pf::kWideLeft, 48, 100}));
   EXPECT_EQ(text[6 * 80 + 7], (pf::PlaneTextCell{0x93, 0xFA, 14, pf::kWideRight, 48, 100}));
@@ -95,8 +95,8 @@ TEST(Graphics, PlanarImagesReplaceAndClip) {
   gfx::PlanarImage image;
   image.width = 10;
   image.height = 2;
-  image.data = {0xFF, 0xC0, 0, 0, 0xFF, 0xC0, 0, 0,   // row 0: weight 1, 2, 4, 8
-                0, 0, 0, 0, 0, 0, 0x80, 0x00};        // row 1
+  image.data = {0xFF, 0xC0, 0, 0, 0xFF, 0xC0, 0, 0,  // row 0: weight 1, 2, 4, 8
+      0, 0, 0, 0, 0, 0, 0x80, 0x00};                 // row 1
   gfx::PutPixel(3, 1, 12);
   gfx::PutImage(0, 0, image);
   EXPECT_EQ(gfx::GetPixel(0, 0), 5);
@@ -104,9 +104,9 @@ TEST(Graphics, PlanarImagesReplaceAndClip) {
   EXPECT_EQ(gfx::GetPixel(10, 0), 0);
   EXPECT_EQ(gfx::GetPixel(0, 1), 8);
   EXPECT_EQ(gfx::GetPixel(3, 1), 0);  // replaced
-  gfx::PutImage(635, 399, image);      // cut at the right and bottom edges
+  gfx::PutImage(635, 399, image);     // cut at the right and bottom edges
   EXPECT_EQ(gfx::GetPixel(639, 399), 5);
-  image.data.resize(3);               // too short for its size: drawn not at all
+  image.data.resize(3);  // too short for its size: drawn not at all
   gfx::PutImage(100, 100, image);
   EXPECT_EQ(gfx::GetPixel(100, 100), 0);
 }

@@ -3,8 +3,8 @@
 // FIFO) or while a child runs, which end the program with its shut-down and the signal's status.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,7 +76,7 @@ pid_t StartProbe(const TempDir& dir, const ProbeRun& run) {
   if (pid == 0) {
     int err = open((dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int in = open(run.script.c_str(), O_RDONLY);
-    if (err < 0 || in < 0 || chdir(dir.path().c_str()) != 0) _exit(120);
+    if (err < 0 || in < 0 || chdir(dir.Path().c_str()) != 0) _exit(120);
     dup2(in, STDIN_FILENO);
     dup2(err, STDERR_FILENO);
     setenv("PAVO_DISPLAY", "headless", 1);
@@ -103,7 +103,7 @@ struct FifoRun {
   explicit FifoRun(const std::vector<std::string>& child = {}) {
     const std::string fifo = dir / "script";
     EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    pid = StartProbe(dir, {fifo, dir.path(), "", child});
+    pid = StartProbe(dir, {fifo, dir.Path(), "", child});
     script = open(fifo.c_str(), O_WRONLY);
   }
   ~FifoRun() {
@@ -216,18 +216,30 @@ TEST(HeadlessClock, StartTimesOfTheCalendarOnly) {
     const char* text;
     bool valid;
   } cases[] = {
-      {"2026-04-01 09:30:00", true},  {"2024-02-29 00:00:00", true},
-      {"2000-02-29 12:00:00", true},  {"2026-12-31 23:59:59", true},
-      {"abc", false},                 {"", false},
-      {"2026-13-40 25:61:61", false}, {"2026-02-30", false},
-      {"2026-02-30 10:00:00", false}, {"2025-02-29 10:00:00", false},
-      {"2100-02-29 10:00:00", false}, {"2026-04-31 10:00:00", false},
-      {"2026-00-10 10:00:00", false}, {"2026-04-00 10:00:00", false},
-      {"2026-04-01 24:00:00", false}, {"2026-04-01 09:60:00", false},
-      {"2026-04-01 09:30:60", false}, {"2026-4-01 09:30:00", false},
-      {" 2026-04-01 09:30:00", false}, {"2026-04-01 09:30:00x", false},
-      {"2026-04-01T09:30:00", false}, {"+026-04-01 09:30:00", false},
-      {"2026-04-01 9:30:00 ", false}, {"1969-12-31 23:59:59", false},
+      {"2026-04-01 09:30:00", true},
+      {"2024-02-29 00:00:00", true},
+      {"2000-02-29 12:00:00", true},
+      {"2026-12-31 23:59:59", true},
+      {"abc", false},
+      {"", false},
+      {"2026-13-40 25:61:61", false},
+      {"2026-02-30", false},
+      {"2026-02-30 10:00:00", false},
+      {"2025-02-29 10:00:00", false},
+      {"2100-02-29 10:00:00", false},
+      {"2026-04-31 10:00:00", false},
+      {"2026-00-10 10:00:00", false},
+      {"2026-04-00 10:00:00", false},
+      {"2026-04-01 24:00:00", false},
+      {"2026-04-01 09:60:00", false},
+      {"2026-04-01 09:30:60", false},
+      {"2026-4-01 09:30:00", false},
+      {" 2026-04-01 09:30:00", false},
+      {"2026-04-01 09:30:00x", false},
+      {"2026-04-01T09:30:00", false},
+      {"+026-04-01 09:30:00", false},
+      {"2026-04-01 9:30:00 ", false},
+      {"1969-12-31 23:59:59", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -250,7 +262,7 @@ TEST(HeadlessClock, AnInvalidStartTimeIsRefusedBeforeTheProgramStarts) {
   for (const char* clock : {"abc", "2026-13-40 25:61:61", "2026-02-30"}) {
     SCOPED_TRACE(clock);
     TempDir dir;
-    pid_t pid = StartProbe(dir, {"/dev/null", dir.path(), clock, {}});
+    pid_t pid = StartProbe(dir, {"/dev/null", dir.Path(), clock, {}});
     EXPECT_EQ(ExitStatusWithin(pid, 10000), 1);
     const std::string error = FileText(dir / "stderr");
     EXPECT_NE(error.find("PAVO_CLOCK"), std::string::npos) << error;
@@ -290,7 +302,7 @@ TEST(HeadlessDumps, NamesThatLeaveTheDumpDirectoryAreBadLines) {
     options.onBadLine = [&](const std::string& line) { badLines.push_back(line); };
     {
       HeadlessSession session(std::string(c.line) + "\nRET\n", options);
-      pf::frontend().WaitInput(session.machine(), -1);
+      pf::CurrentFrontend().WaitInput(session.CurrentMachine(), -1);
     }
     EXPECT_EQ(badLines, c.bad ? std::vector<std::string>{c.line} : std::vector<std::string>{});
     if (c.written) {

@@ -42,7 +42,9 @@ struct Screen {
     return image;
   }
   // The pixel (x, y) of the cell at col, row.
-  Rgb CellPixel(int col, int row, int x, int y) const { return PixelAt(image, col * 8 + x, row * 16 + y); }
+  Rgb CellPixel(int col, int row, int x, int y) const {
+    return PixelAt(image, col * 8 + x, row * 16 + y);
+  }
 };
 
 // Which pixels of a cell are the given colour, as one string a raster line ('#' = that colour).
@@ -53,9 +55,11 @@ std::string CellArtLine(const Screen& s, int col, int row, int y, Rgb colour) {
 }
 
 TEST(RenderScreen, GlyphPixelsTakeTheAttributeColour) {
-  struct { uint8_t attr; Rgb colour; } cases[] = {
-      {0x01, kBlack},          {0x21, {0, 0, 255}},   {0x41, {255, 0, 0}},   {0x61, {255, 0, 255}},
-      {0x81, {0, 255, 0}},     {0xA1, {0, 255, 255}}, {0xC1, {255, 255, 0}}, {0xE1, kWhite}};
+  struct {
+    uint8_t attr;
+    Rgb colour;
+  } cases[] = {{0x01, kBlack}, {0x21, {0, 0, 255}}, {0x41, {255, 0, 0}}, {0x61, {255, 0, 255}},
+      {0x81, {0, 255, 0}}, {0xA1, {0, 255, 255}}, {0xC1, {255, 255, 0}}, {0xE1, kWhite}};
   for (auto c : cases) {
     Screen s;
     s.PutRule(5, 3, c.attr);
@@ -78,9 +82,9 @@ TEST(RenderScreen, ReverseFillsTheCellAndCutsTheGlyphOut) {
 
 TEST(RenderScreen, UnderlineIsTheLastRasterLineAndVerticalLineTheLeftEdge) {
   Screen s;
-  s.Put(0, 0, ' ', 0, 0xE9, pf::kSingle);   // white, underline
-  s.Put(1, 0, ' ', 0, 0xF1, pf::kSingle);   // white, vertical line
-  s.Put(2, 0, ' ', 0, 0xED, pf::kSingle);   // white, reverse and underline
+  s.Put(0, 0, ' ', 0, 0xE9, pf::kSingle);  // white, underline
+  s.Put(1, 0, ' ', 0, 0xF1, pf::kSingle);  // white, vertical line
+  s.Put(2, 0, ' ', 0, 0xED, pf::kSingle);  // white, reverse and underline
   s.Compose();
   for (int y = 0; y < 16; ++y) {
     EXPECT_EQ(CellArtLine(s, 0, 0, y, kWhite), y == 15 ? "########" : "........") << y;
@@ -152,12 +156,12 @@ TEST(RenderScreen, GraphicsPlaneShowsUnderTextWhenShown) {
 
   s.m.graphics.shown = true;
   s.Compose();
-  EXPECT_EQ(s.CellPixel(0, 0, 3, 0), orange);   // blank part of a cell
-  EXPECT_EQ(s.CellPixel(0, 0, 3, 7), kWhite);   // glyph over graphics
-  EXPECT_EQ(s.CellPixel(1, 0, 4, 9), orange);   // a space
-  EXPECT_EQ(s.CellPixel(1, 1, 4, 7), orange);   // cut out of a reversed cell
+  EXPECT_EQ(s.CellPixel(0, 0, 3, 0), orange);  // blank part of a cell
+  EXPECT_EQ(s.CellPixel(0, 0, 3, 7), kWhite);  // glyph over graphics
+  EXPECT_EQ(s.CellPixel(1, 0, 4, 9), orange);  // a space
+  EXPECT_EQ(s.CellPixel(1, 1, 4, 7), orange);  // cut out of a reversed cell
   EXPECT_EQ(s.CellPixel(1, 1, 4, 6), kRed);
-  EXPECT_EQ(PixelAt(s.image, 16, 0), kBlack);   // colour 0 of the palette (black)
+  EXPECT_EQ(PixelAt(s.image, 16, 0), kBlack);  // colour 0 of the palette (black)
 }
 
 TEST(RenderScreen, PaletteChangesTheShownColours) {
@@ -193,8 +197,10 @@ std::string TempPath(const std::string& name) {
 TEST(RenderScreen, PngHoldsExactlyTheComposedPixels) {
   Screen s;
   s.m.graphics.shown = true;
-  for (int x = 0; x < pf::kGraphWidth; ++x) s.m.graphics.Set(x, 399 - x % 400, static_cast<uint8_t>(x % 16));
-  for (int i = 0; i < 16; ++i) s.m.graphics.palette[i] = pf::Rgb4{uint8_t(i), uint8_t(15 - i), uint8_t(i / 2)};
+  for (int x = 0; x < pf::kGraphWidth; ++x)
+    s.m.graphics.Set(x, 399 - x % 400, static_cast<uint8_t>(x % 16));
+  for (int i = 0; i < 16; ++i)
+    s.m.graphics.palette[i] = pf::Rgb4{uint8_t(i), uint8_t(15 - i), uint8_t(i / 2)};
   s.Put(40, 12, 0x86, 0xA3, 0xC5, pf::kWideLeft);
   s.Put(41, 12, 0x86, 0xA3, 0xC5, pf::kWideRight);
   s.PutRule(3, 24, 0x2B);

@@ -2,8 +2,8 @@
 // SDL_VIDEODRIVER names another (x11 under Xvfb, for instance). Keys and typed
 // text are fed in as SDL events and must come out of the machine's key queue as the machine's
 // bytes; delays and waits take real time.
-#include <gtest/gtest.h>
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -22,11 +22,11 @@ class RenderWindow : public ::testing::Test {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     std::string error;
-    window = pf::MakeWindow(error);
-    ASSERT_TRUE(window) << error;
+    window_ = pf::MakeWindow(error);
+    ASSERT_TRUE(window_) << error;
   }
   void TearDown() override {
-    if (window) window->Shutdown(m);
+    if (window_) window_->Shutdown(m_);
   }
 
   void Key(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
@@ -45,30 +45,33 @@ class RenderWindow : public ::testing::Test {
   // Every byte in the queue after the pending events are handled, with '+' before a byte sent
   // with SHIFT held.
   std::string Queue() {
-    window->WaitInput(m, 0);
+    window_->WaitInput(m_, 0);
     std::string out;
-    while (m.KeyQueued()) {
-      pf::KeyByte k = m.PopKey();
+    while (m_.KeyQueued()) {
+      pf::KeyByte k = m_.PopKey();
       if (k.shift) out += '+';
       out += static_cast<char>(k.byte);
     }
     return out;
   }
 
-  Machine m;
-  std::unique_ptr<pf::Frontend> window;
+  Machine m_;
+  std::unique_ptr<pf::Frontend> window_;
 };
 
 TEST_F(RenderWindow, KeysDeliverTheMachinesCodes) {
-  struct { SDL_Keycode sym; Uint16 mod; std::string bytes; } cases[] = {
-      {SDLK_RETURN, KMOD_NONE, "\r"},     {SDLK_RETURN, KMOD_LSHIFT, "+\r"},
-      {SDLK_KP_ENTER, KMOD_NONE, "\r"},   {SDLK_BACKSPACE, KMOD_NONE, "\b"},
-      {SDLK_ESCAPE, KMOD_NONE, "\x1b"},   {SDLK_TAB, KMOD_NONE, "\t"},
-      {SDLK_c, KMOD_LCTRL, "\x03"},       {SDLK_UP, KMOD_NONE, "\x0b"},
-      {SDLK_DOWN, KMOD_NONE, "\x0a"},     {SDLK_RIGHT, KMOD_NONE, "\x0c"},
-      {SDLK_UP, KMOD_RSHIFT, "+\x0b"},    {SDLK_DOWN, KMOD_LSHIFT, "+\x0a"},
-      {SDLK_LEFT, KMOD_NONE, "\x08"},     {SDLK_INSERT, KMOD_NONE, "\x1bP"},
-      {SDLK_a, KMOD_NONE, ""},            // printable keys come as text input
+  struct {
+    SDL_Keycode sym;
+    Uint16 mod;
+    std::string bytes;
+  } cases[] = {
+      {SDLK_RETURN, KMOD_NONE, "\r"}, {SDLK_RETURN, KMOD_LSHIFT, "+\r"},
+      {SDLK_KP_ENTER, KMOD_NONE, "\r"}, {SDLK_BACKSPACE, KMOD_NONE, "\b"},
+      {SDLK_ESCAPE, KMOD_NONE, "\x1b"}, {SDLK_TAB, KMOD_NONE, "\t"}, {SDLK_c, KMOD_LCTRL, "\x03"},
+      {SDLK_UP, KMOD_NONE, "\x0b"}, {SDLK_DOWN, KMOD_NONE, "\x0a"}, {SDLK_RIGHT, KMOD_NONE, "\x0c"},
+      {SDLK_UP, KMOD_RSHIFT, "+\x0b"}, {SDLK_DOWN, KMOD_LSHIFT, "+\x0a"},
+      {SDLK_LEFT, KMOD_NONE, "\x08"}, {SDLK_INSERT, KMOD_NONE, "\x1bP"},
+      {SDLK_a, KMOD_NONE, ""},  // printable keys come as text input
   };
   for (const auto& c : cases) {
     Key(c.sym, c.mod);
@@ -83,14 +86,14 @@ TEST_F(RenderWindow, KeysDeliverTheMachinesCodes) {
 
 // The function keys and the left arrow send what the function-key table currently says.
 TEST_F(RenderWindow, FunctionKeysFollowTheTable) {
-  m.fkeys[0] = 0xFE;  // F1: a label, then the code 0x01
-  for (int i = 1; i <= 5; ++i) m.fkeys[i] = 'x';
-  m.fkeys[6] = 0x01;
-  m.fkeys[7] = 0;
-  m.fkeys[9 * 16] = 0x16;  // F10: the code string itself
-  m.fkeys[9 * 16 + 1] = 0;
-  m.fkeys[350] = 0x17;     // left arrow
-  m.fkeys[351] = 0;
+  m_.fkeys[0] = 0xFE;  // F1: a label, then the code 0x01
+  for (int i = 1; i <= 5; ++i) m_.fkeys[i] = 'x';
+  m_.fkeys[6] = 0x01;
+  m_.fkeys[7] = 0;
+  m_.fkeys[9 * 16] = 0x16;  // F10: the code string itself
+  m_.fkeys[9 * 16 + 1] = 0;
+  m_.fkeys[350] = 0x17;  // left arrow
+  m_.fkeys[351] = 0;
   Key(SDLK_F1);
   Key(SDLK_F10);
   Key(SDLK_LEFT);
@@ -100,57 +103,59 @@ TEST_F(RenderWindow, FunctionKeysFollowTheTable) {
 TEST_F(RenderWindow, PageKeysAreRollUpAndRollDown) {
   Key(SDLK_PAGEDOWN);
   Queue();
-  EXPECT_TRUE(m.TakeRollUp());
-  EXPECT_FALSE(m.TakeRollDown());
+  EXPECT_TRUE(m_.TakeRollUp());
+  EXPECT_FALSE(m_.TakeRollDown());
   Key(SDLK_PAGEUP);
   Queue();
-  EXPECT_TRUE(m.TakeRollDown());
-  EXPECT_FALSE(m.TakeRollUp());
+  EXPECT_TRUE(m_.TakeRollDown());
+  EXPECT_FALSE(m_.TakeRollUp());
 }
 
 TEST_F(RenderWindow, TypedTextArrivesAsShiftJis) {
   Text("a\xE3\x81\x82Z");  // a, HIRAGANA A, Z
   EXPECT_EQ(Queue(), "a\x82\xA0Z");
-  EXPECT_EQ(m.BellCount(), 0);
+  EXPECT_EQ(m_.BellCount(), 0);
 }
 
 TEST_F(RenderWindow, CharacterWithoutShiftJisCodeBeepsAndIsDropped) {
   Text("x\xF0\x9F\x98\x80y");  // x, an emoji, y
   EXPECT_EQ(Queue(), "xy");
-  EXPECT_EQ(m.BellCount(), 1);
+  EXPECT_EQ(m_.BellCount(), 1);
 }
 
 TEST_F(RenderWindow, WaitAndDelayTakeRealTime) {
   using Clock = std::chrono::steady_clock;
-  auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
-  uint64_t before = window->NowMs(m);
+  auto ms = [](Clock::duration d) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+  };
+  uint64_t before = window_->NowMs(m_);
   auto start = Clock::now();
-  window->Delay(m, 60);
+  window_->Delay(m_, 60);
   EXPECT_GE(ms(Clock::now() - start), 60);
-  EXPECT_GE(window->NowMs(m) - before, 60u);
+  EXPECT_GE(window_->NowMs(m_) - before, 60u);
 
   start = Clock::now();
-  EXPECT_FALSE(window->WaitInput(m, 40));
+  EXPECT_FALSE(window_->WaitInput(m_, 40));
   EXPECT_GE(ms(Clock::now() - start), 40);
 
   // A key typed during a delay waits in the queue.
   Key(SDLK_RETURN);
-  window->Delay(m, 5);
-  EXPECT_TRUE(m.KeyQueued());
-  EXPECT_TRUE(window->WaitInput(m, -1));
+  window_->Delay(m_, 5);
+  EXPECT_TRUE(m_.KeyQueued());
+  EXPECT_TRUE(window_->WaitInput(m_, -1));
 }
 
 TEST_F(RenderWindow, PresentsAndSurvivesSuspendAndResume) {
-  m.text.Clear();
-  m.text.Set(0, 0, pf::Cell{'A', 0, 0xE3, pf::kSingle});
-  m.graphics.shown = true;
-  window->Present(m);
-  window->ToneChanged(m);
-  window->BellRang(m);
-  window->Suspend(m);
-  window->Resume(m);
-  window->Present(m);
-  EXPECT_FALSE(window->WaitInput(m, 0));
+  m_.text.Clear();
+  m_.text.Set(0, 0, pf::Cell{'A', 0, 0xE3, pf::kSingle});
+  m_.graphics.shown = true;
+  window_->Present(m_);
+  window_->ToneChanged(m_);
+  window_->BellRang(m_);
+  window_->Suspend(m_);
+  window_->Resume(m_);
+  window_->Present(m_);
+  EXPECT_FALSE(window_->WaitInput(m_, 0));
 }
 
 // The window the front end opened (the only one of the process).
@@ -165,16 +170,16 @@ TEST_F(RenderWindow, ALargerWindowScalesByAWholeNumberAndCentresThePicture) {
     int width, height;
     float scale;
     int left, top;  // window pixels before the picture
-  } cases[] = {{640, 400, 1, 0, 0}, {1500, 900, 2, 110, 50}, {700, 1300, 1, 30, 450},
-               {1926, 1206, 3, 3, 3}};
+  } cases[] = {
+      {640, 400, 1, 0, 0}, {1500, 900, 2, 110, 50}, {700, 1300, 1, 30, 450}, {1926, 1206, 3, 3, 3}};
   SDL_Window* w = OpenWindow();
   ASSERT_NE(w, nullptr);
   SDL_Renderer* renderer = SDL_GetRenderer(w);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     SDL_SetWindowSize(w, c.width, c.height);
-    window->WaitInput(m, 0);  // the resize event reaches the renderer
-    window->Present(m);
+    window_->WaitInput(m_, 0);  // the resize event reaches the renderer
+    window_->Present(m_);
     float sx = 0, sy = 0;
     SDL_RenderGetScale(renderer, &sx, &sy);
     SDL_Rect viewport;
@@ -196,7 +201,10 @@ TEST(RenderWindowFailure, NoDisplayGivesNullAndAMessage) {
   auto window = pf::MakeWindow(error);
   EXPECT_FALSE(window);
   EXPECT_NE(error.find("window"), std::string::npos) << error;
-  if (previous) setenv("SDL_VIDEODRIVER", saved.c_str(), 1); else unsetenv("SDL_VIDEODRIVER");
+  if (previous)
+    setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+  else
+    unsetenv("SDL_VIDEODRIVER");
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 #include <random>
 #include <thread>
 
-#include "platform/frontend/stream.h"
 #include "platform/frontend/headless.h"
 #include "platform/frontend/screen_damage.h"
+#include "platform/frontend/stream.h"
 #include "platform/frontend/stream_protocol.h"
 #include "platform/platform.h"
 #include "platform/sjis.h"
@@ -62,7 +62,7 @@ TEST(StreamReader, RefusesABodyLongerThanItsLimit) {
 
 // The body the stream front end sends for the cells with the given change from shown to now.
 std::string BodyBetween(const TextVram& shown, const TextVram& now, CellChange change,
-                        std::string (*body)(const std::vector<CellRun>&, const std::vector<Cell>&)) {
+    std::string (*body)(const std::vector<CellRun>&, const std::vector<Cell>&)) {
   ScreenDamage<Cell> damage(MachineCellChange);
   damage.Flushed(MachineCells(shown));
   std::vector<Cell> cells = MachineCells(now);
@@ -94,8 +94,9 @@ TEST(StreamCells, SendsRunsOfExactlyTheChangedCellsAndOfChangedAttributesAlone) 
   now.Set(79, 24, Cell{' ', 0, 0xE5, kSingle});  // only the attribute changed
   now.Set(10, 24, Cell{' ', 0, 0x05, kSingle});
   now.Set(11, 24, Cell{' ', 0, 0x05, kSingle});
-  std::string expected = Bytes({0, 0, 1, 'A', 0, 0x41, 0}) +
-                         Bytes({3, 5, 3, 0x88, 0xA0, 0xE1, 1, 0x88, 0xA0, 0xE1, 2, 0x86, 0x44, 0x23, 3});
+  std::string expected =
+      Bytes({0, 0, 1, 'A', 0, 0x41, 0}) +
+      Bytes({3, 5, 3, 0x88, 0xA0, 0xE1, 1, 0x88, 0xA0, 0xE1, 2, 0x86, 0x44, 0x23, 3});
   EXPECT_EQ(CellsBetween(shown, now), expected);
   EXPECT_EQ(AttrsBetween(shown, now), Bytes({24, 10, 2, 0x05, 0x05, 24, 79, 1, 0xE5}));
   EXPECT_EQ(AttrsBetween(shown, shown), "");
@@ -131,41 +132,44 @@ TEST(StreamInput, OnlyKnownKeysAndPrintableUtf8TextAreValid) {
     std::string body;
     bool valid;
   } cases[] = {
-      {Type::kKey, Bytes({1, 0}), true},          // F1
-      {Type::kKey, Bytes({10, 1}), true},         // SHIFT+F10
-      {Type::kKey, Bytes({23, 0}), true},         // HOME/CLR
-      {Type::kKey, Bytes({0x41, 0}), true},       // Ctrl-A
-      {Type::kKey, Bytes({0x5A, 0}), true},       // Ctrl-Z
+      {Type::kKey, Bytes({1, 0}), true},     // F1
+      {Type::kKey, Bytes({10, 1}), true},    // SHIFT+F10
+      {Type::kKey, Bytes({23, 0}), true},    // HOME/CLR
+      {Type::kKey, Bytes({0x41, 0}), true},  // Ctrl-A
+      {Type::kKey, Bytes({0x5A, 0}), true},  // Ctrl-Z
       {Type::kKey, Bytes({0, 0}), false},
       {Type::kKey, Bytes({24, 0}), false},
       {Type::kKey, Bytes({0x5B, 0}), false},
-      {Type::kKey, Bytes({1, 2}), false},         // unknown flag
-      {Type::kKey, Bytes({1}), false},            // short
-      {Type::kKey, Bytes({1, 0, 0}), false},      // long
+      {Type::kKey, Bytes({1, 2}), false},     // unknown flag
+      {Type::kKey, Bytes({1}), false},        // short
+      {Type::kKey, Bytes({1, 0, 0}), false},  // long
       {Type::kText, "yes", true},
       {Type::kText, "日本語", true},
       {Type::kText, std::string(256, 'a'), true},
       {Type::kText, std::string(257, 'a'), false},
       {Type::kText, "", false},
-      {Type::kText, "a\x1b", false},              // control characters are keys, not text
-      {Type::kText, "\xE6\x97", false},           // cut-off UTF-8
+      {Type::kText, "a\x1b", false},     // control characters are keys, not text
+      {Type::kText, "\xE6\x97", false},  // cut-off UTF-8
       {Type::kText, "\xFF", false},
-      {Type::kText, "a\x7F", false},              // DEL
-      {Type::kText, "\xC2\x85", false},           // U+0085, a C1 control
-      {Type::kText, "\xC2\x9F", false},           // U+009F, the last C1 control
-      {Type::kText, "\xC2\xA0", true},            // U+00A0, the first after them
-      {Type::kText, "\xED\xA0\x80", false},       // U+D800, a surrogate
-      {Type::kText, "\xED\xBF\xBF", false},       // U+DFFF
-      {Type::kText, "\xED\x9F\xBF", true},        // U+D7FF
-      {Type::kText, "\xEE\x80\x80", true},        // U+E000
-      {Type::kText, "\xC0\xAF", false},           // overlong '/'
-      {Type::kText, "\xE0\x80\xAF", false},       // overlong '/'
-      {Type::kText, "\xF0\x82\x82\xAC", false},   // overlong U+20AC
-      {Type::kText, "\xF0\x9F\x98\x80", true},    // U+1F600
-      {Type::kText, "\xF4\x8F\xBF\xBF", true},    // U+10FFFF
-      {Type::kText, "\xF4\x90\x80\x80", false},   // beyond U+10FFFF
-      {Type::kText, "\xE6\x97\xA5" "a\x80", false},  // a lone continuation byte
-      {Type::kCells, "", false},                  // the program's messages are not input
+      {Type::kText, "a\x7F", false},             // DEL
+      {Type::kText, "\xC2\x85", false},          // U+0085, a C1 control
+      {Type::kText, "\xC2\x9F", false},          // U+009F, the last C1 control
+      {Type::kText, "\xC2\xA0", true},           // U+00A0, the first after them
+      {Type::kText, "\xED\xA0\x80", false},      // U+D800, a surrogate
+      {Type::kText, "\xED\xBF\xBF", false},      // U+DFFF
+      {Type::kText, "\xED\x9F\xBF", true},       // U+D7FF
+      {Type::kText, "\xEE\x80\x80", true},       // U+E000
+      {Type::kText, "\xC0\xAF", false},          // overlong '/'
+      {Type::kText, "\xE0\x80\xAF", false},      // overlong '/'
+      {Type::kText, "\xF0\x82\x82\xAC", false},  // overlong U+20AC
+      {Type::kText, "\xF0\x9F\x98\x80", true},   // U+1F600
+      {Type::kText, "\xF4\x8F\xBF\xBF", true},   // U+10FFFF
+      {Type::kText, "\xF4\x90\x80\x80", false},  // beyond U+10FFFF
+      {Type::kText,
+          "\xE6\x97\xA5"
+          "a\x80",
+          false},                 // a lone continuation byte
+      {Type::kCells, "", false},  // the program's messages are not input
       {Type::kWaiting, "", false},
   };
   for (const Case& c : cases)
@@ -179,13 +183,10 @@ TEST(StreamInput, KeysReachTheMachineAsItsOwnKeyboardSendsThem) {
     std::string bytes;
     bool shift;
   } cases[] = {
-      {Bytes({19, 0}), "\r", false},
-      {Bytes({19, 1}), "\r", true},
-      {Bytes({20, 0}), "\x1b", false},
-      {Bytes({21, 0}), "\x08", false},
-      {Bytes({22, 0}), "\t", false},
-      {Bytes({11, 1}), "\x0B", true},   // SHIFT+up
-      {Bytes({12, 0}), "\x0A", false},  // down
+      {Bytes({19, 0}), "\r", false}, {Bytes({19, 1}), "\r", true}, {Bytes({20, 0}), "\x1b", false},
+      {Bytes({21, 0}), "\x08", false}, {Bytes({22, 0}), "\t", false},
+      {Bytes({11, 1}), "\x0B", true},     // SHIFT+up
+      {Bytes({12, 0}), "\x0A", false},    // down
       {Bytes({0x43, 0}), "\x03", false},  // Ctrl-C
   };
   for (const Case& c : cases) {
@@ -208,7 +209,7 @@ TEST(StreamInput, FunctionAndRollKeysGoThroughTheMachinesTables) {
   ApplyInput(m, Message{Type::kKey, Bytes({3, 0})});
   std::string got;
   while (m.KeyQueued()) got += static_cast<char>(m.PopKey().byte);
-  EXPECT_EQ(got, FkeyCode(m.fkeys, PhysKey::F3, false));
+  EXPECT_EQ(got, FkeyCode(m.fkeys, PhysKey::kF3, false));
   ApplyInput(m, Message{Type::kKey, Bytes({17, 0})});  // Page Down: ROLL UP
   EXPECT_TRUE(m.TakeRollUp());
   ApplyInput(m, Message{Type::kKey, Bytes({18, 0})});
@@ -217,7 +218,9 @@ TEST(StreamInput, FunctionAndRollKeysGoThroughTheMachinesTables) {
 
 TEST(StreamInput, TextIsTypedAsShiftJisAndACharacterWithoutACodeRingsTheBell) {
   Machine m;
-  ApplyInput(m, Message{Type::kText, "日本a\xF0\x9F\x98\x80" "b"});  // an emoji has no code
+  ApplyInput(m, Message{Type::kText,
+                    "日本a\xF0\x9F\x98\x80"
+                    "b"});  // an emoji has no code
   std::string got;
   while (m.KeyQueued()) got += static_cast<char>(m.PopKey().byte);
   EXPECT_EQ(got, Sjis("日本") + "ab");
@@ -239,7 +242,10 @@ struct Viewer {
   void Take(const Message& m) {
     const auto* b = reinterpret_cast<const uint8_t*>(m.body.data());
     switch (m.type) {
-      case Type::kHello: ++hellos; pixels.fill(0); break;
+      case Type::kHello:
+        ++hellos;
+        pixels.fill(0);
+        break;
       case Type::kCells:
         for (size_t i = 0; i + 3 <= m.body.size();) {
           int row = b[i], col = b[i + 1], count = b[i + 2];
@@ -270,11 +276,17 @@ struct Viewer {
           }
         break;
       }
-      case Type::kCursor: cursorCol = b[0]; cursorRow = b[1]; cursorShape = b[2]; break;
+      case Type::kCursor:
+        cursorCol = b[0];
+        cursorRow = b[1];
+        cursorShape = b[2];
+        break;
       case Type::kTone: tones.push_back(b[4] | b[5] << 8 | b[6] << 16 | b[7] << 24); break;
       case Type::kWaiting: ++waits; break;
       case Type::kBell: ++bells; break;
-      case Type::kProgress: progress.push_back(ProgressOf(m.body).value_or(Progress{-1, -1})); break;
+      case Type::kProgress:
+        progress.push_back(ProgressOf(m.body).value_or(Progress{-1, -1}));
+        break;
       default: break;
     }
   }
@@ -311,11 +323,12 @@ class StreamFrontendTest : public ::testing::Test {
   void SendInput(Type type, const std::string& body) {
     std::string message;
     Append(message, type, body);
-    ASSERT_EQ(write(toProgram_[1], message.data(), message.size()), static_cast<ssize_t>(message.size()));
+    ASSERT_EQ(
+        write(toProgram_[1], message.data(), message.size()), static_cast<ssize_t>(message.size()));
   }
 
   void ExpectViewerShowsMachine() {
-    Machine& m = machine();
+    Machine& m = CurrentMachine();
     EXPECT_EQ(viewer_.text.chars, m.text.chars);
     EXPECT_EQ(viewer_.text.attrs, m.text.attrs);
     EXPECT_TRUE(viewer_.pixels == m.graphics.pixels);
@@ -333,22 +346,24 @@ class StreamFrontendTest : public ::testing::Test {
 
 TEST_F(StreamFrontendTest, AViewerRebuildsEveryScreenFromTheChangesAlone) {
   std::mt19937 random(14);
-  Machine& m = machine();
+  Machine& m = CurrentMachine();
   for (int round = 0; round < 40; ++round) {
     for (int k = 0; k < 30; ++k) {
-      int col = static_cast<int>(random() % kTextCols), row = static_cast<int>(random() % kTextRows);
+      int col = static_cast<int>(random() % kTextCols),
+          row = static_cast<int>(random() % kTextRows);
       Cell c = m.text.Get(col, row);
       if (k % 2) c.b1 = static_cast<uint8_t>(0x20 + random() % 90);  // else the attribute alone
       c.attr = static_cast<uint8_t>(random());
       m.text.Set(col, row, c);
     }
     int x = static_cast<int>(random() % kGraphWidth), y = static_cast<int>(random() % kGraphHeight);
-    for (int k = 0; k < 200; ++k) m.graphics.Set(x + k % 17, y + k / 17, static_cast<uint8_t>(random() % 16));
+    for (int k = 0; k < 200; ++k)
+      m.graphics.Set(x + k % 17, y + k / 17, static_cast<uint8_t>(random() % 16));
     if (round % 7 == 0) m.graphics.palette[random() % 16] = Rgb4{uint8_t(random() % 16), 3, 9};
     m.graphics.shown = round % 2 == 0;
     m.cursorCol = static_cast<int>(random() % kTextCols);
     m.cursorShape = static_cast<int>(random() % 3);
-    frontend().Present(m);
+    CurrentFrontend().Present(m);
     Drain();
     ExpectViewerShowsMachine();
   }
@@ -356,47 +371,48 @@ TEST_F(StreamFrontendTest, AViewerRebuildsEveryScreenFromTheChangesAlone) {
 }
 
 TEST_F(StreamFrontendTest, AnUnchangedScreenSendsNothingAndOneCellSendsOneRun) {
-  Machine& m = machine();
-  frontend().Present(m);
+  Machine& m = CurrentMachine();
+  CurrentFrontend().Present(m);
   Drain();
   size_t first = bytes_;
-  frontend().Present(m);
+  CurrentFrontend().Present(m);
   Drain();
   EXPECT_EQ(bytes_, first);
   m.text.Set(10, 5, Cell{'x', 0, 0xE1, kSingle});
-  frontend().Present(m);
+  CurrentFrontend().Present(m);
   Drain();
   EXPECT_EQ(bytes_ - first, kHeaderBytes + 3 + 4);
 }
 
 TEST_F(StreamFrontendTest, TellsOnceThatItWaitsAndTakesTheKeysThatArrive) {
-  Machine& m = machine();
-  frontend().Present(m);
-  EXPECT_FALSE(frontend().WaitInput(m, 0));
-  EXPECT_FALSE(frontend().WaitInput(m, 10));
+  Machine& m = CurrentMachine();
+  CurrentFrontend().Present(m);
+  EXPECT_FALSE(CurrentFrontend().WaitInput(m, 0));
+  EXPECT_FALSE(CurrentFrontend().WaitInput(m, 10));
   Drain();
   EXPECT_EQ(viewer_.waits, 1);
   SendInput(Type::kKey, Bytes({19, 0}));
   SendInput(Type::kText, "ok");
-  ASSERT_TRUE(frontend().WaitInput(m, 1000));
+  ASSERT_TRUE(CurrentFrontend().WaitInput(m, 1000));
   std::string got;
   while (m.KeyQueued()) got += static_cast<char>(m.PopKey().byte);
   EXPECT_EQ(got, "\rok");
-  EXPECT_FALSE(frontend().WaitInput(m, 0));  // a key was taken: the next wait is told again
+  EXPECT_FALSE(CurrentFrontend().WaitInput(m, 0));  // a key was taken: the next wait is told again
   Drain();
   EXPECT_EQ(viewer_.waits, 2);
 }
 
 TEST_F(StreamFrontendTest, TheLessonUnderWayIsToldOnceForEachChangeBeforeTheWait) {
-  Machine& m = machine();
-  frontend().Present(m);
-  EXPECT_FALSE(frontend().WaitInput(m, 0));
+  Machine& m = CurrentMachine();
+  CurrentFrontend().Present(m);
+  EXPECT_FALSE(CurrentFrontend().WaitInput(m, 0));
   const std::vector<Progress> steps = {{3, 0}, {3, 1}, {3, 1}, {3, 300}, {}};
   for (const Progress& p : steps) {
     m.SetProgress(p);
-    m.text.Set(0, 0, Cell{static_cast<uint8_t>('a' + p.question % 26), 0, 0xE1, 0});  // a change to wait after
-    frontend().Present(m);
-    EXPECT_FALSE(frontend().WaitInput(m, 0));
+    m.text.Set(0, 0,
+        Cell{static_cast<uint8_t>('a' + p.question % 26), 0, 0xE1, 0});  // a change to wait after
+    CurrentFrontend().Present(m);
+    EXPECT_FALSE(CurrentFrontend().WaitInput(m, 0));
   }
   Drain();
   const std::vector<Progress> told = {{3, 0}, {3, 1}, {3, 300}, {}};
@@ -411,62 +427,63 @@ TEST(StreamProgress, BodiesOfThreeBytesOnly) {
 }
 
 TEST_F(StreamFrontendTest, InputThatIsNoValidKeyOrTextIsIgnored) {
-  Machine& m = machine();
+  Machine& m = CurrentMachine();
   SendInput(Type::kKey, Bytes({99, 0}));
   SendInput(Type::kCells, "xx");
   SendInput(Type::kText, "\x01");
-  EXPECT_FALSE(frontend().WaitInput(m, 50));
+  EXPECT_FALSE(CurrentFrontend().WaitInput(m, 50));
   EXPECT_FALSE(m.KeyQueued());
   EXPECT_FALSE(TerminationRequested());
 }
 
 TEST_F(StreamFrontendTest, TypedAheadInputIsDiscardedOnRequest) {
-  Machine& m = machine();
+  Machine& m = CurrentMachine();
   SendInput(Type::kText, "abc");
-  frontend().DiscardTypedAhead(m);
-  EXPECT_FALSE(frontend().WaitInput(m, 20));
+  CurrentFrontend().DiscardTypedAhead(m);
+  EXPECT_FALSE(CurrentFrontend().WaitInput(m, 20));
   SendInput(Type::kText, "d");
-  ASSERT_TRUE(frontend().WaitInput(m, 1000));
+  ASSERT_TRUE(CurrentFrontend().WaitInput(m, 1000));
   EXPECT_EQ(m.PopKey().byte, 'd');
 }
 
 TEST_F(StreamFrontendTest, TheBeeperAndTheBellAreSentAsTheyHappen) {
-  Machine& m = machine();
+  Machine& m = CurrentMachine();
   m.ToneOn(440.5);
-  frontend().ToneChanged(m);
+  CurrentFrontend().ToneChanged(m);
   m.ToneOff();
-  frontend().ToneChanged(m);
-  frontend().BellRang(m);
+  CurrentFrontend().ToneChanged(m);
+  CurrentFrontend().BellRang(m);
   Drain();
   EXPECT_EQ(viewer_.tones, (std::vector<int>{44050, 0}));  // hundredths of a hertz
   EXPECT_EQ(viewer_.bells, 1);
 }
 
 TEST_F(StreamFrontendTest, TheEndOfTheInputIsAHangUp) {
-  Machine& m = machine();
+  Machine& m = CurrentMachine();
   SendInput(Type::kText, "z");
   close(toProgram_[1]);
   toProgram_[1] = -1;
-  ASSERT_TRUE(frontend().WaitInput(m, 1000));  // what came before the end is still taken
+  ASSERT_TRUE(CurrentFrontend().WaitInput(m, 1000));  // what came before the end is still taken
   m.PopKey();
-  EXPECT_FALSE(frontend().WaitInput(m, -1));
+  EXPECT_FALSE(CurrentFrontend().WaitInput(m, -1));
   EXPECT_TRUE(TerminationRequested());
 }
 
 TEST_F(StreamFrontendTest, AnInputMessageLongerThanAnyIsAHangUp) {
-  Machine& m = machine();
+  Machine& m = CurrentMachine();
   std::string header = Header(0x82, 100000);
-  ASSERT_EQ(write(toProgram_[1], header.data(), header.size()), static_cast<ssize_t>(header.size()));
-  EXPECT_FALSE(frontend().WaitInput(m, -1));
+  ASSERT_EQ(
+      write(toProgram_[1], header.data(), header.size()), static_cast<ssize_t>(header.size()));
+  EXPECT_FALSE(CurrentFrontend().WaitInput(m, -1));
   EXPECT_TRUE(TerminationRequested());
 }
 
 TEST_F(StreamFrontendTest, AViewerThatWentAwayIsAHangUp) {
-  Machine& m = machine();
+  Machine& m = CurrentMachine();
   close(fromProgram_[0]);
   fromProgram_[0] = -1;
   m.text.Set(0, 0, Cell{'q', 0, 0xE1, kSingle});
-  frontend().Present(m);
+  CurrentFrontend().Present(m);
   EXPECT_TRUE(TerminationRequested());
 }
 
@@ -476,28 +493,28 @@ class VirtualClockStreamTest : public StreamFrontendTest {
 };
 
 TEST_F(VirtualClockStreamTest, DelaysOnlyAdvanceTheClockAndAWaitLastsUntilInputComes) {
-  Machine& m = machine();
-  EXPECT_EQ(frontend().WallClockStart(), ParseClockStart("2026-04-01 09:00:00"));
-  uint64_t before = frontend().NowMs(m);
+  Machine& m = CurrentMachine();
+  EXPECT_EQ(CurrentFrontend().WallClockStart(), ParseClockStart("2026-04-01 09:00:00"));
+  uint64_t before = CurrentFrontend().NowMs(m);
   auto started = std::chrono::steady_clock::now();
-  frontend().Delay(m, 60000);
-  EXPECT_EQ(frontend().NowMs(m), before + 60000);
+  CurrentFrontend().Delay(m, 60000);
+  EXPECT_EQ(CurrentFrontend().NowMs(m), before + 60000);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
   std::thread typist([this] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     SendInput(Type::kText, "k");
   });
-  EXPECT_TRUE(frontend().WaitInput(m, 0));  // no timeout: the run does not depend on speed
+  EXPECT_TRUE(CurrentFrontend().WaitInput(m, 0));  // no timeout: the run does not depend on speed
   typist.join();
   EXPECT_EQ(m.PopKey().byte, 'k');
   SendInput(Type::kText, "ab");  // sent ahead of its wait, as a script is: never discarded
-  frontend().DiscardTypedAhead(m);
-  ASSERT_TRUE(frontend().WaitInput(m, -1));
+  CurrentFrontend().DiscardTypedAhead(m);
+  ASSERT_TRUE(CurrentFrontend().WaitInput(m, -1));
   EXPECT_EQ(m.PopKey().byte, 'a');
   EXPECT_EQ(m.PopKey().byte, 'b');
   // A ROLL key queues no byte, only latches: the wait ends all the same, so the program sees it.
   SendInput(Type::kKey, Bytes({17, 0}));
-  EXPECT_FALSE(frontend().WaitInput(m, -1));
+  EXPECT_FALSE(CurrentFrontend().WaitInput(m, -1));
   EXPECT_TRUE(m.TakeRollUp());
 }
 

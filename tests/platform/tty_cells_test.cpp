@@ -21,15 +21,15 @@ class TermCells : public testing::Test {
   // Writes a double-byte character at a 0-based column of row 1, by the machine's width rule.
   void PutDbcs(int col, uint8_t b1, uint8_t b2, uint8_t attr = 0xE1) {
     if (b1 == 0x85 || (b1 == 0x86 && b2 <= 0x9E)) {
-      m.text.Set(col, 0, Cell{b1, b2, attr, kNarrowDbcs});
+      m_.text.Set(col, 0, Cell{b1, b2, attr, kNarrowDbcs});
     } else {
-      m.text.Set(col, 0, Cell{b1, b2, attr, kWideLeft});
-      m.text.Set(col + 1, 0, Cell{b1, b2, attr, kWideRight});
+      m_.text.Set(col, 0, Cell{b1, b2, attr, kWideLeft});
+      m_.text.Set(col + 1, 0, Cell{b1, b2, attr, kWideRight});
     }
   }
-  TermScreen Compose() { return ComposeTermScreen(m, colours); }
+  TermScreen Compose() { return ComposeTermScreen(m_, colours_); }
   void WriteAscii(int col, int row, const std::string& text) {
-    for (char ch : text) m.text.Set(col++, row, Cell{static_cast<uint8_t>(ch), 0, 0xE1, kSingle});
+    for (char ch : text) m_.text.Set(col++, row, Cell{static_cast<uint8_t>(ch), 0, 0xE1, kSingle});
   }
   // Text on the graphics plane as the graphics library draws it: its glyphs' dots, remembered.
   void DrawPlaneText(int x, int y, const std::string& sjis, uint8_t colour) {
@@ -39,14 +39,15 @@ class TermCells : public testing::Test {
       const Glyph& glyph = GlyphOf(b1, b2);
       for (int row = 0; row < 16; ++row)
         for (int col = 0; col < glyph.width; ++col)
-          if (glyph.rows[row] & (0x8000 >> col)) m.graphics.Set(static_cast<int>(left) + col, y + row, colour);
+          if (glyph.rows[row] & (0x8000 >> col))
+            m_.graphics.Set(static_cast<int>(left) + col, y + row, colour);
       left += b2 ? 16 : 8;
     }
-    m.graphics.PutText(x, y, sjis, colour);
+    m_.graphics.PutText(x, y, sjis, colour);
   }
 
-  Machine m;
-  TermColours colours{256};
+  Machine m_;
+  TermColours colours_{256};
 };
 
 struct GlyphCase {
@@ -78,7 +79,7 @@ TEST_P(TermGlyphs, LaidOutByTheMachineWidth) {
   const GlyphCase& c = GetParam();
   PutDbcs(0, c.b1, c.b2);
   int width = c.right ? 2 : 1;
-  m.text.Set(width, 0, Cell{'X', 0, 0xE1, kSingle});
+  m_.text.Set(width, 0, Cell{'X', 0, 0xE1, kSingle});
   TermScreen s = Compose();
   EXPECT_EQ(s[0].glyph, c.left);
   if (c.right) {
@@ -121,9 +122,9 @@ TEST_F(TermCells, AmbiguousWidthCharactersHaveStandInsWhereTheyAreWide) {
     const TermWidths wide{true, lineSet};
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.what) + (lineSet ? ", line-drawing set" : ", ASCII"));
-      m.text.Clear();
+      m_.text.Clear();
       PutDbcs(0, c.b1, c.b2);
-      TermScreen s = ComposeTermScreen(m, colours, wide);
+      TermScreen s = ComposeTermScreen(m_, colours_, wide);
       const char* const* want = lineSet ? c.lineSet : c.ascii;
       EXPECT_EQ(s[0].glyph, want[0]);
       if (want[1]) {
@@ -139,10 +140,10 @@ TEST_F(TermCells, AmbiguousWidthCharactersHaveStandInsWhereTheyAreWide) {
 // none is sent, and every glyph takes the columns the machine gives its character.
 TEST_F(TermCells, NoAmbiguousCharacterReachesAWideTerminal) {
   const TermWidths wide{true, true};
-  m.graphics.shown = true;
+  m_.graphics.shown = true;
   for (int b1 = 0x81; b1 <= 0xFC; ++b1) {
     if (b1 == 0xA0) b1 = 0xE0;
-    m.text.Clear();
+    m_.text.Clear();
     int col = 0, row = 0;
     for (int b2 = 0x40; b2 <= 0xFC; ++b2) {
       if (b2 == 0x7F) continue;
@@ -152,13 +153,16 @@ TEST_F(TermCells, NoAmbiguousCharacterReachesAWideTerminal) {
         ++row;
       }
       if (narrow) {
-        m.text.Set(col++, row, Cell{static_cast<uint8_t>(b1), static_cast<uint8_t>(b2), 0xE1, kNarrowDbcs});
+        m_.text.Set(col++, row,
+            Cell{static_cast<uint8_t>(b1), static_cast<uint8_t>(b2), 0xE1, kNarrowDbcs});
       } else {
-        m.text.Set(col++, row, Cell{static_cast<uint8_t>(b1), static_cast<uint8_t>(b2), 0xE1, kWideLeft});
-        m.text.Set(col++, row, Cell{static_cast<uint8_t>(b1), static_cast<uint8_t>(b2), 0xE1, kWideRight});
+        m_.text.Set(
+            col++, row, Cell{static_cast<uint8_t>(b1), static_cast<uint8_t>(b2), 0xE1, kWideLeft});
+        m_.text.Set(
+            col++, row, Cell{static_cast<uint8_t>(b1), static_cast<uint8_t>(b2), 0xE1, kWideRight});
       }
     }
-    TermScreen s = ComposeTermScreen(m, colours, wide);
+    TermScreen s = ComposeTermScreen(m_, colours_, wide);
     for (int i = 0; i < kTextCols * kTextRows; ++i) {
       if (s[i].glyph.empty()) continue;
       SCOPED_TRACE(testing::Message() << std::hex << "lead 0x" << b1 << ", cell " << std::dec << i);
@@ -171,12 +175,12 @@ TEST_F(TermCells, NoAmbiguousCharacterReachesAWideTerminal) {
 
 TEST_F(TermCells, AttributeByteGivesColourAndFlags) {
   // Red (bit 6) reverse, green (bit 7) blink, blue (bit 5) underline, white plain.
-  m.text.Set(0, 0, Cell{'R', 0, 0x41 | 0x04, kSingle});
-  m.text.Set(1, 0, Cell{'G', 0, 0x81 | 0x02, kSingle});
-  m.text.Set(2, 0, Cell{'B', 0, 0x21 | 0x08, kSingle});
-  m.text.Set(3, 0, Cell{'W', 0, 0xE1, kSingle});
+  m_.text.Set(0, 0, Cell{'R', 0, 0x41 | 0x04, kSingle});
+  m_.text.Set(1, 0, Cell{'G', 0, 0x81 | 0x02, kSingle});
+  m_.text.Set(2, 0, Cell{'B', 0, 0x21 | 0x08, kSingle});
+  m_.text.Set(3, 0, Cell{'W', 0, 0xE1, kSingle});
   TermColours eight(8);
-  TermScreen s = ComposeTermScreen(m, eight);
+  TermScreen s = ComposeTermScreen(m_, eight);
   EXPECT_EQ(s[0].fg, 1);  // the terminal's red
   EXPECT_TRUE(s[0].reverse);
   EXPECT_FALSE(s[0].blink);
@@ -199,8 +203,8 @@ TEST_F(TermCells, InvisibleCharacterIsNotDrawn) {
 }
 
 TEST_F(TermCells, BrokenHalfOfAWideCharacterShowsBlank) {
-  m.text.Set(0, 0, Cell{0x93, 0xFA, 0xE1, kWideRight});  // right half without its left
-  m.text.Set(79, 0, Cell{0x93, 0xFA, 0xE1, kWideLeft});  // left half at the right edge
+  m_.text.Set(0, 0, Cell{0x93, 0xFA, 0xE1, kWideRight});  // right half without its left
+  m_.text.Set(79, 0, Cell{0x93, 0xFA, 0xE1, kWideLeft});  // left half at the right edge
   TermScreen s = Compose();
   EXPECT_EQ(s[0].glyph, " ");
   EXPECT_EQ(s[79].glyph, " ");
@@ -220,10 +224,10 @@ TEST_F(TermCells, TwentyFourRowsShowEveryTextAndEveryLabel) {
   const int f1 = Machine::KeyLabelColumn(1) - 1, f2 = Machine::KeyLabelColumn(2) - 1;
   struct Case {
     const char* what;
-    int textCol;      // where "xy" stands on row 24 (0-based), -1: nowhere
-    bool fullRows;    // rows 1 to 23 all hold text
-    int keepRow;      // the cursor's row
-    int leftOut;      // the row not shown
+    int textCol;    // where "xy" stands on row 24 (0-based), -1: nowhere
+    bool fullRows;  // rows 1 to 23 all hold text
+    int keepRow;    // the cursor's row
+    int leftOut;    // the row not shown
     bool f1Shown;
     bool graphics = false;  // the (black) graphics plane shown behind the text
   } cases[] = {
@@ -237,10 +241,11 @@ TEST_F(TermCells, TwentyFourRowsShowEveryTextAndEveryLabel) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    m.graphics.shown = c.graphics;
-    m.text.Clear();
-    m.DrawKeyLine();
-    for (int row = 0; c.fullRows && row < 23; ++row) WriteAscii(0, row, "row " + std::to_string(row + 1));
+    m_.graphics.shown = c.graphics;
+    m_.text.Clear();
+    m_.DrawKeyLine();
+    for (int row = 0; c.fullRows && row < 23; ++row)
+      WriteAscii(0, row, "row " + std::to_string(row + 1));
     if (c.textCol >= 0) WriteAscii(c.textCol, 23, "xy");
     TermScreen full = Compose();
     ShortScreen fitted = FitInto24Rows(full, c.keepRow);
@@ -251,7 +256,8 @@ TEST_F(TermCells, TwentyFourRowsShowEveryTextAndEveryLabel) {
       if (row == c.leftOut) continue;
       int shown = fitted.TerminalRow(row);
       for (int col = 0; col < kTextCols; ++col)
-        ASSERT_EQ(fitted.cells[shown * kTextCols + col], full[row * kTextCols + col]) << "row " << row + 1;
+        ASSERT_EQ(fitted.cells[shown * kTextCols + col], full[row * kTextCols + col])
+            << "row " << row + 1;
     }
     const TermCell* keys = &fitted.cells[fitted.TerminalRow(24) * kTextCols];
     const TermCell* row24 = &fitted.cells[fitted.TerminalRow(23) * kTextCols];
@@ -265,42 +271,42 @@ TEST_F(TermCells, TwentyFourRowsShowEveryTextAndEveryLabel) {
 }
 
 TEST_F(TermCells, GraphicsShowBehindBlankCellsAsHalfBlocks) {
-  m.graphics.palette[1] = Rgb4{0, 0, 15};
-  m.graphics.palette[4] = Rgb4{15, 0, 0};
-  m.graphics.palette[2] = Rgb4{0, 15, 0};
+  m_.graphics.palette[1] = Rgb4{0, 0, 15};
+  m_.graphics.palette[4] = Rgb4{15, 0, 0};
+  m_.graphics.palette[2] = Rgb4{0, 15, 0};
   // Cell (0,0): upper half red, lower half blue. Cell (1,0): all green, with a letter on it.
   for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 16; ++x) m.graphics.Set(x, y, x >= 8 ? 2 : y < 8 ? 4 : 1);
-  m.text.Set(1, 0, Cell{'A', 0, 0xE1, kSingle});
+    for (int x = 0; x < 16; ++x) m_.graphics.Set(x, y, x >= 8 ? 2 : y < 8 ? 4 : 1);
+  m_.text.Set(1, 0, Cell{'A', 0, 0xE1, kSingle});
 
   TermScreen hidden = Compose();
   EXPECT_EQ(hidden[0].glyph, " ");
   EXPECT_EQ(hidden[0].bg, 0);
 
-  m.graphics.shown = true;
+  m_.graphics.shown = true;
   TermScreen s = Compose();
   EXPECT_EQ(s[0].glyph, "▀");
   EXPECT_EQ(s[0].fg, 196);  // red in the 256-colour cube
   EXPECT_EQ(s[0].bg, 21);   // blue
   EXPECT_EQ(s[1].glyph, "A");
-  EXPECT_EQ(s[1].bg, 46);   // green behind the letter
+  EXPECT_EQ(s[1].bg, 46);  // green behind the letter
   EXPECT_EQ(s[2].glyph, " ");
-  EXPECT_EQ(s[2].bg, colours.Nearest(m.graphics.palette[0]));
+  EXPECT_EQ(s[2].bg, colours_.Nearest(m_.graphics.palette[0]));
 }
 
 TEST_F(TermCells, TextOnTheGraphicsPlaneAppearsAtItsNearestBlankCells) {
-  m.graphics.palette[6] = Rgb4{15, 15, 0};
+  m_.graphics.palette[6] = Rgb4{15, 15, 0};
   // "A" and a two-column character at pixel (83, 37): nearest cell column 10, row 2 (0-based).
   DrawPlaneText(83, 37, "A\x93\xfa", 6);
-  m.text.Set(13, 2, Cell{'x', 0, 0xE1, kSingle});  // text covers where a third byte would go
+  m_.text.Set(13, 2, Cell{'x', 0, 0xE1, kSingle});  // text covers where a third byte would go
 
   TermScreen hidden = Compose();
   EXPECT_EQ(hidden[2 * 80 + 10].glyph, " ");
 
-  m.graphics.shown = true;
+  m_.graphics.shown = true;
   TermScreen s = Compose();
   EXPECT_EQ(s[2 * 80 + 10].glyph, "A");
-  EXPECT_EQ(s[2 * 80 + 10].fg, colours.Nearest(Rgb4{15, 15, 0}));
+  EXPECT_EQ(s[2 * 80 + 10].fg, colours_.Nearest(Rgb4{15, 15, 0}));
   EXPECT_EQ(s[2 * 80 + 11].glyph, "日");
   EXPECT_EQ(s[2 * 80 + 12].glyph, "");
   EXPECT_EQ(s[2 * 80 + 13].glyph, "x");  // the text screen stays on top
@@ -309,10 +315,10 @@ TEST_F(TermCells, TextOnTheGraphicsPlaneAppearsAtItsNearestBlankCells) {
 // One-pixel lines and dotted patterns on the plane, in the half cells of cell (10, 5): what the
 // upper and lower half show (a pattern as a light shade of its dots over its base colour).
 TEST_F(TermCells, LinesAndPatternsShowInTheHalfCells) {
-  m.graphics.palette[7] = Rgb4{15, 15, 15};
-  m.graphics.palette[11] = Rgb4{10, 0, 10};
-  const int x0 = 80, y0 = 80, white = colours.Nearest(Rgb4{15, 15, 15}),
-            black = colours.Nearest(Rgb4{0, 0, 0}), magenta = colours.Nearest(Rgb4{10, 0, 10});
+  m_.graphics.palette[7] = Rgb4{15, 15, 15};
+  m_.graphics.palette[11] = Rgb4{10, 0, 10};
+  const int x0 = 80, y0 = 80, white = colours_.Nearest(Rgb4{15, 15, 15}),
+            black = colours_.Nearest(Rgb4{0, 0, 0}), magenta = colours_.Nearest(Rgb4{10, 0, 10});
   struct Case {
     const char* what;
     std::function<void(GraphicsPlane&)> draw;
@@ -320,25 +326,38 @@ TEST_F(TermCells, LinesAndPatternsShowInTheHalfCells) {
     int fg, bg;
   } cases[] = {
       {"a vertical line at the cell's left edge",
-       [&](GraphicsPlane& g) { for (int y = 0; y < 16; ++y) g.Set(x0, y0 + y, 7); }, " ", -1, white},
+          [&](GraphicsPlane& g) {
+            for (int y = 0; y < 16; ++y) g.Set(x0, y0 + y, 7);
+          },
+          " ", -1, white},
       {"a horizontal line through the upper half",
-       [&](GraphicsPlane& g) { for (int x = 0; x < 8; ++x) g.Set(x0 + x, y0 + 3, 7); }, "▀", white, black},
+          [&](GraphicsPlane& g) {
+            for (int x = 0; x < 8; ++x) g.Set(x0 + x, y0 + 3, 7);
+          },
+          "▀", white, black},
       {"a horizontal line through the lower half",
-       [&](GraphicsPlane& g) { for (int x = 0; x < 8; ++x) g.Set(x0 + x, y0 + 15, 7); }, "▀", black, white},
+          [&](GraphicsPlane& g) {
+            for (int x = 0; x < 8; ++x) g.Set(x0 + x, y0 + 15, 7);
+          },
+          "▀", black, white},
       {"dots over the whole cell",
-       [&](GraphicsPlane& g) {
-         for (int y = 0; y < 16; y += 2)
-           for (int x = (y / 2) % 2; x < 8; x += 4) g.Set(x0 + x, y0 + y, 11);
-       },
-       "░", magenta, black},
-      {"a few stray dots", [&](GraphicsPlane& g) { g.Set(x0 + 2, y0 + 2, 7); g.Set(x0 + 5, y0 + 12, 7); },
-       " ", -1, black},
+          [&](GraphicsPlane& g) {
+            for (int y = 0; y < 16; y += 2)
+              for (int x = (y / 2) % 2; x < 8; x += 4) g.Set(x0 + x, y0 + y, 11);
+          },
+          "░", magenta, black},
+      {"a few stray dots",
+          [&](GraphicsPlane& g) {
+            g.Set(x0 + 2, y0 + 2, 7);
+            g.Set(x0 + 5, y0 + 12, 7);
+          },
+          " ", -1, black},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    m.graphics.Clear();
-    m.graphics.shown = true;
-    c.draw(m.graphics);
+    m_.graphics.Clear();
+    m_.graphics.shown = true;
+    c.draw(m_.graphics);
     TermCell cell = Compose()[5 * 80 + 10];
     EXPECT_EQ(cell.glyph, c.glyph);
     if (c.fg >= 0) {
@@ -350,20 +369,20 @@ TEST_F(TermCells, LinesAndPatternsShowInTheHalfCells) {
 
 // Text drawn on the plane shows while its dots are there; drawing over them takes it away.
 TEST_F(TermCells, TextDrawnOverOnThePlaneIsNoLongerShown) {
-  m.graphics.palette[6] = Rgb4{15, 15, 0};
-  m.graphics.shown = true;
+  m_.graphics.palette[6] = Rgb4{15, 15, 0};
+  m_.graphics.shown = true;
   DrawPlaneText(160, 64, "AB", 6);
   EXPECT_EQ(Compose()[4 * 80 + 20].glyph, "A");
   EXPECT_EQ(Compose()[4 * 80 + 21].glyph, "B");
   for (int y = 64; y < 80; ++y)  // a bar over the B
-    for (int x = 168; x < 176; ++x) m.graphics.Set(x, y, 2);
+    for (int x = 168; x < 176; ++x) m_.graphics.Set(x, y, 2);
   EXPECT_EQ(Compose()[4 * 80 + 20].glyph, "A");
   EXPECT_NE(Compose()[4 * 80 + 21].glyph, "B");
   for (int y = 64; y < 80; ++y)  // a bar of the text's own colour over the A
-    for (int x = 160; x < 168; ++x) m.graphics.Set(x, y, 6);
+    for (int x = 160; x < 168; ++x) m_.graphics.Set(x, y, 6);
   EXPECT_NE(Compose()[4 * 80 + 20].glyph, "A");
   for (int y = 64; y < 80; ++y)  // cleared, and new text in the cell
-    for (int x = 160; x < 168; ++x) m.graphics.Set(x, y, 0);
+    for (int x = 160; x < 168; ++x) m_.graphics.Set(x, y, 0);
   DrawPlaneText(160, 64, "C", 6);
   EXPECT_EQ(Compose()[4 * 80 + 20].glyph, "C");
 }
@@ -371,17 +390,17 @@ TEST_F(TermCells, TextDrawnOverOnThePlaneIsNoLongerShown) {
 // Blanks written on the plane (a chart's label padding) under a bar drawn later: the bar's
 // bottom half cell (bar above, an axis line below) still shows, as in the picture.
 TEST_F(TermCells, BlanksOnThePlaneLeaveTheGraphicsShowing) {
-  m.graphics.palette[2] = Rgb4{15, 0, 0};
-  m.graphics.palette[7] = Rgb4{15, 15, 15};
-  m.graphics.shown = true;
-  const int red = colours.Nearest(Rgb4{15, 0, 0}), white = colours.Nearest(Rgb4{15, 15, 15});
+  m_.graphics.palette[2] = Rgb4{15, 0, 0};
+  m_.graphics.palette[7] = Rgb4{15, 15, 15};
+  m_.graphics.shown = true;
+  const int red = colours_.Nearest(Rgb4{15, 0, 0}), white = colours_.Nearest(Rgb4{15, 15, 15});
   for (const char* blank : {"  ", "\x81\x40"}) {  // two spaces, one full-width space
     SCOPED_TRACE(testing::PrintToString(std::string(blank)));
-    m.graphics.Clear();
+    m_.graphics.Clear();
     DrawPlaneText(256, 304, blank, 7);
     for (int y = 240; y < 312; ++y)
-      for (int x = 256; x < 273; ++x) m.graphics.Set(x, y, 2);
-    for (int x = 248; x < 376; ++x) m.graphics.Set(x, 312, 7);
+      for (int x = 256; x < 273; ++x) m_.graphics.Set(x, y, 2);
+    for (int x = 248; x < 376; ++x) m_.graphics.Set(x, 312, 7);
     TermScreen s = Compose();
     for (int col : {32, 33}) {
       SCOPED_TRACE(col);
@@ -429,15 +448,15 @@ TEST_F(TermCells, OnlyChangedCellsAreSent) {
   shown.Flushed(before);
   EXPECT_TRUE(shown.Changed(Compose()).empty());
 
-  m.text.Set(5, 2, Cell{'Q', 0, 0xE1, kSingle});
+  m_.text.Set(5, 2, Cell{'Q', 0, 0xE1, kSingle});
   EXPECT_EQ(shown.Changed(Compose()), (std::vector<int>{2 * kTextCols + 5}));
 
   // A highlight that moves: one row loses reverse video, another gains it.
   shown.Flushed(Compose());
   for (int col = 10; col < 20; ++col) {
-    Cell c = m.text.Get(col, 3);
+    Cell c = m_.text.Get(col, 3);
     c.attr |= 0x04;
-    m.text.Set(col, 3, c);
+    m_.text.Set(col, 3, c);
   }
   std::vector<int> changed = shown.Changed(Compose());
   ASSERT_EQ(changed.size(), 10u);

@@ -46,7 +46,8 @@ PtyChild RunInPty(int cols, int rows, const std::function<int()>& body) {
 // What the child writes until it has been quiet for a moment (or has ended). Cursor position
 // requests are answered as a terminal does, with the answers given in turn (the last one for the
 // rest): by default the cursor stands after two columns of row 1.
-std::string ReadUntilQuiet(int master, int quietMs = 300, std::vector<std::string> answers = {"\x1b[1;3R"}) {
+std::string ReadUntilQuiet(
+    int master, int quietMs = 300, std::vector<std::string> answers = {"\x1b[1;3R"}) {
   std::string out;
   size_t answered = 0, given = 0;
   for (int rounds = 0; rounds < 100; ++rounds) {
@@ -199,8 +200,8 @@ TEST(TtyFrontend, ResizeBelow80x24ShowsAMessageAndKeysWait) {
   Resize(c.master, 30, 20);
   std::string message = ReadUntilQuiet(c.master);
   // Each line of at most 30 columns, no word broken.
-  for (const char* line : {"The terminal is 30 x 20", "characters; the program needs", "at least 80 x 24. Please make",
-                           "the window larger."})
+  for (const char* line : {"The terminal is 30 x 20", "characters; the program needs",
+           "at least 80 x 24. Please make", "the window larger."})
     EXPECT_NE(message.find(line), std::string::npos) << line;
   Send(c.master, "a");
   EXPECT_NE(ReadUntilQuiet(c.master).find('\a'), std::string::npos);  // the bell: not taken
@@ -287,7 +288,8 @@ TEST(TtyFrontend, AmbiguousWidthIsMeasuredAndWideOnesAreNotSent) {
     size_t probes = 0;
     for (size_t at = 0; (at = out.find("\x1b[6n", at)) != std::string::npos; ++at) ++probes;
     EXPECT_EQ(probes, size_t{c.setting ? 0u : 1u} + (c.wide ? 1u : 0u));
-    std::string screen = out.substr(out.rfind("\x1b[6n") == std::string::npos ? 0 : out.rfind("\x1b[6n"));
+    std::string screen =
+        out.substr(out.rfind("\x1b[6n") == std::string::npos ? 0 : out.rfind("\x1b[6n"));
     ASSERT_NE(screen.find("end"), std::string::npos);
     EXPECT_EQ(screen.find("━") == std::string::npos, c.wide);
     EXPECT_EQ(screen.find("○") == std::string::npos, c.wide);
@@ -326,7 +328,8 @@ TEST(TtyFrontend, SuspendHandsTheTerminalOverAndResumeRedraws) {
   Send(c.master, "x");
   std::string out = ReadUntilQuiet(c.master);
   size_t left = out.find("\x1b[?1049l"), child = out.find("child output"),
-         back = out.find("\x1b[?1049h"), redrawn = out.find("日本語", back == std::string::npos ? 0 : back);
+         back = out.find("\x1b[?1049h"),
+         redrawn = out.find("日本語", back == std::string::npos ? 0 : back);
   ASSERT_NE(left, std::string::npos);
   ASSERT_NE(child, std::string::npos);
   ASSERT_NE(back, std::string::npos);
@@ -346,13 +349,13 @@ int SleepingWaitProgram() {
   auto tty = MakeTty(error);
   if (!tty) return 2;
   StartWith(std::move(tty));
-  Machine& m = machine();
+  Machine& m = CurrentMachine();
   WriteAscii(m, 0, 0, "waiting");
-  frontend().Present(m);
-  frontend().WaitInput(m, -1);
+  CurrentFrontend().Present(m);
+  CurrentFrontend().WaitInput(m, -1);
   WriteAscii(m, 0, 1, m.TakeRollUp() ? "roll up" : "no roll");
-  frontend().Present(m);
-  frontend().WaitInput(m, -1);
+  CurrentFrontend().Present(m);
+  CurrentFrontend().WaitInput(m, -1);
   if (TerminationRequested()) Exit(128 + SIGTERM);
   return 3;
 }
@@ -361,7 +364,8 @@ long ContextSwitches(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   long total = 0;
   for (std::string line; std::getline(status, line);)
-    if (line.find("ctxt_switches:") != std::string::npos) total += std::stol(line.substr(line.find(':') + 1));
+    if (line.find("ctxt_switches:") != std::string::npos)
+      total += std::stol(line.substr(line.find(':') + 1));
   return total;
 }
 
@@ -412,7 +416,8 @@ TEST(TtyFrontend, EveryTerminalShowsTheCursorAfterHidingIt) {
   struct Case {
     const char* term;
     bool hasStyles;  // the terminfo entry has Ss
-  } cases[] = {{"tmux-256color", true}, {"screen", false}, {"xterm-256color", true}, {"linux", false}};
+  } cases[] = {
+      {"tmux-256color", true}, {"screen", false}, {"xterm-256color", true}, {"linux", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.term);
     std::string term = c.term;

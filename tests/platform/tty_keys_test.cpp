@@ -81,7 +81,10 @@ const KeyCase kKeyCases[] = {
     {"F4 (CSI 14~)", "\x1b[14~", "\x1bV", "\x05"},
     {"F5", "\x1b[15~", "\x1bW", "\x06"},
     {"F5 (Linux console)", "\x1b[[E", "\x1bW", "\x06"},
-    {"F6", "\x1b[17~", "\x1b" "E", "\x11"},
+    {"F6", "\x1b[17~",
+        "\x1b"
+        "E",
+        "\x11"},
     {"F7", "\x1b[18~", "\x1bJ", "\x12"},
     {"F8", "\x1b[19~", "\x1bP", "\x14"},
     {"F9", "\x1b[20~", "\x1bQ", "\x15"},
@@ -101,7 +104,11 @@ const KeyCase kKeyCases[] = {
     {"Ctrl+up is up", "\x1b[1;5A", "\x0b", "\x0b"},
     {"Ctrl+SHIFT+up keeps SHIFT", "\x1b[1;6A", "\x0b", "\x0b", true},
     {"Insert", "\x1b[2~", "\x1bP", "\x1bP"},
-    {"Delete", "\x1b[3~", "\x1b" "D", "\x1b" "D"},
+    {"Delete", "\x1b[3~",
+        "\x1b"
+        "D",
+        "\x1b"
+        "D"},
     {"Page Down", "\x1b[6~", "", "", false, kRollUp},
     {"Page Up", "\x1b[5~", "", "", false, kRollDown},
     {"Home", "\x1b[H", "\x1a", "\x1a"},
@@ -147,12 +154,12 @@ TEST_P(TermKeyTable, GivesTheMachineCodes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, TermKeyTable, testing::ValuesIn(kKeyCases),
-                         [](const testing::TestParamInfo<KeyCase>& info) {
-                           std::string name;
-                           for (char ch : std::string(info.param.key))
-                             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                           return name + "_" + std::to_string(info.index);
-                         });
+    [](const testing::TestParamInfo<KeyCase>& info) {
+      std::string name;
+      for (char ch : std::string(info.param.key))
+        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+      return name + "_" + std::to_string(info.index);
+    });
 
 TEST(TermKeyDecoder, CharacterWithoutShiftJisCodeBeepsAndIsDropped) {
   Queued q = Decode("a😀b", SystemDefaultFkeys());
@@ -161,7 +168,10 @@ TEST(TermKeyDecoder, CharacterWithoutShiftJisCodeBeepsAndIsDropped) {
 }
 
 TEST(TermKeyDecoder, BytesThatAreNoUtf8AreDroppedQuietly) {
-  Queued q = Decode("a\xff\xe3" "b", SystemDefaultFkeys());
+  Queued q = Decode(
+      "a\xff\xe3"
+      "b",
+      SystemDefaultFkeys());
   EXPECT_EQ(q.bytes, "ab");
   EXPECT_EQ(q.bells, 0);
 }
@@ -223,8 +233,8 @@ TEST(TermKeyDecoder, OverlongSequenceIsGivenUp) {
 // The keys do not depend on where the reads ended: a long run of parameters and a long paste
 // give the same keys read at once and read byte by byte.
 TEST(TermKeyDecoder, KeysDoNotDependOnWhereTheReadsEnded) {
-  for (std::string input : {"\x1b[" + std::string(60, '>') + "24;x", "\x1b[" + std::string(31, '1') + "~ab",
-                            "x\x1b[" + std::string(29, '2') + "~\x1b[A"}) {
+  for (std::string input : {"\x1b[" + std::string(60, '>') + "24;x",
+           "\x1b[" + std::string(31, '1') + "~ab", "x\x1b[" + std::string(29, '2') + "~\x1b[A"}) {
     SCOPED_TRACE(testing::PrintToString(input));
     Machine atOnce, byteByByte;
     TermKeyDecoder whole, split;

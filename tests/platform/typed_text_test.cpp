@@ -108,13 +108,13 @@ TEST(TypedText, EveryFrontEndTypesTheSameBytesTheSameWay) {
       {"a character without a Shift-JIS code", "a😀b", {"ab", 1}},
       {"a lead byte before ASCII", "\xC3xyz", {"xyz", 0}},
       {"a lone continuation byte",
-       "a\x80"
-       "b",
-       {"ab", 0}},
+          "a\x80"
+          "b",
+          {"ab", 0}},
       {"a sequence cut short by ASCII",
-       "\xE6\x97"
-       "a",
-       {"a", 0}},
+          "\xE6\x97"
+          "a",
+          {"a", 0}},
       {"a sequence cut short by the end", "a\xE6\x97", {"a", 0}},
       {"an overlong form", "\xC0\xAFz", {"z", 0}},
       {"a surrogate", "\xED\xA0\x80z", {"z", 0}},

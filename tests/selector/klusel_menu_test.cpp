@@ -31,7 +31,8 @@ int HighlightedCells(const KluselRun& run, const std::string& dump) {
 
 std::string EntryList(int count) {
   std::string text;
-  for (int i = 1; i <= count; ++i) text += "d " + std::to_string(i) + "\nItem " + std::to_string(i) + "\n";
+  for (int i = 1; i <= count; ++i)
+    text += "d " + std::to_string(i) + "\nItem " + std::to_string(i) + "\n";
   return text;
 }
 
@@ -48,8 +49,7 @@ TEST(KluselMenu, TwoSetFilesNoGroupsFiveBoxesCycling) {
   EXPECT_EQ(run.Run(script), 3);  // the script ends while the menu waits
 
   // The top line, the help box, and the five boxes cascaded: tab tops at rows 3, 5, 7, 9, 11.
-  EXPECT_EQ(run.Row("start", 1),
-            "[ ＫＬＵドリル ﾒﾆｭｰ   Ver 3.00 ] PAVO English Drill  Selector");
+  EXPECT_EQ(run.Row("start", 1), "[ ＫＬＵドリル ﾒﾆｭｰ   Ver 3.00 ] PAVO English Drill  Selector");
   EXPECT_EQ(run.Attr("start", 1, 1), kHighlight);
   EXPECT_EQ(run.Attr("start", 40, 1), 0xA5);  // the banner, cyan reversed
   EXPECT_EQ(run.Row("start", 3), "         ┏━━━━━━━━━━━━━━━━━━━━━━━━━━┓");
@@ -78,7 +78,8 @@ TEST(KluselMenu, TwoSetFilesNoGroupsFiveBoxesCycling) {
   EXPECT_EQ(run.Attr("r1", 3, 14), kHighlight);
   for (const char* dump : {"r2", "r4"}) {
     EXPECT_FALSE(Contains(run.Row(dump, 12), "set")) << dump;
-    EXPECT_EQ(run.Row(dump, 14), " ┃                                                           ┃ ┃ ┃ ┃ ┃")
+    EXPECT_EQ(
+        run.Row(dump, 14), " ┃                                                           ┃ ┃ ┃ ┃ ┃")
         << dump;
     EXPECT_EQ(HighlightedCells(run, dump), 0) << dump;
   }
@@ -96,8 +97,8 @@ TEST(KluselMenu, ThirteenEntriesInTwoColumnsAndWrapping) {
   run.WriteText("a.set", "Thirteen\n" + EntryList(13));
   EXPECT_EQ(run.Run("dump start\nUP\ndump up\nDOWN\ndump down\nDOWN\ndump down2\n"), 3);
   for (int i = 0; i < 13; ++i) {
-    const std::string want = (i + 1 < 10 ? " " : "") + std::to_string(i + 1) + ".Item " +
-                             std::to_string(i + 1);
+    const std::string want =
+        (i + 1 < 10 ? " " : "") + std::to_string(i + 1) + ".Item " + std::to_string(i + 1);
     EXPECT_EQ(run.Text("start", EntryRow(i), EntryCol(i), want.size()), want) << i;
   }
   EXPECT_EQ(run.Text("start", 17, 33, 29), std::string(29, ' '));  // nothing below entry 13
@@ -181,7 +182,7 @@ TEST(KluselMenu, MonochromeAndOtherColoursFromTheConfiguration) {
   run.WriteText("a.set", "Set\n" + EntryList(2));
   EXPECT_EQ(run.Run("dump mono\nESC\ndump dialog\n"), 3);
   EXPECT_EQ(run.Text("mono", 1, 1, 42), "[ Short title                  Ver 3.00 ] ");
-  EXPECT_EQ(run.Attr("mono", 2, 11), 0x45);  // frame colour 4 (red), reversed
+  EXPECT_EQ(run.Attr("mono", 2, 11), 0x45);    // frame colour 4 (red), reversed
   EXPECT_EQ(run.Attr("mono", 3, 12), kPlain);  // title plain white in monochrome
   EXPECT_EQ(run.Attr("mono", 3, 15), kPlain);
   EXPECT_EQ(run.Attr("mono", 3, 14), kHighlight);

@@ -24,7 +24,7 @@ KluselRun::KluselRun() {
 KluselRun::~KluselRun() = default;
 
 void KluselRun::WriteBytes(const std::string& relativePath, const std::string& bytes) {
-  fs::path path = fs::path(dir_.path()) / relativePath;
+  fs::path path = fs::path(dir_.Path()) / relativePath;
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
 }

@@ -16,7 +16,7 @@ class KluselRun {
   KluselRun(const KluselRun&) = delete;
   KluselRun& operator=(const KluselRun&) = delete;
 
-  const std::string& Dir() const { return dir_.path(); }
+  const std::string& Dir() const { return dir_.Path(); }
   // Where the runs write their screen dumps.
   const std::string& DumpDir() const { return dumps_; }
   // Writes a file below the working directory: the UTF-8 text converted to Shift-JIS, "\n"
@@ -48,7 +48,7 @@ class KluselRun {
 
  private:
   testing_support::TempDir dir_;
-  std::string startDir_ = dir_.path();
+  std::string startDir_ = dir_.Path();
   std::string dumps_;
 };
 

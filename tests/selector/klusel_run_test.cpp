@@ -82,11 +82,10 @@ namespace {
 // names the drill program of the build (missing in this scratch directory).
 TEST(KluselExample, GroupsSetsAndTheDrillProgramsPath) {
   KluselRun run;
-  std::filesystem::copy(EXAMPLE_SELECTOR_DIR, run.Dir(),
-                        std::filesystem::copy_options::recursive);
+  std::filesystem::copy(EXAMPLE_SELECTOR_DIR, run.Dir(), std::filesystem::copy_options::recursive);
   EXPECT_EQ(run.Run("dump groups\nRET\ndump sets\nESC\nDOWN\nRET\ndump more\nRET\ndump run\n"
                     "RET\n"),
-            0);
+      0);
   EXPECT_TRUE(Contains(run.Row("groups", 1), "[ 英語ドリル　メニュー"));
   EXPECT_TRUE(Contains(run.Row("groups", 12), "英語ドリルのグループ"));
   EXPECT_TRUE(Contains(run.Row("groups", 15), "もう一つのドリル"));
@@ -104,8 +103,8 @@ TEST(KluselExample, FilesWithLfLineEndsGiveTheSameScreens) {
       "dump quit\n";
   KluselRun original, lf;
   for (KluselRun* run : {&original, &lf})
-    std::filesystem::copy(EXAMPLE_SELECTOR_DIR, run->Dir(),
-                          std::filesystem::copy_options::recursive);
+    std::filesystem::copy(
+        EXAMPLE_SELECTOR_DIR, run->Dir(), std::filesystem::copy_options::recursive);
   for (const char* file : {"KLUSEL.CFG", "KLUSEL.GRP", "basic.set", "review.set", "more/extra.set"})
     UseLfLineEnds(lf.Dir() + "/" + file);
   const int status = original.Run(script);
@@ -121,8 +120,9 @@ TEST(KluselExample, FilesWithLfLineEndsGiveTheSameScreens) {
 // selector's directory, where it starts.
 TEST(KluselExample, ALessonStartedThroughTheSelectorLooksAsStartedDirectly) {
   namespace fs = std::filesystem;
-  const std::string lesson = "dump description\nRET\nRET\n\"Hanako\"\nRET\ndump menu\nRET\n"
-                             "dump difficulty\nRET\ndump question\n\"went\"\nRET\ndump answered\n";
+  const std::string lesson =
+      "dump description\nRET\nRET\n\"Hanako\"\nRET\ndump menu\nRET\n"
+      "dump difficulty\nRET\ndump question\n\"went\"\nRET\ndump answered\n";
   const fs::path examples = fs::path(PAVO_EXAMPLE_COURSES).parent_path();
 
   KluselRun selector;  // the build's layout: examples/selector, examples/courses, drill/pavocai
@@ -135,8 +135,9 @@ TEST(KluselExample, ALessonStartedThroughTheSelectorLooksAsStartedDirectly) {
   selector.Run("RET\nRET\n" + lesson);  // the first group, its first set, its entry
 
   drill_test::TempDir direct;
-  fs::copy(PAVO_EXAMPLE_COURSES, direct.path(), fs::copy_options::recursive);
-  const auto expected = DumpFiles(drill_test::RunDrillAtFixedClock(direct.path(), {}, lesson).dumpDir);
+  fs::copy(PAVO_EXAMPLE_COURSES, direct.Path(), fs::copy_options::recursive);
+  const auto expected =
+      DumpFiles(drill_test::RunDrillAtFixedClock(direct.Path(), {}, lesson).dumpDir);
   const auto throughSelector = DumpFiles(selector.DumpDir());
   for (const char* name : {"description", "menu", "difficulty", "question", "answered"}) {
     for (const char* extension : {".txt", ".attr"}) {

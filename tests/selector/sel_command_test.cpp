@@ -19,7 +19,7 @@ struct Outcome {
 
 Outcome Build(const std::string& entry, const Args& keyLines) {
   try {
-    return {Sel_BuildCommand(entry, keyLines), ""};
+    return {SelBuildCommand(entry, keyLines), ""};
   } catch (const SelFailure& f) {
     return {{}, f.message};
   }
@@ -35,35 +35,34 @@ struct CommandCase {
 
 const CommandCase kCases[] = {
     {"lower-case key uses the upper-case key line", {"D prog $P1"}, "d lesson1",
-     {"prog", "lesson1"}, ""},
+        {"prog", "lesson1"}, ""},
     {"upper-case key uses the lower-case key line", {"d prog $P1"}, "D lesson1",
-     {"prog", "lesson1"}, ""},
+        {"prog", "lesson1"}, ""},
     {"first of two key lines with the same key wins", {"D first $P1", "d second $P1"}, "d x",
-     {"first", "x"}, ""},
+        {"first", "x"}, ""},
     {"a key line further down is found", {"A alpha", "B beta $P1"}, "b x", {"beta", "x"}, ""},
-    {"lower-case placeholder is replaced", {"D prog -c$p1 dir"}, "d 3", {"prog", "-c3", "dir"},
-     ""},
+    {"lower-case placeholder is replaced", {"D prog -c$p1 dir"}, "d 3", {"prog", "-c3", "dir"}, ""},
     {"placeholder used twice gets the value in both places", {"D prog $P1 $P1/sub"}, "d a",
-     {"prog", "a", "a/sub"}, ""},
+        {"prog", "a", "a/sub"}, ""},
     {"two parameters fill two placeholders", {"D prog $P2 $P1"}, "d one two",
-     {"prog", "two", "one"}, ""},
+        {"prog", "two", "one"}, ""},
     {"fewer parameters: the unfilled word is dropped", {"D prog -x $P1 $P2"}, "d a",
-     {"prog", "-x", "a"}, ""},
+        {"prog", "-x", "a"}, ""},
     {"no parameter at all drops every placeholder word", {"D prog $P1 fixed $P2"}, "d",
-     {"prog", "fixed"}, ""},
+        {"prog", "fixed"}, ""},
     {"a parameter holding $P text is not substituted again, its word is dropped",
-     {"D prog $P1 end"}, "d a$p1", {"prog", "end"}, ""},
+        {"D prog $P1 end"}, "d a$p1", {"prog", "end"}, ""},
     {"runs of spaces separate words in entry and template", {"D  prog   $P1 "}, "  d    x  ",
-     {"prog", "x"}, ""},
+        {"prog", "x"}, ""},
     {"shell characters stay inside their word", {"D prog $P1 $P2"}, "d a;rm `b`|c",
-     {"prog", "a;rm", "`b`|c"}, ""},
+        {"prog", "a;rm", "`b`|c"}, ""},
     {"more parameters than placeholders", {"D prog $P1"}, "d a b", {},
-     "????.SETのパラメーターが多すぎます\nin data   -> 'prog a'\nparm data -> '$P2'\n"
-     "rep data  -> 'b'\n"},
+        "????.SETのパラメーターが多すぎます\nin data   -> 'prog a'\nparm data -> '$P2'\n"
+        "rep data  -> 'b'\n"},
     {"no key line for the key", {"D prog $P1"}, "x a", {},
-     "該当するキーワードが KLUSEL.CFG に見つかりません\nkey='x'\n"},
+        "該当するキーワードが KLUSEL.CFG に見つかりません\nkey='x'\n"},
     {"an empty command line matches no key", {"D prog"}, "", {},
-     "該当するキーワードが KLUSEL.CFG に見つかりません\nkey=' '\n"},
+        "該当するキーワードが KLUSEL.CFG に見つかりません\nkey=' '\n"},
     {"a key line of the key alone gives an empty argument vector", {"D"}, "d", {}, ""},
 };
 
@@ -111,7 +110,7 @@ TEST(SelBuildCommand, OverlongPiecesAreRefusedNeverCut) {
   // A word that grows beyond 49 bytes by substitution.
   Outcome longArgument = Build("d " + word49, {"D p pre$P1"});
   EXPECT_NE(longArgument.failure.find(S("????.CFG のパラメーターが４９文字を越しています")),
-            std::string::npos);
+      std::string::npos);
 
   // A template that grows beyond 255 bytes: six placeholders of 49 bytes each.
   Outcome longTemplate = Build("d " + word49, {"D $P1 $P1 $P1 $P1 $P1 $P1"});
@@ -133,25 +132,25 @@ TEST(SelReplace, EveryOccurrenceLeftToRightIgnoringCase) {
   };
   for (const Case& c : cases) {
     std::string templ = c.templ;
-    EXPECT_EQ(Sel_Replace(templ, c.name, c.value), c.replaced) << c.templ;
+    EXPECT_EQ(SelReplace(templ, c.name, c.value), c.replaced) << c.templ;
     EXPECT_EQ(templ, c.result) << c.templ;
   }
 }
 
 TEST(SelTokens, WordsAtSpacesUnfilledSlotsHoldASpace) {
   SelParams params;
-  EXPECT_EQ(Sel_Tokens("  d  one two   ", params), 3);
+  EXPECT_EQ(SelTokens("  d  one two   ", params), 3);
   EXPECT_EQ(params[0], "d");
   EXPECT_EQ(params[1], "one");
   EXPECT_EQ(params[2], "two");
   EXPECT_EQ(params[3], " ");
   EXPECT_EQ(params[19], " ");
-  EXPECT_EQ(Sel_Tokens("", params), 0);
+  EXPECT_EQ(SelTokens("", params), 0);
   EXPECT_EQ(params[0], " ");
 }
 
 TEST(SelArgs, DropsPlaceholderWordsOfAnyCase) {
-  EXPECT_EQ(Sel_Args("prog $P3 x$p2y keep $ p"), (Args{"prog", "keep", "$", "p"}));
+  EXPECT_EQ(SelArgs("prog $P3 x$p2y keep $ p"), (Args{"prog", "keep", "$", "p"}));
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ using testing_support::S;
 
 namespace {
 
-// The lines that Sel_ReadLine gives for the bytes, and whether it refused one.
+// The lines that SelReadLine gives for the bytes, and whether it refused one.
 std::vector<std::string> ReadAll(const std::string& bytes, std::string* failure = nullptr) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
       fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb"), &std::fclose);
@@ -25,7 +25,7 @@ std::vector<std::string> ReadAll(const std::string& bytes, std::string* failure 
   std::string line;
   try {
     int length;
-    while ((length = Sel_ReadLine(file.get(), line)) >= 0) {
+    while ((length = SelReadLine(file.get(), line)) >= 0) {
       EXPECT_EQ(length, static_cast<int>(line.size()));
       lines.push_back(line);
     }
@@ -40,14 +40,10 @@ TEST(SelReadLine, LinesEndAtCrWhoseNextByteIsDroppedOrAtAnLfAlone) {
     std::string bytes;
     std::vector<std::string> lines;
   } cases[] = {
-      {"one\r\ntwo\r\n", {"one", "two"}},
-      {"\r\nx\r\n", {"", "x"}},
+      {"one\r\ntwo\r\n", {"one", "two"}}, {"\r\nx\r\n", {"", "x"}},
       {"one\r\nlast", {"one"}},  // a last line without line end is lost
-      {"one\ntwo\n", {"one", "two"}},
-      {"\nx\n\n", {"", "x", ""}},
-      {"one\nlast", {"one"}},
-      {"a\nb\r\nc\n", {"a", "b", "c"}},
-      {"a\rXb\n", {"a", "b"}},  // whatever follows a CR is its LF
+      {"one\ntwo\n", {"one", "two"}}, {"\nx\n\n", {"", "x", ""}}, {"one\nlast", {"one"}},
+      {"a\nb\r\nc\n", {"a", "b", "c"}}, {"a\rXb\n", {"a", "b"}},  // whatever follows a CR is its LF
   };
   for (const Case& c : cases) EXPECT_EQ(ReadAll(c.bytes), c.lines) << c.bytes;
 }
@@ -63,7 +59,7 @@ TEST(SelReadLine, TwoHundredFiftyFiveBytesFitOneMoreIsRefusedWithTheLine) {
 
 SelSettings Apply(const std::vector<std::string>& lines) {
   SelSettings settings;
-  for (const auto& line : lines) Sel_ApplyConfigLine(settings, S(line));
+  for (const auto& line : lines) SelApplyConfigLine(settings, S(line));
   return settings;
 }
 
@@ -75,8 +71,8 @@ TEST(SelConfig, LineKindsByFirstByte) {
   EXPECT_EQ(d.menuTitle, S("ＫＬＵドリル ﾒﾆｭｰ "));
   EXPECT_EQ(d.setPattern, "*.set");
 
-  SelSettings s = Apply({"$=0", "%=5", "&  -2x", "; D comment", "# a.set", "#=b*.SET",
-                         "? 短い", "D prog $P1", "x other", "d second"});
+  SelSettings s = Apply({"$=0", "%=5", "&  -2x", "; D comment", "# a.set", "#=b*.SET", "? 短い",
+      "D prog $P1", "x other", "d second"});
   EXPECT_EQ(s.colour, 0);
   EXPECT_EQ(s.frameColour, 5);
   EXPECT_EQ(s.titleColour, -2);
@@ -90,9 +86,9 @@ TEST(SelConfig, NumbersAndTitleLength) {
     const char* text;
     int value;
   } numbers[] = {{"2", 2}, {"  14", 14}, {"+7z", 7}, {"-3", -3}, {"", 0}, {"abc", 0},
-                 {"99999999999999", 32767}, {"-99999999999", -32768},
-                 {"\v\f 6", 6}, {"\n\r\t-4", -4}};  // every blank of the C conversion
-  for (const auto& c : numbers) EXPECT_EQ(Sel_ParseNumber(c.text), c.value) << c.text;
+      {"99999999999999", 32767}, {"-99999999999", -32768}, {"\v\f 6", 6},
+      {"\n\r\t-4", -4}};  // every blank of the C conversion
+  for (const auto& c : numbers) EXPECT_EQ(SelParseNumber(c.text), c.value) << c.text;
 
   SelSettings s = Apply({"? " + std::string(30, 'T')});
   EXPECT_EQ(s.menuTitle, std::string(27, 'T'));
@@ -122,7 +118,7 @@ std::string ReadConfigFailure(const std::string& path) {
   SelSettings s;
   s.configPath = path;
   try {
-    Sel_ReadConfig(s);
+    SelReadConfig(s);
   } catch (const SelFailure& f) {
     return f.message;
   }
@@ -143,7 +139,7 @@ TEST(SelConfig, FileMissingEmptyOrWithoutLastCrLf) {
     dir.WriteBytes("k.cfg", bytes);
     SelSettings k;
     k.configPath = dir.Dir() + "/k.cfg";
-    Sel_ReadConfig(k);
+    SelReadConfig(k);
     EXPECT_EQ(k.keyLines, (std::vector<std::string>{S("D 一"), S("E 二")}));
   }
 }
@@ -156,7 +152,7 @@ TEST(SelCards, TitleEntriesNamesInDirectoryOrder) {
   dir.WriteText("A.SET", "英語の基本\nd ../courses\n基本\nd ../more 2\n");
   dir.WriteText("c.txt", "not a set\n");
   SelCardTable t;
-  Sel_LoadSets(t, dir.Dir(), "*.set");
+  SelLoadSets(t, dir.Dir(), "*.set");
   ASSERT_EQ(t.loaded, 2);
   EXPECT_EQ(t.cards[0].title, Padded(S("英語の基本")));
   ASSERT_EQ(t.cards[0].count, 2);
@@ -170,19 +166,19 @@ TEST(SelCards, TitleEntriesNamesInDirectoryOrder) {
 }
 
 TEST(SelCards, FieldsKeepTwentySixBytesWithoutSplittingACharacter) {
-  EXPECT_EQ(Sel_CardField(std::string(30, 'x')), std::string(26, 'x'));
+  EXPECT_EQ(SelCardField(std::string(30, 'x')), std::string(26, 'x'));
   // 25 single bytes and a double-byte character: the character would be cut, a space instead.
-  EXPECT_EQ(Sel_CardField(std::string(25, 'x') + S("語")), std::string(25, 'x') + " ");
-  EXPECT_EQ(Sel_CardField(S("日本語")), Padded(S("日本語")));
+  EXPECT_EQ(SelCardField(std::string(25, 'x') + S("語")), std::string(25, 'x') + " ");
+  EXPECT_EQ(SelCardField(S("日本語")), Padded(S("日本語")));
   // A lone lead byte at the end of the text is not shown either.
-  EXPECT_EQ(Sel_CardField("ab\x93"), Padded("ab"));
+  EXPECT_EQ(SelCardField("ab\x93"), Padded("ab"));
 }
 
 // The refusal of loading the directory's files, "" when they loaded.
 std::string LoadFailure(KluselRun& dir, SelCardKind kind, const std::string& pattern) {
   SelCardTable t;
   try {
-    Sel_LoadCards(t, kind, dir.Dir(), pattern);
+    SelLoadCards(t, kind, dir.Dir(), pattern);
   } catch (const SelFailure& f) {
     return f.message;
   }
@@ -193,39 +189,41 @@ TEST(SelCards, LimitsAndBrokenFiles) {
   {
     KluselRun dir;
     for (int i = 1; i <= 5; ++i) dir.WriteText("g" + std::to_string(i) + ".grp", "G\n.\nhere\n");
-    EXPECT_EQ(LoadFailure(dir, SelCardKind::Groups, "*.GRP"), "");
+    EXPECT_EQ(LoadFailure(dir, SelCardKind::kGroups, "*.GRP"), "");
     dir.WriteText("g6.grp", "G\n");
-    EXPECT_EQ(LoadFailure(dir, SelCardKind::Groups, "*.GRP"), S("ＧＲＰファイル数が5を超えました\n"));
+    EXPECT_EQ(
+        LoadFailure(dir, SelCardKind::kGroups, "*.GRP"), S("ＧＲＰファイル数が5を超えました\n"));
     for (int i = 1; i <= 6; ++i) dir.WriteText("s" + std::to_string(i) + ".set", "S\n");
-    EXPECT_EQ(LoadFailure(dir, SelCardKind::Sets, "*.set"), S("ＳＥＬファイル数が5を超えました\n"));
+    EXPECT_EQ(
+        LoadFailure(dir, SelCardKind::kSets, "*.set"), S("ＳＥＬファイル数が5を超えました\n"));
   }
   {
     KluselRun dir;
     std::string twenty = "T\n";
     for (int i = 1; i <= 20; ++i) twenty += "d " + std::to_string(i) + "\nname\n";
     dir.WriteText("a.set", twenty);
-    EXPECT_EQ(LoadFailure(dir, SelCardKind::Sets, "*.set"), "");
+    EXPECT_EQ(LoadFailure(dir, SelCardKind::kSets, "*.set"), "");
     dir.WriteText("a.set", twenty + "d 21\n");
-    EXPECT_EQ(LoadFailure(dir, SelCardKind::Sets, "*.set"), S("サブメニュー数が20を超えました\n"));
-    EXPECT_EQ(LoadFailure(dir, SelCardKind::Groups, "*.set"),
-              S("ＧＲＰサブメニュー数が20を超えました\n"));
+    EXPECT_EQ(LoadFailure(dir, SelCardKind::kSets, "*.set"), S("サブメニュー数が20を超えました\n"));
+    EXPECT_EQ(LoadFailure(dir, SelCardKind::kGroups, "*.set"),
+        S("ＧＲＰサブメニュー数が20を超えました\n"));
   }
   {
     KluselRun dir;
     dir.WriteBytes("empty.set", "");
-    EXPECT_EQ(LoadFailure(dir, SelCardKind::Sets, "*.set"),
-              S("'empty.set' の中にタイトルがありません\n"));
+    EXPECT_EQ(LoadFailure(dir, SelCardKind::kSets, "*.set"),
+        S("'empty.set' の中にタイトルがありません\n"));
     dir.WriteBytes("empty.set", "\xEF\xBB\xBF");  // a byte order mark alone
-    EXPECT_EQ(LoadFailure(dir, SelCardKind::Sets, "*.set"),
-              S("'empty.set' の中にタイトルがありません\n"));
+    EXPECT_EQ(LoadFailure(dir, SelCardKind::kSets, "*.set"),
+        S("'empty.set' の中にタイトルがありません\n"));
   }
   {
     KluselRun dir;
     dir.WriteText("long.set", "T\n" + std::string(81, 'd') + "\n");
-    EXPECT_NE(LoadFailure(dir, SelCardKind::Sets, "*.set").find(S("８０文字を越しています")),
-              std::string::npos);
+    EXPECT_NE(LoadFailure(dir, SelCardKind::kSets, "*.set").find(S("８０文字を越しています")),
+        std::string::npos);
     dir.WriteText("long.set", "T\n" + std::string(80, 'd') + "\n");
-    EXPECT_EQ(LoadFailure(dir, SelCardKind::Sets, "*.set"), "");
+    EXPECT_EQ(LoadFailure(dir, SelCardKind::kSets, "*.set"), "");
   }
 }
 
@@ -236,10 +234,11 @@ TEST(SelCards, Utf8FilesReadAsTheirShiftJisText) {
   dir.WriteBytes("a.set", "\xEF\xBB\xBF英語の基本\r\nd ../courses\r\n基本\r\n");
   dir.WriteBytes("b.grp", "二年生\nd 2\n二年");
   for (const auto& [kind, pattern, title, name] :
-       {std::tuple{SelCardKind::Sets, "*.set", "英語の基本", "基本"}, std::tuple{SelCardKind::Groups, "*.grp", "二年生", "二年"}}) {
+      {std::tuple{SelCardKind::kSets, "*.set", "英語の基本", "基本"},
+          std::tuple{SelCardKind::kGroups, "*.grp", "二年生", "二年"}}) {
     SCOPED_TRACE(pattern);
     SelCardTable t;
-    Sel_LoadCards(t, kind, dir.Dir(), pattern);
+    SelLoadCards(t, kind, dir.Dir(), pattern);
     ASSERT_EQ(t.loaded, 1);
     EXPECT_EQ(t.cards[0].title, Padded(S(title)));
     ASSERT_EQ(t.cards[0].count, 1);
@@ -252,7 +251,7 @@ TEST(SelCards, PatternWithADirectoryPart) {
   dir.WriteText("sets/x.set", "In sets\nd a\nA\n");
   dir.WriteText("y.set", "Top\n");
   SelCardTable t;
-  Sel_LoadSets(t, dir.Dir(), "sets/*.SET");
+  SelLoadSets(t, dir.Dir(), "sets/*.SET");
   ASSERT_EQ(t.loaded, 1);
   EXPECT_EQ(t.cards[0].title, Padded("In sets"));
 }

@@ -18,7 +18,8 @@ TEST(SelHighlight, OnClicksAtFifteenHundredHertzOffIsSilent) {
   static Selector s;  // large; one for the whole test
   SelCard& card = s.sets.cards[0];
   card.count = 12;
-  for (int i = 0; i < card.count; ++i) card.names[i] = pf::SjisFit("Entry " + std::to_string(i + 1), 26);
+  for (int i = 0; i < card.count; ++i)
+    card.names[i] = pf::SjisFit("Entry " + std::to_string(i + 1), 26);
   s.sets.loaded = 1;
   s.setEntry = 11;  // right column, second row
 
@@ -28,16 +29,17 @@ TEST(SelHighlight, OnClicksAtFifteenHundredHertzOffIsSilent) {
     uint8_t attr;
     int clicks;  // 1500 Hz tone-on events so far
   } steps[] = {{true, 1, kHighlight, 1}, {false, 1, kInside, 1}, {true, 0, kHighlight, 2},
-               {false, 0, kPlain, 2}};
+      {false, 0, kPlain, 2}};
   for (const Step& step : steps) {
-    SCOPED_TRACE(std::string(step.on ? "on" : "off") + ", colour flag " + std::to_string(step.colour));
+    SCOPED_TRACE(
+        std::string(step.on ? "on" : "off") + ", colour flag " + std::to_string(step.colour));
     s.settings.colour = step.colour;
-    Sel_Highlight(s, step.on);
+    SelHighlight(s, step.on);
     EXPECT_EQ(session.Row(15).substr(32, 11), "12.Entry 12");
     EXPECT_EQ(session.AttrAt(33, 15), step.attr);
     EXPECT_EQ(session.AttrAt(61, 15), step.attr) << "the whole name field of 26 bytes";
     EXPECT_EQ(session.TonesAt(1500), step.clicks);
-    EXPECT_EQ(session.machine().ToneFrequency(), 0) << "the click has stopped";
+    EXPECT_EQ(session.CurrentMachine().ToneFrequency(), 0) << "the click has stopped";
   }
 }
 

@@ -17,17 +17,17 @@ HeadlessSession::HeadlessSession(const std::string& script, pf::HeadlessOptions 
 
 HeadlessSession::~HeadlessSession() { pf::Stop(); }
 
-pf::Machine& HeadlessSession::machine() { return pf::machine(); }
+pf::Machine& HeadlessSession::CurrentMachine() { return pf::CurrentMachine(); }
 
-std::string HeadlessSession::Row(int row) const { return pf::RowText(pf::machine(), row); }
+std::string HeadlessSession::Row(int row) const { return pf::RowText(pf::CurrentMachine(), row); }
 
 uint8_t HeadlessSession::AttrAt(int col, int row) const {
-  return pf::machine().text.Get(col - 1, row - 1).attr;
+  return pf::CurrentMachine().text.Get(col - 1, row - 1).attr;
 }
 
 int HeadlessSession::TonesAt(int frequency) const {
   int n = 0;
-  for (const auto& t : pf::machine().Tones()) n += t.frequency == frequency;
+  for (const auto& t : pf::CurrentMachine().Tones()) n += t.frequency == frequency;
   return n;
 }
 

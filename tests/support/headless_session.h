@@ -20,7 +20,7 @@ class HeadlessSession {
   HeadlessSession(const HeadlessSession&) = delete;
   HeadlessSession& operator=(const HeadlessSession&) = delete;
 
-  pf::Machine& machine();
+  pf::Machine& CurrentMachine();
   // Row (1-based) as UTF-8, padded to 80 columns.
   std::string Row(int row) const;
   // Attribute byte of the cell at 1-based column and row.

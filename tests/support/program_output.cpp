@@ -12,8 +12,7 @@
 namespace testing_support {
 
 ProgramOutput RunProgram(const std::vector<std::string>& argv,
-                         const std::vector<std::string>& extraEnvironment,
-                         const std::string& workingDirectory) {
+    const std::vector<std::string>& extraEnvironment, const std::string& workingDirectory) {
   int out[2], err[2];
   ProgramOutput result;
   if (pipe(out) != 0) return result;
@@ -68,10 +67,11 @@ ProgramOutput RunProgram(const std::vector<std::string>& argv,
   return result;
 }
 
-std::string ExpectHelpAndVersion(const std::string& program, const std::string& usageLine,
-                                 const std::string& versionLine) {
+std::string ExpectHelpAndVersion(
+    const std::string& program, const std::string& usageLine, const std::string& versionLine) {
   std::string help;
-  for (const auto& [option, firstLine] : {std::pair{"--help", usageLine}, {"--version", versionLine}}) {
+  for (const auto& [option, firstLine] :
+      {std::pair{"--help", usageLine}, {"--version", versionLine}}) {
     ProgramOutput run = RunProgram({program, option}, {"PAVO_DISPLAY=tty"});
     EXPECT_EQ(run.exitStatus, 0) << option;
     EXPECT_EQ(run.out.substr(0, run.out.find('\n')), firstLine);

@@ -27,7 +27,7 @@ std::map<std::string, std::string> DumpFiles(const std::string& dumpDir) {
 }
 
 void ExpectSameDumps(const std::map<std::string, std::string>& expected,
-                     const std::map<std::string, std::string>& actual) {
+    const std::map<std::string, std::string>& actual) {
   EXPECT_EQ(actual.size(), expected.size());
   for (const auto& [name, bytes] : expected) {
     auto it = actual.find(name);

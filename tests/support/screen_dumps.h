@@ -11,7 +11,7 @@ std::map<std::string, std::string> DumpFiles(const std::string& dumpDir);
 
 // Expects the same dumps, each under the same name with the same bytes; a failure names the dump.
 void ExpectSameDumps(const std::map<std::string, std::string>& expected,
-                     const std::map<std::string, std::string>& actual);
+    const std::map<std::string, std::string>& actual);
 
 // Rewrites a text file with LF line ends where it has CR LF; fails when it had none.
 void UseLfLineEnds(const std::string& path);

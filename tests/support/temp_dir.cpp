@@ -10,8 +10,7 @@
 namespace testing_support {
 
 TempDir::TempDir() {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "pavo-test-XXXXXX").string();
+  std::string pattern = (std::filesystem::temp_directory_path() / "pavo-test-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }

@@ -31,10 +31,10 @@ TEST(ShiftJis, DecodesTheCodePageAndTheMachinesOwnRows) {
       {"row 11: marks", "\x86\x96\x86\x9E", "〈─"},
       {"row 12: full-width box drawing", "\x86\xA2\x86\xA3\x86\xA4\x86\xED", "─━│╋"},
       {"a byte that is no code",
-       "a\x80"
-       "b",
-       "a\xEF\xBF\xBD"
-       "b"},
+          "a\x80"
+          "b",
+          "a\xEF\xBF\xBD"
+          "b"},
       {"a code the code page lacks", "\x87\x5E", "\xEF\xBF\xBD^"},
       {"a lead byte at the end", "a\x93", "a\xEF\xBF\xBD"},
   };
@@ -54,9 +54,9 @@ TEST(ShiftJis, EncodesCharacterByCharacterAndMarksWhatHasNoCode) {
       {"a character without a code", "a😀b", "a?b", false},
       {"a stray lead before ASCII", "\xC3xyz", "?xyz", false},
       {"a truncated sequence",
-       "\xE6\x97"
-       "a",
-       "?a", false},
+          "\xE6\x97"
+          "a",
+          "?a", false},
       {"an overlong form", "\xC0\xAF", "??", false},
       {"a surrogate", "\xED\xA0\x80", "???", false},
       {"a lone mark", "\xEF\xB8\x80", "?", false},

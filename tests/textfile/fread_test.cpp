@@ -19,7 +19,7 @@ std::string S(const std::string& utf8) { return pf::Sjis(utf8); }
 const std::string kConfigSeparators = S("＝") + "=,";
 
 std::vector<std::string> SplitLine(Fread& r, const std::string& line, int& count,
-                                   const std::string& separators = kConfigSeparators) {
+    const std::string& separators = kConfigSeparators) {
   r.SetLine(line);
   count = r.Split(separators);
   std::vector<std::string> tokens;
@@ -32,18 +32,14 @@ TEST(FreadSplit, TokenisesAtSeparatorsAsWholeCharacters) {
     std::string line;
     std::vector<std::string> tokens;
   } cases[] = {
-      {S("A＝B"), {"A", "B"}},
-      {"A=B", {"A", "B"}},
-      {"A,B", {"A", "B"}},
+      {S("A＝B"), {"A", "B"}}, {"A=B", {"A", "B"}}, {"A,B", {"A", "B"}},
       {"key,1,2,3,4", {"key", "1", "2", "3", "4"}},
       {S("正解ＭＳＧ＝ よくできました"), {S("正解ＭＳＧ"), S(" よくできました")}},
-      {"name   ,  value  ", {"name", "  value"}},
-      {"a,   ,b", {"a", " ", "b"}},
-      {"==,,", {}},
+      {"name   ,  value  ", {"name", "  value"}}, {"a,   ,b", {"a", " ", "b"}}, {"==,,", {}},
       // 0x82 0x81 then 0x81 0x40 holds the pair 0x81 0x81 across two characters: no split.
       {"x\x82\x81\x81\x40y", {"x\x82\x81\x81\x40y"}},
-      {"ab\x82", {"ab"}},       // a broken pair ends the line
-      {"ab,\x82", {"ab"}},      // and a token that would begin with it is not taken
+      {"ab\x82", {"ab"}},   // a broken pair ends the line
+      {"ab,\x82", {"ab"}},  // and a token that would begin with it is not taken
   };
   Fread r;
   for (const auto& c : cases) {

@@ -33,7 +33,8 @@ std::string ReadBytes(const fs::path& path) {
 
 // The lines the drill program's reader takes from the text of a file opened as a plain text file.
 std::vector<std::string> LinesRead(const std::string& fileBytes) {
-  const fs::path path = fs::temp_directory_path() / ("plain_text_test_" + std::to_string(::getpid()));
+  const fs::path path =
+      fs::temp_directory_path() / ("plain_text_test_" + std::to_string(::getpid()));
   std::ofstream(path, std::ios::binary) << fileBytes;
   std::FILE* stream = cai::OpenPlainText(path.string());
   fs::remove(path);
@@ -43,7 +44,8 @@ std::vector<std::string> LinesRead(const std::string& fileBytes) {
   cai::Fread reader;
   char line[cai::Fread::kMaxLineBytes + 1];
   int number = 0, length = 0;
-  while (reader.ReadLine(stream, line, false, number, length) == 0) lines.emplace_back(line, length);
+  while (reader.ReadLine(stream, line, false, number, length) == 0)
+    lines.emplace_back(line, length);
   std::fclose(stream);
   return lines;
 }
@@ -57,10 +59,12 @@ TEST(PlainText, EveryEncodingAndLineEndReadsAsTheSameShiftJisLines) {
   } cases[] = {
       {"Shift-JIS, CR LF", S("選択＝3\r\n音楽＝する\r\n"), {S("選択＝3"), S("音楽＝する")}},
       {"Shift-JIS, LF", S("選択＝3\n音楽＝する\n"), {S("選択＝3"), S("音楽＝する")}},
-      {"Shift-JIS, last line without line end", S("選択＝3\r\n音楽＝する"), {S("選択＝3"), S("音楽＝する")}},
+      {"Shift-JIS, last line without line end", S("選択＝3\r\n音楽＝する"),
+          {S("選択＝3"), S("音楽＝する")}},
       {"UTF-8, CR LF", "選択＝3\r\n音楽＝する\r\n", {S("選択＝3"), S("音楽＝する")}},
       {"UTF-8, LF, no last line end", "選択＝3\n音楽＝する", {S("選択＝3"), S("音楽＝する")}},
-      {"UTF-8 with byte order mark", bom + "選択＝3\n音楽＝する\n", {S("選択＝3"), S("音楽＝する")}},
+      {"UTF-8 with byte order mark", bom + "選択＝3\n音楽＝する\n",
+          {S("選択＝3"), S("音楽＝する")}},
       {"ASCII with byte order mark", bom + "a=1\nb=2", {"a=1", "b=2"}},
       {"a single line without line end", "ＣＡＩタイトル＝英語", {S("ＣＡＩタイトル＝英語")}},
       {"an end-of-file mark after the last line", S("選択＝3\r\n\x1A"), {S("選択＝3")}},
@@ -119,7 +123,8 @@ TEST(PlainText, RealShiftJisTextsAreNeverTakenAsUtf8) {
     EXPECT_EQ(cai::PlainTextAsShiftJis(text), text);
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
-      if (std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+      if (std::all_of(line.begin(), line.end(),
+              [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         continue;
       ++nonAsciiLines;
       EXPECT_EQ(cai::EncodingOf(line), TextEncoding::kShiftJis) << pf::SjisToUtf8(line);

@@ -60,7 +60,7 @@ TEST(ConfigOption, DrillProgram) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.arg);
     cai::ProgramState state;
-    const auto error = cai::Cai_ParseCommandLine({c.arg, "courses"}, state);
+    const auto error = cai::CaiParseCommandLine({c.arg, "courses"}, state);
     if (c.file.empty()) {
       ASSERT_TRUE(error);
       EXPECT_EQ(*error, "[" + c.arg + "]" + pf::Sjis("<--１桁だけ指定して下さい\n"));
@@ -93,7 +93,7 @@ TEST(ConfigOption, ClassReport) {
     TempDir dir;
     PrepareDirectory(dir, c);
     const auto run =
-        RunProgram({PAVO_TOOL_PAVOREPORT, c.arg, "courses", "-o", "r.html"}, {}, dir.path());
+        RunProgram({PAVO_TOOL_PAVOREPORT, c.arg, "courses", "-o", "r.html"}, {}, dir.Path());
     EXPECT_EQ(run.exitStatus, 1);
     if (c.file.empty())
       EXPECT_EQ(run.err, "pavoreport: " + ToolRefusal(c.arg) + " (see pavoreport --help)\n");
@@ -108,7 +108,7 @@ TEST(ConfigOption, CourseCheck) {
     SCOPED_TRACE(c.arg);
     TempDir dir;
     PrepareDirectory(dir, c);
-    const auto run = RunProgram({PAVO_TOOL_PAVOCOURSE, "check", c.arg, "courses"}, {}, dir.path());
+    const auto run = RunProgram({PAVO_TOOL_PAVOCOURSE, "check", c.arg, "courses"}, {}, dir.Path());
     EXPECT_EQ(run.exitStatus, 1);
     if (c.file.empty())
       EXPECT_EQ(run.err, "pavocourse: " + ToolRefusal(c.arg) + "\nTry 'pavocourse --help'.\n");

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,7 +42,8 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
 
 std::set<std::string> NamesIn(const fs::path& dir) {
   std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(dir))
+    names.insert(entry.path().filename().string());
   return names;
 }
 
@@ -99,9 +100,10 @@ std::vector<ExampleCourse> ExampleCoursesFromTitleFile() {
 }
 
 std::string SourceNameOf(const ExampleCourse& course) {
-  if (course.type == cai::Lecture) return "lecture.txt";
+  if (course.type == cai::kLecture) return "lecture.txt";
   std::string name = course.base;
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(
+      name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
   return name + ".txt";
 }
 
@@ -112,9 +114,10 @@ TEST(ExampleCourses, EveryTypeIsThereWithTenQuestionsOrMore) {
   std::sort(types.begin(), types.end());
   EXPECT_EQ(types, (std::vector<int>{1, 2, 3, 4, 5, 6}));
   for (const auto& course : courses) {
-    if (course.type == cai::Lecture) continue;
-    const auto built = course_tool::BuildCourse(DecodeSource(ReadBytes(kExamples / SourceNameOf(course))),
-                                                static_cast<cai::QuestionType>(course.type));
+    if (course.type == cai::kLecture) continue;
+    const auto built =
+        course_tool::BuildCourse(DecodeSource(ReadBytes(kExamples / SourceNameOf(course))),
+            static_cast<cai::QuestionType>(course.type));
     EXPECT_TRUE(built.issues.empty()) << course.base;
     EXPECT_GE(built.questions, 10) << course.base;
   }
@@ -127,12 +130,13 @@ TEST(ExampleCourses, RoundTripByteForByte) {
     const auto source = DecodeSource(utf8);
     ASSERT_TRUE(source.issues.empty());
     std::string scrambled;
-    if (course.type == cai::Lecture) {
+    if (course.type == cai::kLecture) {
       const auto lecture = course_tool::BuildLecture(source);
       ASSERT_TRUE(lecture.issues.empty());
       scrambled = lecture.lectureFile;
     } else {
-      const auto built = course_tool::BuildCourse(source, static_cast<cai::QuestionType>(course.type));
+      const auto built =
+          course_tool::BuildCourse(source, static_cast<cai::QuestionType>(course.type));
       ASSERT_TRUE(built.issues.empty());
       scrambled = built.problemFile;
       std::vector<int32_t> index;
@@ -162,7 +166,10 @@ TEST(SourceText, DecodesUtf8AndShiftJisWithEitherLineEnd) {
     bool utf8;
   } cases[] = {
       {"utf-8 LF", "4.00\n日本語\n", {"4.00", sjisLine}, true},
-      {"utf-8 CR LF with BOM", "\xEF\xBB\xBF" "4.00\r\n日本語\r\n", {"4.00", sjisLine}, true},
+      {"utf-8 CR LF with BOM",
+          "\xEF\xBB\xBF"
+          "4.00\r\n日本語\r\n",
+          {"4.00", sjisLine}, true},
       {"last line without line end", "a\n\nb", {"a", "", "b"}, false},
       {"shift-jis", "4.00\r\n" + sjisLine + "\r\n", {"4.00", sjisLine}, false},
       {"empty file", "", {}, false},
@@ -212,12 +219,15 @@ TEST(BuildCourse, RefusesMalformedSourcesNamingEveryLine) {
     cai::QuestionType type;
     std::vector<Issue> issues;
   } cases[] = {
-      {"version line", "4.0\nQ\n@\na\n#\n", cai::TypedAnswer,
-       {{1, "バージョン4.00以降の問題ではありません (the first line must be the version line \"4.00\")"}}},
-      {"missing letter of spaces", "4.00\nQ\n@\na\n^\n^\n^\n^\n^\n^\n^\n^\n^\n^\n#\nQ2\n@\nok\n#\n好き\n@\n \n#\n",
-       cai::MissingLetter, {{22, "欠けている文字の問題の英語が空白だけです"}}},
-      {"alternatives", "4.00\nQ\n@\na\n^\n^\n^\n^\n^\n^\n^\n^\n^\n^\n#\nQ2\n?\nhint\n", cai::TypedAnswer,
-       {{14, "解答の候補は最大１０個までです"}, {18, "問題の途中でファイルが終わっています"}}},
+      {"version line", "4.0\nQ\n@\na\n#\n", cai::kTypedAnswer,
+          {{1, "バージョン4.00以降の問題ではありません (the first line must be the version line "
+               "\"4.00\")"}}},
+      {"missing letter of spaces",
+          "4.00\nQ\n@\na\n^\n^\n^\n^\n^\n^\n^\n^\n^\n^\n#\nQ2\n@\nok\n#\n好き\n@\n \n#\n",
+          cai::kMissingLetter, {{22, "欠けている文字の問題の英語が空白だけです"}}},
+      {"alternatives", "4.00\nQ\n@\na\n^\n^\n^\n^\n^\n^\n^\n^\n^\n^\n#\nQ2\n?\nhint\n",
+          cai::kTypedAnswer,
+          {{14, "解答の候補は最大１０個までです"}, {18, "問題の途中でファイルが終わっています"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -237,7 +247,7 @@ class PavocourseProgram : public ::testing::Test {
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
            ("pavocourse_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -312,7 +322,8 @@ TEST_F(PavocourseProgram, RefusesAMalformedSourceAndWritesNothing) {
 
 TEST_F(PavocourseProgram, CommandLineMistakesAreRefused) {
   EXPECT_EQ(Run("--help"), 0);
-  for (const char* command : {"build SOURCE", "lecture SOURCE", "import SHEET.csv", "check [-cN]", "unpack FILE", "text IN OUT"})
+  for (const char* command : {"build SOURCE", "lecture SOURCE", "import SHEET.csv", "check [-cN]",
+           "unpack FILE", "text IN OUT"})
     EXPECT_NE(out_.find(command), std::string::npos) << command;
   WriteBytes(dir_ / "c.txt", "4.00\nQ\n@\na\n#\n");
   EXPECT_EQ(Run(""), 1);
@@ -326,8 +337,11 @@ TEST_F(PavocourseProgram, CommandLineMistakesAreRefused) {
   fs::create_directory(dir_ / "folder");
   for (const char* command : {"build ", "import ", "unpack ", "text "}) {
     SCOPED_TRACE(command);
-    EXPECT_EQ(Run(command + Path("folder") + (std::string(command) == "text " ? " " + Path("OUT") : "")), 1);
-    EXPECT_NE(err_.find("pavocourse: cannot read " + (dir_ / "folder").string()), std::string::npos) << err_;
+    EXPECT_EQ(
+        Run(command + Path("folder") + (std::string(command) == "text " ? " " + Path("OUT") : "")),
+        1);
+    EXPECT_NE(err_.find("pavocourse: cannot read " + (dir_ / "folder").string()), std::string::npos)
+        << err_;
     EXPECT_FALSE(fs::exists(dir_ / "OUT"));
   }
   EXPECT_FALSE(fs::exists(dir_ / "c.PV2"));
@@ -335,8 +349,8 @@ TEST_F(PavocourseProgram, CommandLineMistakesAreRefused) {
 
 // Starts "pavocourse text SOURCE OUTPUT" with the storage fault library in front of its calls
 // on files of dir: the first call of that kind meets the action (tests/dbengine/faults).
-pid_t StartTextWithFault(const fs::path& dir, const fs::path& source, const fs::path& output, const char* call,
-                         const char* action) {
+pid_t StartTextWithFault(const fs::path& dir, const fs::path& source, const fs::path& output,
+    const char* call, const char* action) {
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
@@ -349,7 +363,8 @@ pid_t StartTextWithFault(const fs::path& dir, const fs::path& source, const fs::
     setenv("PAVO_FAULT_ACTION", action, 1);
     const std::string err = (dir / "err").string();
     if (!freopen(err.c_str(), "w", stderr)) _exit(126);
-    execl(PAVO_TOOL_PAVOCOURSE, "pavocourse", "text", source.c_str(), output.c_str(), static_cast<char*>(nullptr));
+    execl(PAVO_TOOL_PAVOCOURSE, "pavocourse", "text", source.c_str(), output.c_str(),
+        static_cast<char*>(nullptr));
     _exit(127);
   }
   return pid;
@@ -360,7 +375,8 @@ pid_t StartTextWithFault(const fs::path& dir, const fs::path& source, const fs::
 TEST_F(PavocourseProgram, TwoRunsOnOneOutputEachPutTheirOwnFileInPlace) {
   WriteBytes(dir_ / "first.txt", "4.00\n最初の講義\n");
   WriteBytes(dir_ / "second.txt", "4.00\n二番目の講義、少し長いもの\n");
-  const pid_t first = StartTextWithFault(dir_, dir_ / "first.txt", dir_ / "OUT.DAT", "rename", "stop");
+  const pid_t first =
+      StartTextWithFault(dir_, dir_ / "first.txt", dir_ / "OUT.DAT", "rename", "stop");
   int status = 0;
   ASSERT_EQ(waitpid(first, &status, WUNTRACED), first);
   ASSERT_TRUE(WIFSTOPPED(status)) << status;
@@ -371,7 +387,8 @@ TEST_F(PavocourseProgram, TwoRunsOnOneOutputEachPutTheirOwnFileInPlace) {
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0) << ReadBytes(dir_ / "err");
   EXPECT_EQ(ReadBytes(dir_ / "OUT.DAT"), ExpectedPlainText("4.00\n最初の講義\n"));
-  EXPECT_EQ(NamesIn(dir_), (std::set<std::string>{"first.txt", "second.txt", "OUT.DAT", "out", "err"}));
+  EXPECT_EQ(
+      NamesIn(dir_), (std::set<std::string>{"first.txt", "second.txt", "OUT.DAT", "out", "err"}));
 }
 
 // A run whose output cannot be put on disk, or that is told to end on the way, leaves the earlier
@@ -384,19 +401,26 @@ TEST_F(PavocourseProgram, AFailedOrEndedRunLeavesTheEarlierOutput) {
     const char* action;
     int endSignal;  // 0: it exits with status 1
   } cases[] = {
-      {"write", "ENOSPC", 0}, {"fsync", "EIO", 0}, {"rename", "EIO", 0}, {"rename", "term", SIGTERM}, {"fsync", "term", SIGTERM},
+      {"write", "ENOSPC", 0},
+      {"fsync", "EIO", 0},
+      {"rename", "EIO", 0},
+      {"rename", "term", SIGTERM},
+      {"fsync", "term", SIGTERM},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.call) + " " + c.action);
     WriteBytes(dir_ / "OUT.DAT", earlier);
-    const pid_t pid = StartTextWithFault(dir_, dir_ / "page.txt", dir_ / "OUT.DAT", c.call, c.action);
+    const pid_t pid =
+        StartTextWithFault(dir_, dir_ / "page.txt", dir_ / "OUT.DAT", c.call, c.action);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     if (c.endSignal) {
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.endSignal) << status;
     } else {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-      EXPECT_NE(ReadBytes(dir_ / "err").find("pavocourse: cannot write " + (dir_ / "OUT.DAT").string()), std::string::npos)
+      EXPECT_NE(
+          ReadBytes(dir_ / "err").find("pavocourse: cannot write " + (dir_ / "OUT.DAT").string()),
+          std::string::npos)
           << ReadBytes(dir_ / "err");
     }
     EXPECT_EQ(ReadBytes(dir_ / "OUT.DAT"), earlier);

@@ -57,28 +57,26 @@ struct PlannedCourse {
   std::vector<std::vector<std::string>> answers;  // per question its answer lines
 };
 
-const PlannedCourse kGrammar{
-    1, "01",
+const PlannedCourse kGrammar{1, "01",
     {{"went"}, {"studies"}, {"made"}, {"finished"}, {"been"}, {"bigger"}, {"highest"}, {"loved"},
-     {"swimming"}, {"doesn't"}, {"in", "on"}, {"Where"}, {"playing"}}};
-const PlannedCourse kSpelling{
-    4, "04",
+        {"swimming"}, {"doesn't"}, {"in", "on"}, {"Where"}, {"playing"}}};
+const PlannedCourse kSpelling{4, "04",
     {{"library"}, {"Wednesday"}, {"February"}, {"beautiful"}, {"necessary"}, {"dictionary"},
-     {"breakfast"}, {"science"}, {"Nice to meet you."}, {"Thank you for helping me."},
-     {"I'm looking forward to seeing you."}, {"Could you tell me the way to the station?"}}};
+        {"breakfast"}, {"science"}, {"Nice to meet you."}, {"Thank you for helping me."},
+        {"I'm looking forward to seeing you."}, {"Could you tell me the way to the station?"}}};
 
 // One lesson: '1' a right answer, '0' a wrong one, per question. (Question 11 of the grammar
 // course, two answer lines, is always answered right.)
 struct PlannedLesson {
   std::string student;
   const PlannedCourse* course;
-  std::string clock;    // PAVO_CLOCK at the start
+  std::string clock;  // PAVO_CLOCK at the start
   std::string pattern;
-  int restSeconds;      // spent over the last question: the lesson's length grows by it
+  int restSeconds;  // spent over the last question: the lesson's length grows by it
 };
 
 struct PlannedClass {
-  std::string menuTitle;  // line 1 of pavo.dat
+  std::string menuTitle;               // line 1 of pavo.dat
   std::vector<PlannedLesson> lessons;  // in time order
 };
 
@@ -86,24 +84,22 @@ const int kPassMark = 60;
 
 const std::vector<PlannedClass>& Plan() {
   static const std::vector<PlannedClass> plan = {
-      {"二年Ａ組",
-       {{"Aoi", &kGrammar, "2026-05-06 16:00:00", "1111111111111", 300},
-        {"Daiki", &kGrammar, "2026-05-06 16:10:00", "1010101010101", 420},
-        {"Emi", &kGrammar, "2026-05-06 16:20:00", "1111111110110", 200},
-        {"Haruto", &kGrammar, "2026-05-06 16:30:00", "0000000000100", 90},
-        {"Kenta", &kGrammar, "2026-05-06 16:40:00", "1100110011101", 610},
-        {"Mio", &kGrammar, "2026-05-06 16:50:00", "0000011111111", 30},
-        {"Aoi", &kSpelling, "2026-05-07 16:00:00", "111111111111", 120},
-        {"Daiki", &kSpelling, "2026-05-07 16:10:00", "111100001111", 180},
-        {"Emi", &kSpelling, "2026-05-07 16:20:00", "000011110000", 240},
-        {"Haruto", &kSpelling, "2026-05-07 16:30:00", "101010101010", 60},
-        {"Mio", &kSpelling, "2026-05-07 16:40:00", "110011001100", 75},
-        {"Aoi", &kGrammar, "2026-05-08 16:00:00", "1111011111111", 150},
-        {"Mio", &kGrammar, "2026-05-08 16:10:00", "1111111111111", 45},
-        {"Haruto", &kSpelling, "2026-05-09 16:00:00", "111111000000", 500}}},
-      {"二年Ｂ組",
-       {{"Aoi", &kGrammar, "2026-05-08 17:00:00", "0111111111111", 100},
-        {"Sora", &kGrammar, "2026-05-08 17:10:00", "0000111100111", 80}}},
+      {"二年Ａ組", {{"Aoi", &kGrammar, "2026-05-06 16:00:00", "1111111111111", 300},
+                       {"Daiki", &kGrammar, "2026-05-06 16:10:00", "1010101010101", 420},
+                       {"Emi", &kGrammar, "2026-05-06 16:20:00", "1111111110110", 200},
+                       {"Haruto", &kGrammar, "2026-05-06 16:30:00", "0000000000100", 90},
+                       {"Kenta", &kGrammar, "2026-05-06 16:40:00", "1100110011101", 610},
+                       {"Mio", &kGrammar, "2026-05-06 16:50:00", "0000011111111", 30},
+                       {"Aoi", &kSpelling, "2026-05-07 16:00:00", "111111111111", 120},
+                       {"Daiki", &kSpelling, "2026-05-07 16:10:00", "111100001111", 180},
+                       {"Emi", &kSpelling, "2026-05-07 16:20:00", "000011110000", 240},
+                       {"Haruto", &kSpelling, "2026-05-07 16:30:00", "101010101010", 60},
+                       {"Mio", &kSpelling, "2026-05-07 16:40:00", "110011001100", 75},
+                       {"Aoi", &kGrammar, "2026-05-08 16:00:00", "1111011111111", 150},
+                       {"Mio", &kGrammar, "2026-05-08 16:10:00", "1111111111111", 45},
+                       {"Haruto", &kSpelling, "2026-05-09 16:00:00", "111111000000", 500}}},
+      {"二年Ｂ組", {{"Aoi", &kGrammar, "2026-05-08 17:00:00", "0111111111111", 100},
+                       {"Sora", &kGrammar, "2026-05-08 17:10:00", "0000111100111", 80}}},
   };
   return plan;
 }
@@ -131,11 +127,13 @@ class ClassRun {
   explicit ClassRun(const std::string& dir) : dir_(dir) {}
 
   void Take(const PlannedLesson& lesson) {
-    std::string script = "RET\n" + Roster(lesson.student) + Repeat("DOWN\n", lesson.course->menuLine - 1) + "RET\n";
+    std::string script =
+        "RET\n" + Roster(lesson.student) + Repeat("DOWN\n", lesson.course->menuLine - 1) + "RET\n";
     auto key = std::make_pair(lesson.student, lesson.course->id);
     if (lastHadWrong_[key]) script += "RET\nESC\n";  // the mode menu (all questions), the review
     for (size_t q = 0; q < lesson.pattern.size(); ++q) {
-      if (q + 1 == lesson.pattern.size()) script += "sleep " + std::to_string(lesson.restSeconds * 1000) + "\n";
+      if (q + 1 == lesson.pattern.size())
+        script += "sleep " + std::to_string(lesson.restSeconds * 1000) + "\n";
       if (lesson.pattern[q] == '1') {
         for (const std::string& line : lesson.course->answers[q]) script += Keys(line) + "RET\n";
         script += "RET\n";
@@ -148,7 +146,8 @@ class ClassRun {
     drill_test::RunResult r = drill_test::RunDrill(dir_, {}, script);
     ASSERT_EQ(r.exitStatus, 3) << lesson.student << " " << lesson.clock;
     int n = static_cast<int>(lesson.pattern.size());
-    std::string result = " " + std::to_string(n) + "問中" + std::to_string(RightCount(lesson.pattern)) + "問正解です";
+    std::string result = " " + std::to_string(n) + "問中" +
+                         std::to_string(RightCount(lesson.pattern)) + "問正解です";
     ASSERT_GE(drill_test::FindRow(r.Dump("result"), result), 0)
         << lesson.student << " " << lesson.clock << ": the lesson went otherwise than planned";
     lastHadWrong_[key] = lesson.pattern.find('0') != std::string::npos;
@@ -228,7 +227,8 @@ class ClassRecords {
   static std::string DrillProgramStamp() {
     struct stat s {};
     stat(PAVOCAI_BINARY, &s);
-    return std::to_string(s.st_size) + " " + std::to_string(s.st_mtim.tv_sec) + "." + std::to_string(s.st_mtim.tv_nsec);
+    return std::to_string(s.st_size) + " " + std::to_string(s.st_mtim.tv_sec) + "." +
+           std::to_string(s.st_mtim.tv_nsec);
   }
   std::string root_ = std::string(PAVO_TOOLS_TEST_OUTPUT) + "/pavoreport-classes";
 };
@@ -271,7 +271,8 @@ std::vector<ExpectedCell> ExpectedCells() {
   std::vector<ExpectedCell> cells;
   for (size_t k = 0; k < Plan().size(); ++k) {
     std::map<std::pair<std::string, std::string>, std::vector<const PlannedLesson*>> lessons;
-    for (const PlannedLesson& l : Plan()[k].lessons) lessons[{l.student, l.course->id}].push_back(&l);
+    for (const PlannedLesson& l : Plan()[k].lessons)
+      lessons[{l.student, l.course->id}].push_back(&l);
     for (const auto& [key, list] : lessons) {
       int latest = Percent(list.back()->pattern);
       std::string mark = latest == 100 ? "◎" : latest >= kPassMark ? "○" : "×";
@@ -290,7 +291,7 @@ std::vector<Taker> Takers(const PlannedCourse& course) {
   for (const auto& [key, pattern] : latest) takers.push_back({key.first, key.second, pattern});
   // Ranked by the course score, highest first (the order of equal scores must not matter).
   std::stable_sort(takers.begin(), takers.end(),
-                   [](const Taker& a, const Taker& b) { return Percent(a.pattern) > Percent(b.pattern); });
+      [](const Taker& a, const Taker& b) { return Percent(a.pattern) > Percent(b.pattern); });
   return takers;
 }
 
@@ -356,7 +357,8 @@ report::ReportOptions ClassOptions() {
 class ReportOfRecordedClasses : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!ClassRecords::Get().ok) GTEST_SKIP() << "the drill program runs failed (see the first test)";
+    if (!ClassRecords::Get().ok)
+      GTEST_SKIP() << "the drill program runs failed (see the first test)";
   }
 };
 
@@ -366,7 +368,8 @@ int CourseIndexOf(const report::ClassReport& r, const std::string& id) {
   return -1;
 }
 
-const report::Student* StudentOf(const report::ClassReport& r, size_t classIndex, const std::string& name) {
+const report::Student* StudentOf(
+    const report::ClassReport& r, size_t classIndex, const std::string& name) {
   for (const report::Student& s : r.students)
     if (s.classIndex == static_cast<int>(classIndex) && s.name == name) return &s;
   return nullptr;
@@ -375,10 +378,10 @@ const report::Student* StudentOf(const report::ClassReport& r, size_t classIndex
 TEST_F(ReportOfRecordedClasses, DrillProgramRunsFilledBothTables) {
   // Fourteen and two lessons: every one left its record.
   for (size_t k = 0; k < Plan().size(); ++k) {
-    DbArea* area = Db_Open(ClassRecords::Get().ClassDir(k) + "/SEITODB.DBF", DbOpenMode::ReadOnly);
+    DbArea* area = DbOpen(ClassRecords::Get().ClassDir(k) + "/SEITODB.DBF", DbOpenMode::kReadOnly);
     ASSERT_NE(area, nullptr);
-    EXPECT_EQ(Db_RecCount(area), Plan()[k].lessons.size());
-    Db_Close(area);
+    EXPECT_EQ(DbRecCount(area), Plan()[k].lessons.size());
+    DbClose(area);
   }
 }
 
@@ -402,7 +405,9 @@ TEST_F(ReportOfRecordedClasses, ClassTableHasEveryStudentsLatestPercentageMarkAn
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->Latest().percent, cell.percent);
     EXPECT_EQ(static_cast<int>(c->kept.size()), cell.attempts);
-    EXPECT_EQ(c->scores.mark == cai::CourseScores::kPassed ? (cell.percent == 100 ? "◎" : "○") : "×", cell.mark);
+    EXPECT_EQ(
+        c->scores.mark == cai::CourseScores::kPassed ? (cell.percent == 100 ? "◎" : "○") : "×",
+        cell.mark);
   }
 }
 
@@ -414,14 +419,15 @@ TEST_F(ReportOfRecordedClasses, AttemptTimesAreThoseOfTheRecords) {
   ASSERT_NE(spelling, nullptr);
   ASSERT_EQ(spelling->kept.size(), 2u);
   // The records' own start and end times, read with the engine.
-  DbArea* area = Db_Open(ClassRecords::Get().ClassDir(0) + "/SEITODB.DBF", DbOpenMode::ReadOnly);
+  DbArea* area = DbOpen(ClassRecords::Get().ClassDir(0) + "/SEITODB.DBF", DbOpenMode::kReadOnly);
   ASSERT_NE(area, nullptr);
-  ASSERT_NE(Db_SetIndex(area, ClassRecords::Get().ClassDir(0) + "/SEITODB.NDX"), 0);
-  std::vector<cai::GradeRecord> records = cai::Grade_OfCourse(area, "Haruto", "04");
-  Db_Close(area);
+  ASSERT_NE(DbSetIndex(area, ClassRecords::Get().ClassDir(0) + "/SEITODB.NDX"), 0);
+  std::vector<cai::GradeRecord> records = cai::GradeOfCourse(area, "Haruto", "04");
+  DbClose(area);
   ASSERT_EQ(records.size(), 2u);
   for (size_t i = 0; i < 2; ++i) {
-    int start = report::SecondsOfTime(records[i].StartTime()), end = report::SecondsOfTime(records[i].EndTime());
+    int start = report::SecondsOfTime(records[i].StartTime()),
+        end = report::SecondsOfTime(records[i].EndTime());
     EXPECT_EQ(spelling->kept[i].Duration(), end - start);
     // The time spent over the last question is part of it.
     EXPECT_GE(spelling->kept[i].Duration(), i == 0 ? 60 : 500);
@@ -457,8 +463,8 @@ TEST_F(ReportOfRecordedClasses, QuestionTextsComeFromTheProblemFilesWithoutMarku
   const report::ReportCourse& grammar = r.courses[static_cast<size_t>(CourseIndexOf(r, "01"))];
   ASSERT_EQ(grammar.questions.size(), 13u);
   EXPECT_EQ(pf::SjisToUtf8(grammar.questions[0]),
-            "【過去形】（　）内の動詞を正しい形にして、その語だけを答えなさい。 "
-            "Yesterday I (go) to the library with my sister.");
+      "【過去形】（　）内の動詞を正しい形にして、その語だけを答えなさい。 "
+      "Yesterday I (go) to the library with my sister.");
   const report::ReportCourse& spelling = r.courses[static_cast<size_t>(CourseIndexOf(r, "04"))];
   ASSERT_EQ(spelling.questions.size(), 12u);
   EXPECT_EQ(pf::SjisToUtf8(spelling.questions[1]), "水曜日");
@@ -466,9 +472,9 @@ TEST_F(ReportOfRecordedClasses, QuestionTextsComeFromTheProblemFilesWithoutMarku
 
 TEST_F(ReportOfRecordedClasses, FiltersNarrowTheRecords) {
   ClassRecords& c = ClassRecords::Get();
-  report::ClassReport r = report::ReadClassReport(
-      Options({c.ClassDir(0), "--config", c.Config(), "-o", "x.html", "--from", "2026-05-07", "--to", "2026-05-08",
-               "--student", "Aoi", "--student", "Mio"}));
+  report::ClassReport r =
+      report::ReadClassReport(Options({c.ClassDir(0), "--config", c.Config(), "-o", "x.html",
+          "--from", "2026-05-07", "--to", "2026-05-08", "--student", "Aoi", "--student", "Mio"}));
   // Aoi: spelling 05.07, grammar 05.08; Mio: spelling 05.07, grammar 05.08.
   EXPECT_EQ(r.records, 4);
   ASSERT_EQ(r.students.size(), 2u);
@@ -528,20 +534,22 @@ std::string ExpectedJson() {
   j << "{\"cells\": [";
   std::vector<ExpectedCell> cells = ExpectedCells();
   for (size_t i = 0; i < cells.size(); ++i)
-    j << (i ? "," : "") << "{\"class\": " << cells[i].classIndex << ", \"student\": " << Json(cells[i].student)
-      << ", \"course\": " << Json(cells[i].course) << ", \"percent\": " << cells[i].percent
-      << ", \"attempts\": " << cells[i].attempts << ", \"mark\": " << Json(cells[i].mark) << "}";
+    j << (i ? "," : "") << "{\"class\": " << cells[i].classIndex
+      << ", \"student\": " << Json(cells[i].student) << ", \"course\": " << Json(cells[i].course)
+      << ", \"percent\": " << cells[i].percent << ", \"attempts\": " << cells[i].attempts
+      << ", \"mark\": " << Json(cells[i].mark) << "}";
   j << "], \"courses\": [";
   bool first = true;
   for (const PlannedCourse* course : {&kGrammar, &kSpelling}) {
     ExpectedCourse e = Expected(*course);
-    j << (first ? "" : ",") << "{\"id\": " << Json(e.id) << ", \"passed\": " << e.passed << ", \"tried\": " << e.tried
-      << ", \"average\": " << e.average << ", \"mostMissed\": [";
+    j << (first ? "" : ",") << "{\"id\": " << Json(e.id) << ", \"passed\": " << e.passed
+      << ", \"tried\": " << e.tried << ", \"average\": " << e.average << ", \"mostMissed\": [";
     for (size_t i = 0; i < e.mostMissed.size(); ++i) j << (i ? "," : "") << e.mostMissed[i];
     j << "], \"items\": [";
     for (size_t i = 0; i < e.items.size(); ++i) {
-      j << (i ? "," : "") << "{\"question\": " << e.items[i].question << ", \"asked\": " << e.items[i].asked
-        << ", \"facility\": " << e.items[i].facility << ", \"discrimination\": ";
+      j << (i ? "," : "") << "{\"question\": " << e.items[i].question
+        << ", \"asked\": " << e.items[i].asked << ", \"facility\": " << e.items[i].facility
+        << ", \"discrimination\": ";
       if (e.items[i].hasDiscrimination)
         j << e.items[i].discrimination;
       else
@@ -557,7 +565,9 @@ std::string ExpectedJson() {
 
 class ReportFiles : public ReportOfRecordedClasses {
  protected:
-  std::vector<std::string> Dirs() const { return {ClassRecords::Get().ClassDir(0), ClassRecords::Get().ClassDir(1)}; }
+  std::vector<std::string> Dirs() const {
+    return {ClassRecords::Get().ClassDir(0), ClassRecords::Get().ClassDir(1)};
+  }
   std::vector<std::string> Args(std::vector<std::string> more) const {
     std::vector<std::string> args = Dirs();
     args.push_back("--config");
@@ -569,17 +579,19 @@ class ReportFiles : public ReportOfRecordedClasses {
 };
 
 TEST_F(ReportFiles, PageInTheBrowserShowsTheFiguresAndFetchesNothing) {
-  ToolRun run = Report(Args({"-o", out_ / "report.html"}), out_.path());
+  ToolRun run = Report(Args({"-o", out_ / "report.html"}), out_.Path());
   ASSERT_EQ(run.status, 0) << run.err;
   std::string page = ReadAll(out_ / "report.html");
   for (const char* outside : {"<script", "http:", "https:", "<link", "<img", "@import", "url("})
     EXPECT_EQ(page.find(outside), std::string::npos) << outside;
   drill_test::WriteBytes(out_ / "expected.json", ExpectedJson());
   std::string screenshot = std::string(PAVO_TOOLS_TEST_OUTPUT) + "/pavoreport-class-table.png";
-  ToolRun check = RunCommand("/usr/bin/python3 " + Quoted(std::string(PAVO_TOOLS_TEST_SCRIPTS) + "/pavoreport_browser_check.py") +
-                                 " " + Quoted(out_ / "report.html") + " " + Quoted(out_ / "expected.json") + " " +
-                                 Quoted(screenshot) + " >" + Quoted(out_ / "browser.out"),
-                             out_ / "browser.err");
+  ToolRun check =
+      RunCommand("/usr/bin/python3 " +
+                     Quoted(std::string(PAVO_TOOLS_TEST_SCRIPTS) + "/pavoreport_browser_check.py") +
+                     " " + Quoted(out_ / "report.html") + " " + Quoted(out_ / "expected.json") +
+                     " " + Quoted(screenshot) + " >" + Quoted(out_ / "browser.out"),
+          out_ / "browser.err");
   EXPECT_EQ(check.status, 0) << ReadAll(out_ / "browser.out") << check.err;
   struct stat shot {};
   ASSERT_EQ(stat(screenshot.c_str(), &shot), 0);
@@ -593,7 +605,7 @@ TEST_F(ReportFiles, AFolderHasAnIndexAndAPagePerClass) {
   fs::create_directories(folder);
   drill_test::WriteBytes(folder / "class-03.html", "from an earlier report of three classes");
   drill_test::WriteBytes(folder / "notes.txt", "the teacher's own file");
-  ToolRun run = Report(Args({"-o", folder.string()}), out_.path());
+  ToolRun run = Report(Args({"-o", folder.string()}), out_.Path());
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_FALSE(fs::exists(folder / "class-03.html"));
   EXPECT_TRUE(fs::exists(folder / "notes.txt"));
@@ -608,21 +620,23 @@ TEST_F(ReportFiles, AFolderHasAnIndexAndAPagePerClass) {
     EXPECT_NE(page.find("<a href=\"index.html\">"), std::string::npos);
     EXPECT_EQ(page.find("id=\"courses\""), std::string::npos);
     for (const ExpectedCell& cell : ExpectedCells()) {
-      const std::string row = "class=\"student-row\" data-student=\"" + cell.student + "\" data-class=\"" +
-                              std::to_string(cell.classIndex) + "\"";
+      const std::string row = "class=\"student-row\" data-student=\"" + cell.student +
+                              "\" data-class=\"" + std::to_string(cell.classIndex) + "\"";
       EXPECT_EQ(page.find(row) != std::string::npos, cell.classIndex == k) << cell.student;
     }
   }
   drill_test::WriteBytes(out_ / "expected.json", ExpectedJson());
-  ToolRun check = RunCommand("/usr/bin/python3 " + Quoted(std::string(PAVO_TOOLS_TEST_SCRIPTS) + "/pavoreport_browser_check.py") +
-                                 " --folder " + Quoted(folder) + " " + Quoted(out_ / "expected.json") + " " +
-                                 Quoted(out_ / "index.png") + " >" + Quoted(out_ / "browser.out"),
-                             out_ / "browser.err");
+  ToolRun check =
+      RunCommand("/usr/bin/python3 " +
+                     Quoted(std::string(PAVO_TOOLS_TEST_SCRIPTS) + "/pavoreport_browser_check.py") +
+                     " --folder " + Quoted(folder) + " " + Quoted(out_ / "expected.json") + " " +
+                     Quoted(out_ / "index.png") + " >" + Quoted(out_ / "browser.out"),
+          out_ / "browser.err");
   EXPECT_EQ(check.status, 0) << ReadAll(out_ / "browser.out") << check.err;
 }
 
 TEST_F(ReportFiles, ASummaryLeavesTheStudentsSectionsOut) {
-  ASSERT_EQ(Report(Args({"-o", out_ / "summary.html", "--summary"}), out_.path()).status, 0);
+  ASSERT_EQ(Report(Args({"-o", out_ / "summary.html", "--summary"}), out_.Path()).status, 0);
   const std::string page = ReadAll(out_ / "summary.html");
   EXPECT_NE(page.find("id=\"class-table\""), std::string::npos);
   EXPECT_NE(page.find("id=\"courses\""), std::string::npos);
@@ -630,18 +644,23 @@ TEST_F(ReportFiles, ASummaryLeavesTheStudentsSectionsOut) {
 }
 
 TEST_F(ReportFiles, SpreadsheetReadsBackAsTheTablesRecords) {
-  ASSERT_EQ(Report(Args({"--csv", out_ / "utf8.csv"}), out_.path()).status, 0);
-  ASSERT_EQ(Report(Args({"--csv", out_ / "sjis.csv", "--sjis"}), out_.path()).status, 0);
-  const std::string header = "生徒,クラス,コース番号,コース名,日付,開始,終了,所要秒数,出題数,正解数,正解率,合格,結果\r\n";
+  ASSERT_EQ(Report(Args({"--csv", out_ / "utf8.csv"}), out_.Path()).status, 0);
+  ASSERT_EQ(Report(Args({"--csv", out_ / "sjis.csv", "--sjis"}), out_.Path()).status, 0);
+  const std::string header =
+      "生徒,クラス,コース番号,コース名,日付,開始,終了,所要秒数,出題数,正解数,正解率,合格,結果\r\n";
   std::string utf8 = ReadAll(out_ / "utf8.csv"), sjis = ReadAll(out_ / "sjis.csv");
   EXPECT_EQ(utf8.substr(0, 3 + header.size()), "\xEF\xBB\xBF" + header) << "BOM, header, CR LF";
-  EXPECT_EQ(sjis.substr(0, pf::Sjis(header).size()), pf::Sjis(header)) << "no BOM, Shift-JIS, CR LF";
+  EXPECT_EQ(sjis.substr(0, pf::Sjis(header).size()), pf::Sjis(header))
+      << "no BOM, Shift-JIS, CR LF";
   EXPECT_EQ(pf::SjisToUtf8(sjis), utf8.substr(3)) << "the same rows in either encoding";
-  ToolRun check = RunCommand("/usr/bin/python3 " + Quoted(std::string(PAVO_TOOLS_TEST_SCRIPTS) + "/pavoreport_csv_check.py") +
-                                 " " + Quoted(out_ / "utf8.csv") + " " + Quoted(out_ / "sjis.csv") + " " +
-                                 std::to_string(kPassMark) + " " + Quoted(Dirs()[0]) + " " + Quoted(pf::SjisToUtf8(pf::Sjis("二年Ａ組"))) +
-                                 " " + Quoted(Dirs()[1]) + " " + Quoted("二年Ｂ組") + " >" + Quoted(out_ / "csv.out"),
-                             out_ / "csv.err");
+  ToolRun check =
+      RunCommand("/usr/bin/python3 " +
+                     Quoted(std::string(PAVO_TOOLS_TEST_SCRIPTS) + "/pavoreport_csv_check.py") +
+                     " " + Quoted(out_ / "utf8.csv") + " " + Quoted(out_ / "sjis.csv") + " " +
+                     std::to_string(kPassMark) + " " + Quoted(Dirs()[0]) + " " +
+                     Quoted(pf::SjisToUtf8(pf::Sjis("二年Ａ組"))) + " " + Quoted(Dirs()[1]) + " " +
+                     Quoted("二年Ｂ組") + " >" + Quoted(out_ / "csv.out"),
+          out_ / "csv.err");
   EXPECT_EQ(check.status, 0) << ReadAll(out_ / "csv.out") << check.err;
 }
 
@@ -650,7 +669,7 @@ TEST_F(ReportFiles, GradeTablesAreNotWritten) {
   std::string table = ReadAll(dir + "/SEITODB.DBF"), index = ReadAll(dir + "/SEITODB.NDX");
   struct stat before {};
   stat((dir + "/SEITODB.DBF").c_str(), &before);
-  ASSERT_EQ(Report(Args({"-o", out_ / "r.html", "--csv", out_ / "r.csv"}), out_.path()).status, 0);
+  ASSERT_EQ(Report(Args({"-o", out_ / "r.html", "--csv", out_ / "r.csv"}), out_.Path()).status, 0);
   struct stat after {};
   stat((dir + "/SEITODB.DBF").c_str(), &after);
   EXPECT_EQ(ReadAll(dir + "/SEITODB.DBF"), table);
@@ -668,12 +687,13 @@ class BadInput : public ::testing::Test {
     Append("Aoi", "01", "2026.05.01", "ooxxo");
   }
   std::string Dir() const { return dir_ / "class"; }
-  void Append(const std::string& name, const std::string& id, const std::string& date, const std::string& results) {
+  void Append(const std::string& name, const std::string& id, const std::string& date,
+      const std::string& results) {
     AppendTo(Dir(), name, id, date, results);
   }
-  static void AppendTo(const std::string& dir, const std::string& name, const std::string& id, const std::string& date,
-                       const std::string& results) {
-    DbArea* area = cai::Grade_OpenTable(dir + "/SEITODB.DBF", dir + "/SEITODB.NDX");
+  static void AppendTo(const std::string& dir, const std::string& name, const std::string& id,
+      const std::string& date, const std::string& results) {
+    DbArea* area = cai::GradeOpenTable(dir + "/SEITODB.DBF", dir + "/SEITODB.NDX");
     ASSERT_NE(area, nullptr);
     cai::GradeRecord r;
     r.SetName(name);
@@ -682,22 +702,23 @@ class BadInput : public ::testing::Test {
     r.SetStartTime("10:00:00");
     r.SetEndTime("10:02:00");
     r.SetResults(results);
-    cai::Grade_Append(area, r);
-    Db_Close(area);
+    cai::GradeAppend(area, r);
+    DbClose(area);
   }
   ToolRun Run(std::vector<std::string> args) {
     args.push_back("-o");
     args.push_back(dir_ / "out.html");
     args.push_back("--csv");
     args.push_back(dir_ / "out.csv");
-    return Report(args, dir_.path());
+    return Report(args, dir_.Path());
   }
   report::ClassReport Read() {
-    return report::ReadClassReport(Options({Dir(), "--config", Dir() + "/PAVOCAI1.CFG", "-o", "x.html"}));
+    return report::ReadClassReport(
+        Options({Dir(), "--config", Dir() + "/PAVOCAI1.CFG", "-o", "x.html"}));
   }
   // No output file, nor one in the making beside it (".out.html.<process>.<n>.tmp").
   bool NothingWritten() const {
-    for (const auto& entry : fs::directory_iterator(dir_.path())) {
+    for (const auto& entry : fs::directory_iterator(dir_.Path())) {
       const std::string name = entry.path().filename().string();
       if (name.rfind("out.", 0) == 0 || name.rfind(".out.", 0) == 0) return false;
     }
@@ -712,11 +733,12 @@ TEST_F(BadInput, RefusalsNameTheirCauseAndWriteNothing) {
   PrepareClassDirectory(dir_ / "broken", "壊れた表");
   drill_test::WriteBytes(dir_ / "broken/SEITODB.DBF", std::string("\x03\x7e\x05\x06garbage", 11));
   PrepareClassDirectory(dir_ / "foreign", "他の表");
-  const DbFieldSpec foreignFields[] = {{"namae", 'C', 31, 0}, {"id", 'C', 3, 0},    {"date", 'C', 11, 0},
-                                       {"stime", 'C', 9, 0},  {"etime", 'C', 9, 0}, {"kekka", 'C', 101, 0}};
-  Db_Close(Db_Create(dir_ / "foreign/SEITODB.DBF", foreignFields, 6));
+  const DbFieldSpec foreignFields[] = {{"namae", 'C', 31, 0}, {"id", 'C', 3, 0},
+      {"date", 'C', 11, 0}, {"stime", 'C', 9, 0}, {"etime", 'C', 9, 0}, {"kekka", 'C', 101, 0}};
+  DbClose(DbCreate(dir_ / "foreign/SEITODB.DBF", foreignFields, 6));
   PrepareClassDirectory(dir_ / "badtitles", "壊れた題");
-  drill_test::WriteSjisLines(dir_ / "badtitles/PAVO.TIT", {"タイトル＝英文法,1,GRAMMAR,記録するかも"});
+  drill_test::WriteSjisLines(
+      dir_ / "badtitles/PAVO.TIT", {"タイトル＝英文法,1,GRAMMAR,記録するかも"});
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -727,7 +749,9 @@ TEST_F(BadInput, RefusalsNameTheirCauseAndWriteNothing) {
       {{dir_ / "fresh"}, "no grade table SEITODB.DBF"},
       {{dir_ / "broken"}, "the grade table cannot be opened (engine error 11 DBE_READ)"},
       {{dir_ / "badtitles"}, "指定できるのは、「記録する」「記録しない」だけです"},
-      {{dir_ / "foreign"}, "成績ファイルの形式が違う（name フィールドがない） (not a grade table: its name field is missing)"},
+      {{dir_ / "foreign"},
+          "成績ファイルの形式が違う（name フィールドがない） (not a grade table: its name field is "
+          "missing)"},
       {{Dir(), "--from", "2026-02-30"}, "--from 2026-02-30: not a date"},
       {{Dir(), "--from", "2026-05-02", "--to", "2026-05-01"}, "--from is after --to"},
       {{Dir(), Dir()}, "directory given twice"},
@@ -764,7 +788,8 @@ TEST_F(BadInput, RecordsMarkedDeletedAreLeftOutAndCounted) {
   EXPECT_EQ(r.classes[0].deleted, 1);
   ASSERT_EQ(Run({Dir()}).status, 0);
   const std::string page = ReadAll(dir_ / "out.html");
-  EXPECT_NE(page.find("data-deleted=\"1\">削除の印のある記録 1 件は成績に数えていません"), std::string::npos);
+  EXPECT_NE(page.find("data-deleted=\"1\">削除の印のある記録 1 件は成績に数えていません"),
+      std::string::npos);
   EXPECT_EQ(page.find("data-student=\"Ken\""), std::string::npos);
   EXPECT_EQ(ReadAll(dir_ / "out.csv").find("Ken,"), std::string::npos);
   EXPECT_EQ(ReadAll(Dir() + "/SEITODB.DBF"), table) << "a report packs nothing";
@@ -818,11 +843,11 @@ TEST_F(BadInput, ClassesWithOtherCoursesGetTablesOfTheirOwn) {
 }
 
 TEST_F(BadInput, AFolderThatCannotBeFilledIsNotLeftBehind) {
-  ToolRun run = Report({dir_ / "nowhere", "-o", dir_ / "pages/"}, dir_.path());
+  ToolRun run = Report({dir_ / "nowhere", "-o", dir_ / "pages/"}, dir_.Path());
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("nowhere: no such course directory"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(dir_ / "pages"));
-  run = Report({Dir(), "-o", dir_ / "pages/", "--summary"}, dir_.path());
+  run = Report({Dir(), "-o", dir_ / "pages/", "--summary"}, dir_.Path());
   EXPECT_NE(run.err.find("--summary is for a single page"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(dir_ / "pages"));
 }
@@ -833,7 +858,7 @@ TEST_F(BadInput, AnEarlierReportStaysWhenANewOneFails) {
   ASSERT_FALSE(page.empty());
   EXPECT_EQ(Run({Dir(), dir_ / "nowhere"}).status, 1);
   EXPECT_EQ(ReadAll(dir_ / "out.html"), page);
-  for (const auto& entry : fs::directory_iterator(dir_.path()))
+  for (const auto& entry : fs::directory_iterator(dir_.Path()))
     EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
@@ -841,32 +866,37 @@ TEST_F(BadInput, AnEarlierReportStaysWhenANewOneFails) {
 // storage fault library) is refused with the system's reason; the earlier report stays whole.
 TEST_F(BadInput, AReportThatCannotBePutOnDiskLeavesTheEarlierOne) {
   fs::create_directories(dir_ / "report");
-  const std::string arguments = " " + Quoted(Dir()) + " -o " + Quoted(dir_ / "report/out.html") + " --csv " +
-                                Quoted(dir_ / "report/out.csv") + " >/dev/null";
+  const std::string arguments = " " + Quoted(Dir()) + " -o " + Quoted(dir_ / "report/out.html") +
+                                " --csv " + Quoted(dir_ / "report/out.csv") + " >/dev/null";
   ASSERT_EQ(RunCommand(PAVO_TOOL_PAVOREPORT + arguments, dir_ / "report.err").status, 0);
-  const std::string page = ReadAll(dir_ / "report/out.html"), sheet = ReadAll(dir_ / "report/out.csv");
+  const std::string page = ReadAll(dir_ / "report/out.html"),
+                    sheet = ReadAll(dir_ / "report/out.csv");
   for (const char* call : {"fsync", "rename"}) {
     SCOPED_TRACE(call);
-    const std::string faults = "LD_PRELOAD=" + Quoted(FAULT_SHIM_PATH) + " PAVO_FAULT_DIR=" +
-                               Quoted(dir_ / "report") + " PAVO_FAULT_CALL=" + call +
+    const std::string faults = "LD_PRELOAD=" + Quoted(FAULT_SHIM_PATH) +
+                               " PAVO_FAULT_DIR=" + Quoted(dir_ / "report") +
+                               " PAVO_FAULT_CALL=" + call +
                                " PAVO_FAULT_AT=1 PAVO_FAULT_ACTION=EIO"
                                " ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 ";
     ToolRun run = RunCommand(faults + PAVO_TOOL_PAVOREPORT + arguments, dir_ / "report.err");
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find(": cannot be written (Input/output error)"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(": cannot be written (Input/output error)"), std::string::npos)
+        << run.err;
     EXPECT_EQ(ReadAll(dir_ / "report/out.html"), page);
     EXPECT_EQ(ReadAll(dir_ / "report/out.csv"), sheet);
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_ / "report")) names.insert(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(dir_ / "report"))
+      names.insert(entry.path().filename());
     EXPECT_EQ(names, (std::set<std::string>{"out.html", "out.csv"}));
   }
 }
 
 TEST_F(BadInput, NothingToWriteAndSjisWithoutSpreadsheetAreRefused) {
-  EXPECT_NE(Report({Dir()}, dir_.path()).err.find("nothing to write"), std::string::npos);
-  EXPECT_NE(Report({Dir(), "-o", dir_ / "a.html", "--sjis"}, dir_.path()).err.find("--sjis needs --csv"),
-            std::string::npos);
-  EXPECT_EQ(Report({"--help"}, dir_.path()).status, 0);
+  EXPECT_NE(Report({Dir()}, dir_.Path()).err.find("nothing to write"), std::string::npos);
+  EXPECT_NE(
+      Report({Dir(), "-o", dir_ / "a.html", "--sjis"}, dir_.Path()).err.find("--sjis needs --csv"),
+      std::string::npos);
+  EXPECT_EQ(Report({"--help"}, dir_.Path()).status, 0);
 }
 
 TEST_F(BadInput, MissingProblemFileListsItsQuestionsByNumber) {
@@ -887,13 +917,16 @@ TEST_F(BadInput, MissingProblemFileListsItsQuestionsByNumber) {
 TEST_F(BadInput, RecordsOfACourseTheTitleFileLacksAreMarked) {
   Append("Aoi", "17", "2026.05.02", "oo");
   report::ClassReport r = Read();
-  auto unknown = std::find_if(r.courses.begin(), r.courses.end(), [](const report::ReportCourse& c) { return !c.inTitleFile; });
+  auto unknown = std::find_if(r.courses.begin(), r.courses.end(),
+      [](const report::ReportCourse& c) { return !c.inTitleFile; });
   ASSERT_NE(unknown, r.courses.end());
   EXPECT_EQ(unknown->id, "17");
   ASSERT_EQ(Run({Dir()}).status, 0);
   EXPECT_NE(ReadAll(dir_ / "out.html").find("タイトルファイルにないコース 17"), std::string::npos);
   std::string csv = ReadAll(dir_ / "out.csv");
-  EXPECT_NE(csv.find("Aoi,三年Ｃ組,17,,2026-05-02,10:00:00,10:02:00,120,2,2,100,合格,oo\r\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("Aoi,三年Ｃ組,17,,2026-05-02,10:00:00,10:02:00,120,2,2,100,合格,oo\r\n"),
+      std::string::npos)
+      << csv;
 }
 
 // The report reads every record of the table itself: whatever state the index is in, the
@@ -910,7 +943,8 @@ TEST_F(BadInput, MissingOrStaleIndexChangesNothing) {
   const std::vector<Case> cases = {
       {"missing", [&] { fs::remove(Dir() + "/SEITODB.NDX"); }, false},
       {"of one record", [&] { drill_test::WriteBytes(Dir() + "/SEITODB.NDX", index); }, true},
-      {"garbage", [&] { drill_test::WriteBytes(Dir() + "/SEITODB.NDX", std::string(1024, 'x')); }, true},
+      {"garbage", [&] { drill_test::WriteBytes(Dir() + "/SEITODB.NDX", std::string(1024, 'x')); },
+          true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -951,10 +985,10 @@ TEST_F(BadInput, ALessonWhoseHeaderUpdateWasCutShortIsReportedAsTheNextStartKeep
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadAll(Dir() + "/SEITODB.DBF"), table) << "a report repairs nothing";
   report::ClassReport before = Read();
-  DbArea* next = cai::Grade_OpenTable(Dir() + "/SEITODB.DBF", Dir() + "/SEITODB.NDX");
+  DbArea* next = cai::GradeOpenTable(Dir() + "/SEITODB.DBF", Dir() + "/SEITODB.NDX");
   ASSERT_NE(next, nullptr);
-  EXPECT_EQ(Db_RecCount(next), 2u);
-  Db_Close(next);
+  EXPECT_EQ(DbRecCount(next), 2u);
+  DbClose(next);
   EXPECT_EQ(before.records, 2);
   EXPECT_EQ(Read().records, before.records);
   ASSERT_EQ(before.students.size(), 2u);
@@ -969,8 +1003,8 @@ pid_t StartReportWhileLocked(const std::string& dir, const std::string& classDir
     int err = open((dir + "/wait.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(err, STDERR_FILENO);
     std::string html = dir + "/out.html", csv = dir + "/out.csv";
-    execl(PAVO_TOOL_PAVOREPORT, PAVO_TOOL_PAVOREPORT, classDir.c_str(), "-o", html.c_str(), "--csv", csv.c_str(),
-          nullptr);
+    execl(PAVO_TOOL_PAVOREPORT, PAVO_TOOL_PAVOREPORT, classDir.c_str(), "-o", html.c_str(), "--csv",
+        csv.c_str(), nullptr);
     _exit(127);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(1800));
@@ -978,31 +1012,32 @@ pid_t StartReportWhileLocked(const std::string& dir, const std::string& classDir
 }
 
 TEST_F(BadInput, ReportWaitsWhileAProgramWritesTheTable) {
-  DbArea* writer = cai::Grade_OpenTable(Dir() + "/SEITODB.DBF", Dir() + "/SEITODB.NDX");
+  DbArea* writer = cai::GradeOpenTable(Dir() + "/SEITODB.DBF", Dir() + "/SEITODB.NDX");
   ASSERT_NE(writer, nullptr);
-  auto lock = std::make_unique<DbLock>(writer, DbLockMode::Exclusive);
-  ASSERT_TRUE(lock->held());
-  pid_t pid = StartReportWhileLocked(dir_.path(), Dir());
+  auto lock = std::make_unique<DbLock>(writer, DbLockMode::kExclusive);
+  ASSERT_TRUE(lock->Held());
+  pid_t pid = StartReportWhileLocked(dir_.Path(), Dir());
   EXPECT_FALSE(fs::exists(dir_ / "out.html")) << "no report while the table is being written";
   EXPECT_FALSE(NothingWritten()) << "the files are in the making under other names";
   lock.reset();
   int status = 0;
   waitpid(pid, &status, 0);
-  Db_Close(writer);
+  DbClose(writer);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_TRUE(fs::exists(dir_ / "out.html"));
   EXPECT_TRUE(fs::exists(dir_ / "out.csv"));
-  EXPECT_NE(ReadAll(dir_ / "wait.err").find("waiting for a program that is writing a grade table"), std::string::npos);
+  EXPECT_NE(ReadAll(dir_ / "wait.err").find("waiting for a program that is writing a grade table"),
+      std::string::npos);
 }
 
 TEST_F(BadInput, ToldToEndWhileWaitingItLeavesNothing) {
-  DbArea* writer = cai::Grade_OpenTable(Dir() + "/SEITODB.DBF", Dir() + "/SEITODB.NDX");
+  DbArea* writer = cai::GradeOpenTable(Dir() + "/SEITODB.DBF", Dir() + "/SEITODB.NDX");
   ASSERT_NE(writer, nullptr);
-  auto lock = std::make_unique<DbLock>(writer, DbLockMode::Exclusive);
-  ASSERT_TRUE(lock->held());
+  auto lock = std::make_unique<DbLock>(writer, DbLockMode::kExclusive);
+  ASSERT_TRUE(lock->Held());
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
-    pid_t pid = StartReportWhileLocked(dir_.path(), Dir());
+    pid_t pid = StartReportWhileLocked(dir_.Path(), Dir());
     kill(pid, signal);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -1010,7 +1045,7 @@ TEST_F(BadInput, ToldToEndWhileWaitingItLeavesNothing) {
     EXPECT_TRUE(NothingWritten()) << "neither the files nor their temporaries";
   }
   lock.reset();
-  Db_Close(writer);
+  DbClose(writer);
 }
 
 TEST_F(BadInput, NamesTypedAsAFormulaOrWithCommaAndQuoteStayOneTextField) {
@@ -1034,8 +1069,11 @@ TEST_F(BadInput, ANameWithTheMachinesOwnCharactersReadsAlikeAndSurvivesADumpAndA
 
   const std::string table = Dir() + "/SEITODB.DBF", index = Dir() + "/SEITODB.NDX";
   const std::string dumped = dir_ / "dump.csv";
-  ASSERT_EQ(RunCommand(std::string(PAVO_TOOL_DBFTOOL) + " dump " + Quoted(table) + " --csv >" + Quoted(dumped),
-                       dir_ / "dump.err").status, 0);
+  ASSERT_EQ(RunCommand(std::string(PAVO_TOOL_DBFTOOL) + " dump " + Quoted(table) + " --csv >" +
+                           Quoted(dumped),
+                dir_ / "dump.err")
+                .status,
+      0);
   std::string row;  // the dumped row of the new record, by its date
   std::istringstream lines(ReadAll(dumped));
   for (std::string line; std::getline(lines, line);)
@@ -1050,17 +1088,19 @@ TEST_F(BadInput, ANameWithTheMachinesOwnCharactersReadsAlikeAndSurvivesADumpAndA
   edited.replace(edited.rfind(",o"), 2, ",ox");
   const std::string input = dir_ / "edited.csv";
   std::ofstream(input, std::ios::binary) << edited << "\n";
-  ASSERT_EQ(RunCommand(std::string(PAVO_TOOL_DBFTOOL) + " append " + Quoted(table) + " --index " + Quoted(index) +
-                           " --zero-end <" + Quoted(input) + " >/dev/null",
-                       dir_ / "append.err").status, 0)
+  ASSERT_EQ(RunCommand(std::string(PAVO_TOOL_DBFTOOL) + " append " + Quoted(table) + " --index " +
+                           Quoted(index) + " --zero-end <" + Quoted(input) + " >/dev/null",
+                dir_ / "append.err")
+                .status,
+      0)
       << ReadAll(dir_ / "append.err");
-  DbArea* area = cai::Grade_OpenTable(table, index);
+  DbArea* area = cai::GradeOpenTable(table, index);
   ASSERT_NE(area, nullptr);
   std::vector<std::string> results;
-  cai::Grade_ForEach(area, [&](const cai::GradeRecord& r) {
+  cai::GradeForEach(area, [&](const cai::GradeRecord& r) {
     if (cai::WithoutPadding(r.Name()) == name) results.push_back(cai::WithoutPadding(r.Results()));
   });
-  Db_Close(area);
+  DbClose(area);
   EXPECT_EQ(results, (std::vector<std::string>{"o", "ox"}));
 }
 

@@ -32,7 +32,9 @@ TEST_F(ClassList, RowsOfEveryEncodingAreReadAndTheirPasscodesHashed) {
     std::string bytes;
     std::vector<std::string> names;
   } cases[] = {
-      {"UTF-8 with a mark, CR LF", "\xEF\xBB\xBF氏名,パスコード\r\n山田 花子,hana2026\r\nKen,umi4567\r\n", {"山田 花子", "Ken"}},
+      {"UTF-8 with a mark, CR LF",
+          "\xEF\xBB\xBF氏名,パスコード\r\n山田 花子,hana2026\r\nKen,umi4567\r\n",
+          {"山田 花子", "Ken"}},
       {"columns swapped, English, spaces", "passcode , Name\n  abcd , Aiko  \n\n", {"Aiko"}},
       {"Shift-JIS", pf::Sjis("名前,パスコード\r\n佐藤,pass1234\r\n"), {"佐藤"}},
       {"quoted cells", "氏名,パスコード\n\"Lee, Ann\",\"a\"\"bcd\"\n", {"Lee, Ann"}},
@@ -53,7 +55,8 @@ TEST_F(ClassList, RowsOfEveryEncodingAreReadAndTheirPasscodesHashed) {
 }
 
 TEST_F(ClassList, StoredFormIsReadBackWithTheSameHashesAndNothingPlain) {
-  ClassListRead first = ReadClassList("氏名,パスコード\nAiko,sakura123\n\"O'Neil, Jo\",pass-4567\n");
+  ClassListRead first =
+      ReadClassList("氏名,パスコード\nAiko,sakura123\n\"O'Neil, Jo\",pass-4567\n");
   ASSERT_TRUE(first.problems.empty());
   const std::string stored = ClassListCsv(first.students);
   EXPECT_TRUE(stored.starts_with("\xEF\xBB\xBF氏名,パスコード\r\n"));
@@ -74,21 +77,28 @@ TEST_F(ClassList, ProblemsAreNamedWithTheirRowAndNothingIsHashed) {
   } cases[] = {
       {"", "L: the list has no header row naming the columns 氏名 and パスコード\n"},
       {"氏名,合言葉\nAiko,abcd\n",
-       "L:1: unknown column \"合言葉\"\nL:1: the header names no 氏名 (name) or no パスコード (passcode) column\n"},
+          "L:1: unknown column \"合言葉\"\nL:1: the header names no 氏名 (name) or no パスコード "
+          "(passcode) column\n"},
       {"氏名,氏名,パスコード\n", "L:1: the column \"氏名\" is named twice\n"},
       {"氏名,パスコード\n", "L: the list names no student\n"},
-      {"氏名,パスコード\n\n ,abcd\nAiko,abc\n", "L:3: the name is empty\nL:4: the passcode has 3 characters, not 4 to 64\n"},
+      {"氏名,パスコード\n\n ,abcd\nAiko,abc\n",
+          "L:3: the name is empty\nL:4: the passcode has 3 characters, not 4 to 64\n"},
       {"氏名,パスコード\nAiko,abcd\naiko ,efgh\nAiko,ijkl\n", "L:4: \"Aiko\" is named twice\n"},
       {"氏名,パスコード\nあいうえおかきくけこさしすせそた,abcd\n",
-       "L:2: \"あいうえおかきくけこさしすせそた\" is longer than 30 bytes in Shift-JIS (15 full-width characters)\n"},
-      {"氏名,パスコード\n\xF0\x9F\x98\x80,abcd\n", "L:2: \"\xF0\x9F\x98\x80\" has a character the drill program cannot show\n"},
+          "L:2: \"あいうえおかきくけこさしすせそた\" is longer than 30 bytes in Shift-JIS (15 "
+          "full-width characters)\n"},
+      {"氏名,パスコード\n\xF0\x9F\x98\x80,abcd\n",
+          "L:2: \"\xF0\x9F\x98\x80\" has a character the drill program cannot show\n"},
       {"氏名,パスコード\nAiko,abcd,extra\n", "L:2: a cell stands in a column without a name\n"},
-      {"氏名,パスコード\n\"Aiko,abcd\n", "L:2: a quoted field is not closed, or a quote stands inside a field that is not quoted\n"},
+      {"氏名,パスコード\n\"Aiko,abcd\n",
+          "L:2: a quoted field is not closed, or a quote stands inside a field that is not "
+          "quoted\n"},
   };
   for (const Case& c : cases) {
     ClassListRead list = ReadClassList(c.bytes);
     EXPECT_EQ(ProblemLines("L", list.problems), c.lines) << c.bytes;
-    for (const ClassStudent& s : list.students) EXPECT_FALSE(LooksHashed(s.passcodeHash)) << c.bytes;
+    for (const ClassStudent& s : list.students)
+      EXPECT_FALSE(LooksHashed(s.passcodeHash)) << c.bytes;
   }
 }
 
@@ -113,7 +123,8 @@ TEST(ClassListFiles, ReplacedWholeAndReadableByTheOwnerAlone) {
   struct stat st {};
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "nothing left beside it";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1)
+      << "nothing left beside it";
   EXPECT_FALSE(ReplaceFileContents(dir + "/missing/STUDENTS.CSV", "x", error));
   EXPECT_FALSE(error.empty());
   std::filesystem::remove_all(dir);
@@ -125,7 +136,8 @@ TEST(SignInThrottle, FailuresOfANameOrAnAddressSlowTheNextAttempt) {
   const Clock::time_point t0{};
   SignInThrottle throttle;
   for (int k = 0; k < 2; ++k) throttle.Failed("Aiko", "10.0.0.1", t0);
-  EXPECT_EQ(throttle.Wait("Aiko", "10.0.0.1", t0), Clock::duration::zero()) << "two failures are free";
+  EXPECT_EQ(throttle.Wait("Aiko", "10.0.0.1", t0), Clock::duration::zero())
+      << "two failures are free";
   throttle.Failed("Aiko", "10.0.0.1", t0);
   struct Case {
     const char* name;
@@ -139,11 +151,13 @@ TEST(SignInThrottle, FailuresOfANameOrAnAddressSlowTheNextAttempt) {
       {"Ken", "10.0.0.2", t0, Clock::duration::zero()},
       {"Aiko", "10.0.0.1", t0 + seconds(1), Clock::duration::zero()},
   };
-  for (const Case& c : third) EXPECT_EQ(throttle.Wait(c.name, c.address, c.at), c.wait) << c.name << " " << c.address;
+  for (const Case& c : third)
+    EXPECT_EQ(throttle.Wait(c.name, c.address, c.at), c.wait) << c.name << " " << c.address;
   throttle.Failed("Aiko", "10.0.0.3", t0 + seconds(1));
   EXPECT_EQ(throttle.Wait("Aiko", "10.0.0.4", t0 + seconds(1)), seconds(2)) << "the wait doubles";
   for (int k = 0; k < 30; ++k) throttle.Failed("Aiko", "10.0.0.3", t0 + seconds(2));
-  EXPECT_EQ(throttle.Wait("Aiko", "10.0.0.4", t0 + seconds(2)), std::chrono::minutes(5)) << "and stops at five minutes";
+  EXPECT_EQ(throttle.Wait("Aiko", "10.0.0.4", t0 + seconds(2)), std::chrono::minutes(5))
+      << "and stops at five minutes";
   throttle.Succeeded("Aiko", "10.0.0.3");
   EXPECT_EQ(throttle.Wait("Aiko", "10.0.0.3", t0 + seconds(2)), Clock::duration::zero());
   EXPECT_EQ(throttle.Wait("Ken", "10.0.0.1", t0), seconds(1)) << "another address keeps its count";
@@ -153,7 +167,8 @@ TEST(SignInThrottle, AddressesWithoutEndKeepTheTableSmall) {
   SignInThrottle throttle;
   const SignInThrottle::Clock::time_point t0{};
   using std::chrono::milliseconds;
-  for (int k = 0; k < 40000; ++k) throttle.Failed("", "10.1." + std::to_string(k), t0 + milliseconds(k));
+  for (int k = 0; k < 40000; ++k)
+    throttle.Failed("", "10.1." + std::to_string(k), t0 + milliseconds(k));
   const auto later = t0 + milliseconds(40000);
   for (int k = 0; k < 3; ++k) throttle.Failed("", "10.2.0.1", later);
   EXPECT_GT(throttle.Wait("", "10.2.0.1", later).count(), 0) << "the newest is kept";
@@ -193,18 +208,20 @@ Request Posted(const std::string& type, const std::string& body) {
 TEST(WebForms, PostedFieldsOfBothEncodings) {
   const std::string multipart =
       "--XyZ\r\nContent-Disposition: form-data; name=\"form\"\r\n\r\nabc\r\n"
-      "--XyZ\r\nContent-Disposition: form-data; name=\"list\"; filename=\"a.csv\"\r\nContent-Type: text/csv\r\n\r\n"
+      "--XyZ\r\nContent-Disposition: form-data; name=\"list\"; filename=\"a.csv\"\r\nContent-Type: "
+      "text/csv\r\n\r\n"
       "氏名,パスコード\r\nAiko,x\r\n\r\n--XyZ--\r\n";
   struct Case {
     Request request;
     std::optional<FormFields> fields;
   } cases[] = {
-      {Posted("application/x-www-form-urlencoded", "name=%E5%B1%B1%E7%94%B0+%E8%8A%B1&passcode=a%26b%3D&x"),
-       FormFields{{"name", "山田 花"}, {"passcode", "a&b="}, {"x", ""}}},
+      {Posted("application/x-www-form-urlencoded",
+           "name=%E5%B1%B1%E7%94%B0+%E8%8A%B1&passcode=a%26b%3D&x"),
+          FormFields{{"name", "山田 花"}, {"passcode", "a&b="}, {"x", ""}}},
       {Posted("application/x-www-form-urlencoded", "name=%E5%B1%B"), std::nullopt},
       {Posted("application/x-www-form-urlencoded", "name=%zz"), std::nullopt},
       {Posted("multipart/form-data; boundary=XyZ", multipart),
-       FormFields{{"form", "abc"}, {"list", "氏名,パスコード\r\nAiko,x\r\n"}}},
+          FormFields{{"form", "abc"}, {"list", "氏名,パスコード\r\nAiko,x\r\n"}}},
       {Posted("multipart/form-data; boundary=\"XyZ\"", multipart.substr(0, 60)), std::nullopt},
       {Posted("multipart/form-data", multipart), std::nullopt},
       {Posted("text/plain", "name=Aiko"), std::nullopt},
@@ -216,7 +233,8 @@ TEST(WebForms, TextIsEscapedForPagesAndAddresses) {
   EXPECT_EQ(HtmlEscaped("<a href=\"x\">&'"), "&lt;a href=&quot;x&quot;&gt;&amp;&#39;");
   EXPECT_EQ(UrlEncoded("山 a/b"), "%E5%B1%B1%20a%2Fb");
   EXPECT_EQ(UrlDecoded(UrlEncoded("O'Neil & 花子")), "O'Neil & 花子");
-  EXPECT_EQ(CookieSetting("c", "v", "/a/", 60), "c=v; Path=/a/; HttpOnly; SameSite=Strict; Max-Age=60");
+  EXPECT_EQ(
+      CookieSetting("c", "v", "/a/", 60), "c=v; Path=/a/; HttpOnly; SameSite=Strict; Max-Age=60");
 }
 
 TEST(TarArchive, HeadersAsTarReadsThem) {
@@ -229,7 +247,8 @@ TEST(TarArchive, HeadersAsTarReadsThem) {
   EXPECT_EQ(tar.substr(124, 12), std::string("00000001274") + '\0');
   EXPECT_EQ(tar.substr(257, 6), std::string("ustar") + '\0');
   unsigned sum = 0;
-  for (size_t i = 0; i < 512; ++i) sum += (i >= 148 && i < 156) ? ' ' : static_cast<unsigned char>(tar[i]);
+  for (size_t i = 0; i < 512; ++i)
+    sum += (i >= 148 && i < 156) ? ' ' : static_cast<unsigned char>(tar[i]);
   EXPECT_EQ(std::stoul(tar.substr(148, 6), nullptr, 8), sum);
   EXPECT_EQ(tar.substr(1536, 11), "SEITODB.NDX");
   EXPECT_EQ(tar.substr(512 + 699, 2), std::string("x") + '\0');

@@ -8,8 +8,8 @@
 #include "tools/pavoweb/access.h"
 #include "tools/pavoweb/connection_count.h"
 #include "tools/pavoweb/favicon.h"
-#include "tools/pavoweb/language.h"
 #include "tools/pavoweb/font_table.h"
+#include "tools/pavoweb/language.h"
 #include "tools/pavoweb/options.h"
 
 namespace pavoweb {
@@ -33,7 +33,7 @@ TEST(PavowebOptions, CommandLinesThatAreTaken) {
       {{"--listen", "[::1]:9000", "d"}, "::1", 9000, 40, "", "", "d"},
       {{"--listen", "127.0.0.1:0", "d"}, "127.0.0.1", 0, 40, "", "", "d"},
       {{"--token", "abcdefgh-_.~9", "--max-sessions", "3", "-c2", "d"}, "127.0.0.1", 8098, 3,
-       "abcdefgh-_.~9", "2", "d"},
+          "abcdefgh-_.~9", "2", "d"},
   };
   for (const Case& c : cases) {
     Options o;
@@ -53,9 +53,10 @@ TEST(PavowebOptions, NamesProxyAndTls) {
   Options o;
   bool help = false;
   std::string error;
-  ASSERT_TRUE(ParseOptions({"--host", "Drill.School.Example", "--host", "drill", "--trusted-proxy",
-                            "::ffff:127.0.0.1", "--tls-cert", "c.pem", "--tls-key", "k.pem", "d"},
-                           o, help, error))
+  ASSERT_TRUE(
+      ParseOptions({"--host", "Drill.School.Example", "--host", "drill", "--trusted-proxy",
+                       "::ffff:127.0.0.1", "--tls-cert", "c.pem", "--tls-key", "k.pem", "d"},
+          o, help, error))
       << error;
   EXPECT_EQ(o.hosts, (std::vector<std::string>{"drill.school.example", "drill"}));
   EXPECT_EQ(o.trustedProxy, "127.0.0.1");  // as the server sees an IPv4 client on IPv6
@@ -120,7 +121,8 @@ TEST(PavowebAccess, TokenFromTheAddressOrTheCookie) {
       {"/", "xpavoweb_token=sesame123", false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(TokenAccepted("sesame123", c.target, c.cookie), c.accepted) << c.target << " | " << c.cookie;
+    EXPECT_EQ(TokenAccepted("sesame123", c.target, c.cookie), c.accepted)
+        << c.target << " | " << c.cookie;
   EXPECT_TRUE(TokenAccepted("", "/", ""));  // no token set: everyone
 }
 
@@ -145,8 +147,8 @@ TEST(PavowebAccess, WebSocketsOnlyFromTheServersOwnPages) {
 }
 
 TEST(PavowebAccess, OnlyTheNamesTheServerGoesBy) {
-  const std::vector<std::string> names = {"192.168.1.5", "localhost", "127.0.0.1", "::1",
-                                          "drill.school.example"};
+  const std::vector<std::string> names = {
+      "192.168.1.5", "localhost", "127.0.0.1", "::1", "drill.school.example"};
   struct Case {
     const char* host;
     std::string name;  // HostName
@@ -193,7 +195,8 @@ TEST(PavowebAccess, TheAddressAndSchemeTheProxyForwards) {
       {"192.168.1.23, evil", ""},
       {"192.168.1.23:5555", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(ForwardedAddress(c.forwardedFor), c.address) << c.forwardedFor;
+  for (const Case& c : cases)
+    EXPECT_EQ(ForwardedAddress(c.forwardedFor), c.address) << c.forwardedFor;
   EXPECT_TRUE(ForwardedHttps("https"));
   EXPECT_TRUE(ForwardedHttps(" HTTPS"));
   EXPECT_FALSE(ForwardedHttps("http"));
@@ -224,7 +227,7 @@ TEST(PavowebConnections, AProxiedConnectionCountsForTheForwardedAddress) {
   EXPECT_TRUE(count.Move("", "10.0.0.7"));
   EXPECT_FALSE(count.Move("", "10.0.0.7"));  // its one place is taken
   EXPECT_EQ(count.Of("10.0.0.7"), 1);
-  EXPECT_EQ(count.Total(), 2);               // the refused one still counted until it ends
+  EXPECT_EQ(count.Total(), 2);  // the refused one still counted until it ends
   count.Give("");
   count.Give("10.0.0.7");
   EXPECT_EQ(count.Total(), 0);
@@ -249,13 +252,13 @@ TEST(PavowebLanguage, JapaneseUnlessTheBrowserAsksForEnglishFirst) {
       {"en-US,en;q=0.9", Language::kEnglish},
       {"en-GB,en;q=0.9,ja;q=0.8", Language::kEnglish},
       {"ja;q=0.5, en;q=0.6", Language::kEnglish},
-      {"en, ja", Language::kEnglish},       // the same weight: the first named
+      {"en, ja", Language::kEnglish},  // the same weight: the first named
       {"ja, en", Language::kJapanese},
       {"fr-FR,fr;q=0.9", Language::kJapanese},
       {"fr, en;q=0.5", Language::kEnglish},
       {"EN-us", Language::kEnglish},
-      {"eng", Language::kJapanese},         // no English tag
-      {"en;q=0", Language::kJapanese},      // "not English"
+      {"eng", Language::kJapanese},     // no English tag
+      {"en;q=0", Language::kJapanese},  // "not English"
       {"en;q=abc", Language::kJapanese},
       {"en;q=1.5", Language::kJapanese},
       {"*", Language::kJapanese},
@@ -267,7 +270,9 @@ TEST(PavowebLanguage, JapaneseUnlessTheBrowserAsksForEnglishFirst) {
 // the glyph in two colours.
 TEST(PavowebFavicon, AnIconFileOfOneImage) {
   std::string ico = BuildFavicon();
-  auto u16 = [&](size_t at) { return static_cast<uint8_t>(ico[at]) | static_cast<uint8_t>(ico[at + 1]) << 8; };
+  auto u16 = [&](size_t at) {
+    return static_cast<uint8_t>(ico[at]) | static_cast<uint8_t>(ico[at + 1]) << 8;
+  };
   auto u32 = [&](size_t at) { return static_cast<uint32_t>(u16(at) | u16(at + 2) << 16); };
   ASSERT_EQ(ico.size(), 22u + 40 + 32 * 32 * 4 + 32 * 4);
   EXPECT_EQ(u16(0), 0);
@@ -295,7 +300,7 @@ TEST(PavowebFont, TheTableHoldsThePlatformGlyphs) {
   struct Code {
     uint8_t b1, b2;
   } codes[] = {{'A', 0}, {0x5C, 0}, {0xB1, 0}, {0x81, 0x40}, {0x88, 0xA0}, {0x85, 0x40},
-               {0x86, 0x43}, {0x86, 0xA2}, {0x9F, 0xFC}, {0xE0, 0x40}, {0xFC, 0xFC}};
+      {0x86, 0x43}, {0x86, 0xA2}, {0x9F, 0xFC}, {0xE0, 0x40}, {0xFC, 0xFC}};
   for (const Code& c : codes) {
     int index = FontGlyphIndex(c.b1, c.b2);
     ASSERT_GE(index, 0);
@@ -303,7 +308,8 @@ TEST(PavowebFont, TheTableHoldsThePlatformGlyphs) {
     const auto* p = reinterpret_cast<const uint8_t*>(table.data()) + 8 + index * kFontGlyphBytes;
     EXPECT_EQ(p[0], g.width) << std::hex << int(c.b1) << int(c.b2);
     for (int row = 0; row < 16; ++row)
-      EXPECT_EQ(p[1 + 2 * row] << 8 | p[2 + 2 * row], g.rows[row]) << std::hex << int(c.b1) << int(c.b2);
+      EXPECT_EQ(p[1 + 2 * row] << 8 | p[2 + 2 * row], g.rows[row])
+          << std::hex << int(c.b1) << int(c.b2);
   }
   EXPECT_EQ(FontGlyphIndex(0xFC, 0xFC), 256 + kFontLeads * kFontTrails - 1);
   EXPECT_EQ(FontGlyphIndex(0xA0, 0x40), -1);

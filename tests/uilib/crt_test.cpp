@@ -46,57 +46,57 @@ TEST(Crt, PopRestoresRows1To24ByteForByteAndLeavesRow25) {
   HeadlessSession s;
   con::TextMode();
   DrawScreen("日本語ﾃｷｽﾄ", 1);
-  const pf::TextVram saved = s.machine().text;
+  const pf::TextVram saved = s.CurrentMachine().text;
   Crt crt;
-  crt.Crt_Init();
-  crt.Crt_Push_Scrn();
+  crt.CrtInit();
+  crt.CrtPushScrn();
   EXPECT_EQ(crt.Top(), 0);
   DrawScreen("上書き", 4);
   const std::string row25 = s.Row(25);
-  ASSERT_FALSE(Rows1To24Equal(s.machine().text, saved));
-  crt.Crt_Pop_Scrn();
+  ASSERT_FALSE(Rows1To24Equal(s.CurrentMachine().text, saved));
+  crt.CrtPopScrn();
   EXPECT_EQ(crt.Top(), -1);
-  EXPECT_TRUE(Rows1To24Equal(s.machine().text, saved));
+  EXPECT_TRUE(Rows1To24Equal(s.CurrentMachine().text, saved));
   EXPECT_EQ(s.Row(1).substr(0, 25), "日本語ﾃｷｽﾄ1┏");
   EXPECT_EQ(uitest::CellCode(80, 24), 'B' << 8);
   EXPECT_EQ(s.AttrAt(1, 3), 0x45);  // red, reverse (row 3)
   EXPECT_EQ(s.Row(25), row25);
-  crt.Crt_Free();
+  crt.CrtFree();
 }
 
 TEST(Crt, TwoPushesAndTwoPopsRestoreTheFirstScreenLast) {
   HeadlessSession s;
   con::TextMode();
   DrawScreen("一", 0);
-  const pf::TextVram first = s.machine().text;
+  const pf::TextVram first = s.CurrentMachine().text;
   Crt crt;
-  crt.Crt_Init();
-  crt.Crt_Push_Scrn();
+  crt.CrtInit();
+  crt.CrtPushScrn();
   DrawScreen("二", 2);
-  const pf::TextVram second = s.machine().text;
-  crt.Crt_Push_Scrn();
+  const pf::TextVram second = s.CurrentMachine().text;
+  crt.CrtPushScrn();
   EXPECT_EQ(crt.Top(), 1);
   DrawScreen("三", 5);
-  crt.Crt_Pop_Scrn();
-  EXPECT_TRUE(Rows1To24Equal(s.machine().text, second));
-  crt.Crt_Pop_Scrn();
-  EXPECT_TRUE(Rows1To24Equal(s.machine().text, first));
-  crt.Crt_Free();
+  crt.CrtPopScrn();
+  EXPECT_TRUE(Rows1To24Equal(s.CurrentMachine().text, second));
+  crt.CrtPopScrn();
+  EXPECT_TRUE(Rows1To24Equal(s.CurrentMachine().text, first));
+  crt.CrtFree();
 }
 
 TEST(Crt, PopLeavesTheConsoleCursorAndAttribute) {
   HeadlessSession s;
   con::TextMode();
   Crt crt;
-  crt.Crt_Init();
-  crt.Crt_Push_Scrn();
+  crt.CrtInit();
+  crt.CrtPushScrn();
   con::GotoXY(7, 9);
   con::SetAttr(0x206);
-  crt.Crt_Pop_Scrn();
+  crt.CrtPopScrn();
   EXPECT_EQ(con::WhereX(), 7);
   EXPECT_EQ(con::WhereY(), 9);
   EXPECT_EQ(con::Attr(), 0x206);
-  crt.Crt_Free();
+  crt.CrtFree();
 }
 
 // A death test's child ends through the platform, which writes the final screen as the dump
@@ -106,7 +106,7 @@ class CrtFailure : public ::testing::Test {
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() /
            ("uilib-crt-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -131,12 +131,12 @@ void RunStack(const pf::HeadlessOptions& options, const std::string& operations)
   HeadlessSession s("", options);
   con::TextMode();
   Crt crt;
-  crt.Crt_Init();
+  crt.CrtInit();
   for (char op : operations) {
     if (op == '+')
-      crt.Crt_Push_Scrn();
+      crt.CrtPushScrn();
     else
-      crt.Crt_Pop_Scrn();
+      crt.CrtPopScrn();
   }
 }
 

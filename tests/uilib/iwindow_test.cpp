@@ -39,13 +39,13 @@ struct EditOutcome {
 
 // Edits the text with the keys in a field at kX, kY; the session has the program's keys.
 EditOutcome RunEdit(const std::string& keys, const std::string& text, int width, int lines = 1,
-                    Iwindow* field = nullptr) {
+    Iwindow* field = nullptr) {
   HeadlessSession s(keys);
   con::TextMode();
   con::Window(1, 1, 80, 24);
   FkeyDefs defs;
-  Fkey_Install(defs);
-  Cai_KeyLabels(kLabels);
+  FkeyInstall(defs);
+  CaiKeyLabels(kLabels);
   Iwindow own;
   Iwindow& w = field ? *field : own;
   w.SetPos(kX, kY);
@@ -56,10 +56,10 @@ EditOutcome RunEdit(const std::string& keys, const std::string& text, int width,
     out.result = w.Edit(out.block.data(), 1);
   } catch (const ScriptEnded&) {
     out.scriptEnded = true;
-    out.column = s.machine().cursorCol + 1 - kX;
-    out.line = s.machine().cursorRow + 1 - kY;
+    out.column = s.CurrentMachine().cursorCol + 1 - kX;
+    out.line = s.CurrentMachine().cursorRow + 1 - kY;
   }
-  out.bells = s.machine().BellCount();
+  out.bells = s.CurrentMachine().BellCount();
   return out;
 }
 
@@ -79,23 +79,22 @@ TEST(IwindowCursor, StartAndMovesNeverRestOnASecondHalf) {
       {"a multi-line field starts at column 0", {"abc", ""}, 10, 2, "", 0, 0, 0},
       {"right over a double-byte character", {"日本語"}, 6, 1, "RIGHT\n", 2, 0, 0},
       {"right twice", {"日本語"}, 6, 1, "RIGHT\nRIGHT\n", 4, 0, 0},
-      {"right onto the last second half beeps", {"日本語"}, 6, 1, "RIGHT\nRIGHT\nRIGHT\n", 4, 0,
-       1},
+      {"right onto the last second half beeps", {"日本語"}, 6, 1, "RIGHT\nRIGHT\nRIGHT\n", 4, 0, 1},
       {"left at column 0 of line 0 beeps", {"日本語"}, 6, 1, "LEFT\n", 0, 0, 1},
       {"left onto a single byte", {"a日b"}, 10, 1, "LEFT\n", 3, 0, 0},
       {"left skips a second half", {"a日b"}, 10, 1, "LEFT\nLEFT\n", 1, 0, 0},
       {"right at the last column goes to the next line", {"abcdef", ""}, 6, 2,
-       "RIGHT\nRIGHT\nRIGHT\nRIGHT\nRIGHT\nRIGHT\n", 0, 1, 0},
+          "RIGHT\nRIGHT\nRIGHT\nRIGHT\nRIGHT\nRIGHT\n", 0, 1, 0},
       {"right onto a second half in the last column goes on", {"abcd日", ""}, 6, 2,
-       "RIGHT\nRIGHT\nRIGHT\nRIGHT\nRIGHT\n", 0, 1, 0},
+          "RIGHT\nRIGHT\nRIGHT\nRIGHT\nRIGHT\n", 0, 1, 0},
       {"left at column 0 goes to the line above, off a second half", {"abcd日", "x"}, 6, 2,
-       "DOWN\nLEFT\n", 4, 0, 0},
+          "DOWN\nLEFT\n", 4, 0, 0},
       {"down onto a second half", {"abcdef", "x日yz"}, 6, 2, "RIGHT\nRIGHT\nDOWN\n", 1, 1, 0},
       {"up onto a second half", {"x日yz", "abcdef"}, 6, 2, "DOWN\nRIGHT\nRIGHT\nUP\n", 1, 0, 0},
       {"down on the last line beeps", {"ab", "cd"}, 6, 2, "DOWN\nDOWN\n", 0, 1, 1},
       {"up on line 0 beeps", {"ab", "cd"}, 6, 2, "UP\n", 0, 0, 1},
       {"right at the end of the last line beeps", {"abcdef"}, 6, 1,
-       "RIGHT\nRIGHT\nRIGHT\nRIGHT\nRIGHT\nRIGHT\n", 5, 0, 1},
+          "RIGHT\nRIGHT\nRIGHT\nRIGHT\nRIGHT\nRIGHT\n", 5, 0, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -121,41 +120,41 @@ TEST(IwindowEditing, TypingDeletingAndModes) {
       {"typing after the text", {"ab"}, 10, 1, "\"cd\"\nRET\n", {"abcd"}, 0},
       {"double-byte characters take two cells", {""}, 10, 1, "\"日本x\"\nRET\n", {"日本x"}, 0},
       {"Backspace removes a double-byte character whole", {"a日"}, 10, 1, "BS\n\"x\"\nRET\n",
-       {"ax"}, 0},
+          {"ax"}, 0},
       {"Backspace at column 0 beeps", {"ab"}, 10, 1, "BS\nBS\nBS\n\"z\"\nRET\n", {"z"}, 1},
-      {"insert on a full line drops the last character", {"abcde"}, 5, 1, "\"x\"\nRET\n",
-       {"xabcd"}, 0},
-      {"insert never leaves half a character at the end", {"abc日"}, 5, 1, "\"x\"\nRET\n",
-       {"xabc"}, 0},
+      {"insert on a full line drops the last character", {"abcde"}, 5, 1, "\"x\"\nRET\n", {"xabcd"},
+          0},
+      {"insert never leaves half a character at the end", {"abc日"}, 5, 1, "\"x\"\nRET\n", {"xabc"},
+          0},
       {"overwrite of a first half blanks the second", {"a日b"}, 10, 1,
-       "LEFT\nLEFT\nINS\n\"x\"\nRET\n", {"ax b"}, 0},
-      {"overwrite of single bytes", {"abc"}, 10, 1, "LEFT\nLEFT\nLEFT\nINS\n\"xy\"\nRET\n",
-       {"xyc"}, 0},
+          "LEFT\nLEFT\nINS\n\"x\"\nRET\n", {"ax b"}, 0},
+      {"overwrite of single bytes", {"abc"}, 10, 1, "LEFT\nLEFT\nLEFT\nINS\n\"xy\"\nRET\n", {"xyc"},
+          0},
       {"overwrite with a double-byte character over another", {"日本"}, 10, 1,
-       "LEFT\nLEFT\nINS\n\"x語\"\nRET\n", {"x語"}, 0},
+          "LEFT\nLEFT\nINS\n\"x語\"\nRET\n", {"x語"}, 0},
       {"ESC P twice is insert mode again", {"abc"}, 10, 1,
-       "LEFT\nLEFT\nLEFT\nINS\nINS\n\"x\"\nRET\n", {"xabc"}, 0},
+          "LEFT\nLEFT\nLEFT\nINS\nINS\n\"x\"\nRET\n", {"xabc"}, 0},
       {"a double-byte character on the last column beeps and is dropped", {"abc"}, 4, 1,
-       "\"日\"\nRET\n", {"abc"}, 1},
-      {"typing on the last column of the last line beeps and stays", {"abc"}, 4, 1,
-       "\"xy\"\nRET\n", {"abcy"}, 2},
+          "\"日\"\nRET\n", {"abc"}, 1},
+      {"typing on the last column of the last line beeps and stays", {"abc"}, 4, 1, "\"xy\"\nRET\n",
+          {"abcy"}, 2},
       {"a double-byte character moves on from the last column", {"abc", ""}, 4, 2,
-       "RIGHT\nRIGHT\nRIGHT\n\"日\"\nS-RET\n", {"abc", "日"}, 0},
+          "RIGHT\nRIGHT\nRIGHT\n\"日\"\nS-RET\n", {"abc", "日"}, 0},
       {"TAB and 0x1A beep", {"ab"}, 10, 1, "TAB\n\"\x1a\"\nRET\n", {"ab"}, 2},
       {"Ctrl-C is stored as a character", {"ab"}, 10, 1, "C-C\nRET\n", {"ab\x03"}, 0},
       {"DEL deletes under the cursor", {"abc"}, 10, 1, "LEFT\nLEFT\nDEL\nRET\n", {"ac"}, 0},
-      {"DEL deletes a double-byte character whole", {"a日b"}, 10, 1,
-       "LEFT\nLEFT\nDEL\nRET\n", {"ab"}, 0},
+      {"DEL deletes a double-byte character whole", {"a日b"}, 10, 1, "LEFT\nLEFT\nDEL\nRET\n",
+          {"ab"}, 0},
       {"Return splits a line in insert mode", {"abcde", "fghij", "klmno"}, 5, 3,
-       "RIGHT\nRIGHT\nRET\nS-RET\n", {"ab", "cde", "fghij"}, 0},
+          "RIGHT\nRIGHT\nRET\nS-RET\n", {"ab", "cde", "fghij"}, 0},
       {"Return in overwrite mode only moves", {"abcde", "fghij"}, 5, 2,
-       "INS\nRIGHT\nRET\n\"x\"\nS-RET\n", {"abcde", "xghij"}, 0},
-      {"Return on the last line beeps", {"abc", "def"}, 5, 2, "DOWN\nRET\nS-RET\n",
-       {"abc", "def"}, 1},
+          "INS\nRIGHT\nRET\n\"x\"\nS-RET\n", {"abcde", "xghij"}, 0},
+      {"Return on the last line beeps", {"abc", "def"}, 5, 2, "DOWN\nRET\nS-RET\n", {"abc", "def"},
+          1},
       {"DEL on blanks joins the next line", {"ab", "cdefg"}, 5, 2, "RIGHT\nRIGHT\nDEL\nS-RET\n",
-       {"abcde", "fg"}, 0},
+          {"abcde", "fg"}, 0},
       {"a joined double-byte character is not cut", {"ab", "cd日f"}, 5, 2,
-       "RIGHT\nRIGHT\nDEL\nS-RET\n", {"abcd", "日f"}, 0},
+          "RIGHT\nRIGHT\nDEL\nS-RET\n", {"abcd", "日f"}, 0},
       {"Backspace never joins lines", {"ab", "cd"}, 5, 2, "DOWN\nBS\nS-RET\n", {"ab", "cd"}, 1},
   };
   for (const auto& c : cases) {
@@ -177,8 +176,7 @@ TEST(IwindowResult, HowTheEditEnds) {
     const char* firstLine;  // a one-line field types after "ab", a multi-line one before it
   } cases[] = {
       {"Return in a one-line field", 1, "\"x\"\nRET\n", Iwindow::kAccepted, 0, "abx "},
-      {"SHIFT+Return in a multi-line field", 2, "\"x\"\nS-RET\n", Iwindow::kAccepted, 0,
-       "xab "},
+      {"SHIFT+Return in a multi-line field", 2, "\"x\"\nS-RET\n", Iwindow::kAccepted, 0, "xab "},
       {"F3", 1, "\"x\"\nF3\n", Iwindow::kFkey, 3, "abx "},
       {"F10", 2, "\"x\"\nF10\n", Iwindow::kFkey, 10, "xab "},
       {"ESC alone", 1, "\"x\"\nESC\n", Iwindow::kEscaped, 0, "abx "},
@@ -215,7 +213,7 @@ TEST(IwindowModes, InsertKeyTogglesModeAndCursorShape) {
   std::string block = "abc   ";
   EXPECT_THROW(w.Edit(block.data(), 1), ScriptEnded);
   EXPECT_FALSE(w.InsertMode());
-  EXPECT_EQ(s.machine().cursorShape, 1);
+  EXPECT_EQ(s.CurrentMachine().cursorShape, 1);
 }
 
 TEST(IwindowModes, EveryEditStartsInInsertMode) {
@@ -227,7 +225,7 @@ TEST(IwindowModes, EveryEditStartsInInsertMode) {
   EXPECT_FALSE(w.InsertMode());
   EXPECT_THROW(w.Edit(block.data(), 1), ScriptEnded);
   EXPECT_TRUE(w.InsertMode());
-  EXPECT_EQ(s.machine().cursorShape, 2);  // insert mode shows the normal cursor
+  EXPECT_EQ(s.CurrentMachine().cursorShape, 2);  // insert mode shows the normal cursor
 }
 
 TEST(IwindowScreen, CursorAndConsoleStateAfterTheEdit) {
@@ -239,7 +237,7 @@ TEST(IwindowScreen, CursorAndConsoleStateAfterTheEdit) {
   w.Edit(block.data(), 1);
   EXPECT_EQ(con::WhereX(), 3);
   EXPECT_EQ(con::WhereY(), 20);
-  EXPECT_EQ(s.machine().cursorShape, 0);
+  EXPECT_EQ(s.CurrentMachine().cursorShape, 0);
   EXPECT_EQ(con::Attr(), 15);
   EXPECT_EQ(Trimmed(s.Row(kY)), "    abx");
 }

@@ -24,8 +24,8 @@ const char kLabels[] = "F1   F2   F3   F4   F5   F6   F7   F8   F9   F10  ";
 void StartScreen(FkeyDefs& defs) {
   con::TextMode();
   con::Window(1, 1, 80, 24);
-  Fkey_Install(defs);
-  Cai_KeyLabels(kLabels);
+  FkeyInstall(defs);
+  CaiKeyLabels(kLabels);
 }
 
 // A list window of `lines` lines "Line 01" ... in `rows` rows at column kX, row kY.
@@ -42,9 +42,7 @@ void MakeList(Mwindow& w, int lines, int rows, int count) {
 }
 
 // The text of the list row i (0-based) of the window.
-std::string ShownLine(const HeadlessSession& s, int i) {
-  return s.Row(kY + i).substr(kX - 1, 7);
-}
+std::string ShownLine(const HeadlessSession& s, int i) { return s.Row(kY + i).substr(kX - 1, 7); }
 
 // The number of the highlighted line, 0 when no row or more than one row is highlighted.
 int HighlightedLine(const HeadlessSession& s, int rows) {
@@ -86,7 +84,7 @@ TEST(MwindowScrolling, PagesMovesAndEdges) {
   const ScrollCase cases[] = {
       {"start 25 of 30 in 10 rows", 30, 10, 30, 25, "", 16, 25, 0},
       {"down to the last line, then beep", 30, 10, 30, 25, "DOWN\nDOWN\nDOWN\nDOWN\nDOWN\nDOWN\n",
-       21, 30, 1},
+          21, 30, 1},
       {"up from 11 shows the first page", 30, 10, 30, 11, "UP\n", 1, 10, 0},
       {"up at line 1 beeps", 30, 10, 30, 1, "UP\n", 1, 1, 1},
       {"down from the last row scrolls", 30, 10, 30, 10, "DOWN\n", 2, 11, 0},
@@ -112,7 +110,7 @@ TEST(MwindowScrolling, PagesMovesAndEdges) {
       EXPECT_EQ(ShownLine(s, i), expected) << "row " << i;
     }
     EXPECT_EQ(HighlightedLine(s, c.rows), c.highlighted);
-    EXPECT_EQ(s.machine().BellCount(), c.bells);
+    EXPECT_EQ(s.CurrentMachine().BellCount(), c.bells);
   }
 }
 
@@ -133,10 +131,10 @@ TEST(MwindowClick, EveryHighlightSoundsA1500HzClickThatStops) {
   Mwindow& w = screen.w;
   RunUntilScriptEnds(w, 1);
   EXPECT_EQ(s.TonesAt(1500), 4);  // the first highlight and three moves
-  const auto& tones = s.machine().Tones();
+  const auto& tones = s.CurrentMachine().Tones();
   ASSERT_EQ(tones.size(), 8u);
   for (size_t i = 0; i < tones.size(); ++i) EXPECT_EQ(tones[i].frequency, i % 2 ? 0 : 1500) << i;
-  EXPECT_EQ(s.machine().ToneFrequency(), 0);
+  EXPECT_EQ(s.CurrentMachine().ToneFrequency(), 0);
 }
 
 struct ResultCase {
@@ -185,7 +183,7 @@ TEST(MwindowRun, ResultCodesAndCurrentLine) {
     EXPECT_EQ(w.Run(current, 1, c.mode), c.result);
     EXPECT_EQ(current, c.current);
     EXPECT_EQ(w.Fkey(), c.fkey);
-    EXPECT_EQ(s.machine().BellCount(), c.bells);
+    EXPECT_EQ(s.CurrentMachine().BellCount(), c.bells);
   }
 }
 
@@ -200,7 +198,7 @@ TEST(MwindowRun, NextRunClearsTheFunctionKeyAndPutsTheCursorBack) {
   EXPECT_EQ(con::WhereY(), 20);
   EXPECT_EQ(w.Run(current, 1, Mwindow::kSelect), 1);
   EXPECT_EQ(w.Fkey(), 0);
-  EXPECT_EQ(s.machine().cursorShape, 0);  // the cursor stays hidden
+  EXPECT_EQ(s.CurrentMachine().cursorShape, 0);  // the cursor stays hidden
 }
 
 TEST(MwindowGraphics, HiddenDuringARunAndShownAfterIt) {
@@ -210,18 +208,18 @@ TEST(MwindowGraphics, HiddenDuringARunAndShownAfterIt) {
       ListScreen screen("DOWN\n", 5, 5, 0);
       HeadlessSession& s = screen.s;
       Mwindow& w = screen.w;
-      s.machine().graphics.shown = shownBefore;
+      s.CurrentMachine().graphics.shown = shownBefore;
       RunUntilScriptEnds(w, 1);
-      EXPECT_FALSE(s.machine().graphics.shown);
+      EXPECT_FALSE(s.CurrentMachine().graphics.shown);
     }
     {
       ListScreen screen("RET\n", 5, 5, 0);
       HeadlessSession& s = screen.s;
       Mwindow& w = screen.w;
-      s.machine().graphics.shown = shownBefore;
+      s.CurrentMachine().graphics.shown = shownBefore;
       int current = 1;
       w.Run(current, 1, Mwindow::kShow);
-      EXPECT_TRUE(s.machine().graphics.shown);
+      EXPECT_TRUE(s.CurrentMachine().graphics.shown);
     }
   }
 }
@@ -230,12 +228,12 @@ TEST(MwindowDrawOnly, DrawsLinesReturnsAtOnceAndLeavesTheGraphicsHidden) {
   ListScreen screen("", 30, 10, 30);  // no keys: a read would end the script
   HeadlessSession& s = screen.s;
   Mwindow& w = screen.w;
-  s.machine().graphics.shown = true;
+  s.CurrentMachine().graphics.shown = true;
   int current = 25;
   EXPECT_EQ(w.Run(current, 1, Mwindow::kDrawOnly), 0);
   EXPECT_EQ(current, 25);
-  EXPECT_FALSE(s.machine().graphics.shown);
-  EXPECT_EQ(s.machine().cursorShape, 0);
+  EXPECT_FALSE(s.CurrentMachine().graphics.shown);
+  EXPECT_EQ(s.CurrentMachine().cursorShape, 0);
   EXPECT_EQ(ShownLine(s, 0), "Line 01");
   EXPECT_EQ(ShownLine(s, 9), "Line 10");
   EXPECT_EQ(HighlightedLine(s, 10), 0);

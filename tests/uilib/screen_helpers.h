@@ -14,7 +14,7 @@ inline std::string Trimmed(const std::string& row) {
 
 // The two character bytes of the cell at a 1-based column and row.
 inline uint16_t CellCode(int col, int row) {
-  pf::Cell c = pf::machine().text.Get(col - 1, row - 1);
+  pf::Cell c = pf::CurrentMachine().text.Get(col - 1, row - 1);
   return static_cast<uint16_t>(c.b1 << 8 | c.b2);
 }
 

@@ -21,25 +21,25 @@ TEST(StrPadCopy, PadsAfterTheSourceAndWritesNoTerminator) {
   for (const auto& c : cases) {
     char dst[8];
     std::fill(dst, dst + 8, '#');
-    Str_PadCopy(dst, c.source, c.count);
+    StrPadCopy(dst, c.source, c.count);
     EXPECT_EQ(std::string(dst, 8), c.expected) << c.source << " " << c.count;
   }
 }
 
 TEST(StrFill, WritesTheValueCountTimes) {
   char dst[6] = "#####";
-  Str_Fill(dst, 0x86, 3);
+  StrFill(dst, 0x86, 3);
   EXPECT_EQ(std::string(dst), "\x86\x86\x86##");
-  Str_Fill(dst, 'x', 0);
+  StrFill(dst, 'x', 0);
   EXPECT_EQ(std::string(dst), "\x86\x86\x86##");
 }
 
 TEST(StrIsBlank, EmptyAndSpacesOnlyAreBlank) {
-  EXPECT_EQ(Str_IsBlank(""), 1);
-  EXPECT_EQ(Str_IsBlank("    "), 1);
-  EXPECT_EQ(Str_IsBlank("   x"), 0);
-  EXPECT_EQ(Str_IsBlank("x   "), 0);
-  EXPECT_EQ(Str_IsBlank("\t"), 0);
+  EXPECT_EQ(StrIsBlank(""), 1);
+  EXPECT_EQ(StrIsBlank("    "), 1);
+  EXPECT_EQ(StrIsBlank("   x"), 0);
+  EXPECT_EQ(StrIsBlank("x   "), 0);
+  EXPECT_EQ(StrIsBlank("\t"), 0);
 }
 
 TEST(StrTrimRight, RemovesTrailingSpacesButNeverTheFirstByte) {
@@ -57,7 +57,7 @@ TEST(StrTrimRight, RemovesTrailingSpacesButNeverTheFirstByte) {
   };
   for (const auto& c : cases) {
     std::string buffer = c.text + '\0' + "zz";  // bytes after the text must stay
-    EXPECT_EQ(Str_TrimRight(buffer.data()), c.length) << '"' << c.text << '"';
+    EXPECT_EQ(StrTrimRight(buffer.data()), c.length) << '"' << c.text << '"';
     EXPECT_EQ(std::string(buffer.c_str()), c.expected) << '"' << c.text << '"';
     EXPECT_EQ(buffer.substr(c.text.size() + 1), "zz");
   }

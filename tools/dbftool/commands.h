@@ -8,34 +8,34 @@
 #include "dbengine/dbengine.h"
 #include "tools/dbftool/options.h"
 
-int Cmd_Info(const ToolArgs& args);
-int Cmd_Dump(const ToolArgs& args);
-int Cmd_Check(const ToolArgs& args);
-int Cmd_Reindex(const ToolArgs& args);
-int Cmd_Append(const ToolArgs& args);
-int Cmd_Remove(const ToolArgs& args);
-int Cmd_Pack(const ToolArgs& args);
+int CmdInfo(const ToolArgs& args);
+int CmdDump(const ToolArgs& args);
+int CmdCheck(const ToolArgs& args);
+int CmdReindex(const ToolArgs& args);
+int CmdAppend(const ToolArgs& args);
+int CmdRemove(const ToolArgs& args);
+int CmdPack(const ToolArgs& args);
 
 // A field's text for showing: up to its first zero byte, trailing blanks dropped, as UTF-8.
-std::string Tool_FieldText(const DbTable* table, const DbField& field);
+std::string ToolFieldText(const DbTable* table, const DbField& field);
 // How a command uses the files: info, dump and check only read them (and work on read-only
 // files and media); the others change them.
-enum class ToolAccess { Read, Write };
+enum class ToolAccess { kRead, kWrite };
 // Opens a table as a work area with the given indexes (the first one controlling), reporting
 // on standard error what the engine repaired on the way. None, after a message, when any of
 // them cannot be opened.
-DbArea* Tool_OpenArea(const std::string& table, const std::vector<std::string>& indexes,
-                      ToolAccess access = ToolAccess::Write);
+DbArea* ToolOpenArea(const std::string& table, const std::vector<std::string>& indexes,
+    ToolAccess access = ToolAccess::kWrite);
 // Runs `read` under a shared lock of the area, so that no program writes meanwhile; false
 // (after the engine's message) when the lock was not had.
-bool Tool_Reading(DbArea* area, const std::function<void()>& read);
+bool ToolReading(DbArea* area, const std::function<void()>& read);
 // Reports on standard error what the engine repaired since the last report.
-void Tool_ReportRepairs(const DbArea* area);
+void ToolReportRepairs(const DbArea* area);
 // Closes everything and turns any engine error seen on the way into exit status 1. The
 // summary line is printed only when everything was written (status 0, no engine error).
-int Tool_Finish(DbArea* area, int status, const std::string& summary = "");
+int ToolFinish(DbArea* area, int status, const std::string& summary = "");
 // A field by name, found without regard to case (dBASE writes names in upper case).
-const DbField* Tool_FindField(const DbTable* table, const std::string& name);
+const DbField* ToolFindField(const DbTable* table, const std::string& name);
 // One record as dump shows it: "recno * | field | ..." or a CSV row ending in the deletion
 // mark column.
-void Tool_PrintRecord(DbTable* table, uint32_t recno, bool csv);
+void ToolPrintRecord(DbTable* table, uint32_t recno, bool csv);

@@ -64,69 +64,67 @@ const char kHelp[] =
     "Text in the tables is Shift-JIS; the tool reads and writes UTF-8.\n";
 
 struct Command {
-    const char* name;
-    std::vector<std::string> withValue;
-    std::vector<std::string> flags;
-    std::function<int(const ToolArgs&)> run;
+  const char* name;
+  std::vector<std::string> withValue;
+  std::vector<std::string> flags;
+  std::function<int(const ToolArgs&)> run;
 };
 
-const std::vector<Command>& commands()
-{
-    static const std::vector<Command> list = {
-        {"info", {"--index"}, {}, Cmd_Info},
-        {"dump", {"--index"}, {"--csv"}, Cmd_Dump},
-        {"check", {}, {}, Cmd_Check},
-        {"reindex", {"--expr"}, {"--unique"}, Cmd_Reindex},
-        {"append", {"--index"}, {"--header", "--zero-end"}, Cmd_Append},
-        {"remove", {"--index", "--student"}, {"--dry-run"}, Cmd_Remove},
-        {"pack", {"--index"}, {}, Cmd_Pack},
-    };
-    return list;
+const std::vector<Command>& Commands() {
+  static const std::vector<Command> list = {
+      {"info", {"--index"}, {}, CmdInfo},
+      {"dump", {"--index"}, {"--csv"}, CmdDump},
+      {"check", {}, {}, CmdCheck},
+      {"reindex", {"--expr"}, {"--unique"}, CmdReindex},
+      {"append", {"--index"}, {"--header", "--zero-end"}, CmdAppend},
+      {"remove", {"--index", "--student"}, {"--dry-run"}, CmdRemove},
+      {"pack", {"--index"}, {}, CmdPack},
+  };
+  return list;
 }
 
 // --wait SECONDS: how long to wait for another program's lock on the table (default: for
 // as long as it takes). A notice on standard error says when a wait has begun.
-bool setLockWait(const ToolArgs& args, std::string& error)
-{
-    if (!args.all("--wait").empty()) {
-        const std::string text = args.value("--wait");
-        char* end = nullptr;
-        double seconds = std::strtod(text.c_str(), &end);
-        if (text.empty() || *end != '\0' || !(seconds >= 0) || seconds > 1e6) {
-            error = "--wait needs a number of seconds, not \"" + text + "\"";
-            return false;
-        }
-        Db_SetLockWait(seconds);
+bool SetLockWait(const ToolArgs& args, std::string& error) {
+  if (!args.All("--wait").empty()) {
+    const std::string text = args.Value("--wait");
+    char* end = nullptr;
+    double seconds = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(seconds >= 0) || seconds > 1e6) {
+      error = "--wait needs a number of seconds, not \"" + text + "\"";
+      return false;
     }
-    Db_SetLockWaitNotice([](bool waiting) {
-        if (!waiting) return;
-        Tool_ReportEngineErrors();
-        std::fputs("dbftool: waiting for another program to finish with the table...\n", stderr);
-    });
-    return true;
+    DbSetLockWait(seconds);
+  }
+  DbSetLockWaitNotice([](bool waiting) {
+    if (!waiting) return;
+    ToolReportEngineErrors();
+    std::fputs("dbftool: waiting for another program to finish with the table...\n", stderr);
+  });
+  return true;
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    pf::AnswerInfoOption(argc, argv, {"dbftool", kHelp});
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-        std::fputs(kHelp, argc < 2 ? stderr : stdout);
-        return argc < 2 ? 1 : 0;
-    }
-    for (const Command& command : commands()) {
-        if (command.name != std::string(argv[1])) continue;
-        ToolArgs args;
-        std::string error;
-        std::vector<std::string> withValue = command.withValue;
-        withValue.push_back("--wait");
-        if (!Tool_ParseArgs(argc, argv, 2, withValue, command.flags, args, error)) return Tool_Fail(error);
-        if (!setLockWait(args, error)) return Tool_Fail(error);
-        Tool_ReportEngineErrors();  // nothing yet: from here on the engine's errors are recorded
-        const int status = command.run(args);
-        Tool_ReportEngineErrors();  // what a command left unreported
-        return status;
-    }
-    return Tool_Fail(std::string("unknown command ") + argv[1] + " (see dbftool --help)");
+int main(int argc, char** argv) {
+  pf::AnswerInfoOption(argc, argv, {"dbftool", kHelp});
+  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    std::fputs(kHelp, argc < 2 ? stderr : stdout);
+    return argc < 2 ? 1 : 0;
+  }
+  for (const Command& command : Commands()) {
+    if (command.name != std::string(argv[1])) continue;
+    ToolArgs args;
+    std::string error;
+    std::vector<std::string> withValue = command.withValue;
+    withValue.push_back("--wait");
+    if (!ToolParseArgs(argc, argv, 2, withValue, command.flags, args, error))
+      return ToolFail(error);
+    if (!SetLockWait(args, error)) return ToolFail(error);
+    ToolReportEngineErrors();  // nothing yet: from here on the engine's errors are recorded
+    const int status = command.run(args);
+    ToolReportEngineErrors();  // what a command left unreported
+    return status;
+  }
+  return ToolFail(std::string("unknown command ") + argv[1] + " (see dbftool --help)");
 }

@@ -19,7 +19,8 @@ constexpr const char* kVersionLine = "4.00";
 // lecture's is skipped unread, and the tool asks for it all the same.
 void CheckVersionLine(const SourceText& source, bool course, std::vector<Issue>& issues) {
   if (!source.lines.empty() && source.lines[0] == kVersionLine) return;
-  const std::string rule = std::string("the first line must be the version line \"") + kVersionLine + "\"";
+  const std::string rule =
+      std::string("the first line must be the version line \"") + kVersionLine + "\"";
   issues.push_back({1, course ? std::string(cai::kOldVersionMessage) + " (" + rule + ")" : rule});
 }
 
@@ -42,19 +43,19 @@ void CheckInMemory(std::string bytes, std::vector<Issue>& issues, Check check) {
 }
 
 void SortByLine(std::vector<Issue>& issues) {
-  std::stable_sort(issues.begin(), issues.end(),
-                   [](const Issue& a, const Issue& b) { return a.line < b.line; });
+  std::stable_sort(
+      issues.begin(), issues.end(), [](const Issue& a, const Issue& b) { return a.line < b.line; });
 }
 
 }  // namespace
 
 bool HasErrors(const std::vector<Issue>& issues, bool strict) {
   return std::any_of(issues.begin(), issues.end(),
-                     [strict](const Issue& issue) { return strict || !issue.warning; });
+      [strict](const Issue& issue) { return strict || !issue.warning; });
 }
 
-BuiltCourse BuildCourse(const SourceText& source, cai::QuestionType type,
-                        const CourseSettings& settings) {
+BuiltCourse BuildCourse(
+    const SourceText& source, cai::QuestionType type, const CourseSettings& settings) {
   BuiltCourse built;
   built.issues = source.issues;
   CheckVersionLine(source, true, built.issues);
@@ -83,11 +84,13 @@ BuiltLecture BuildLecture(const SourceText& source) {
   return built;
 }
 
-std::optional<std::string> WriteFilesTogether(const std::vector<std::pair<std::string, std::string>>& files) {
+std::optional<std::string> WriteFilesTogether(
+    const std::vector<std::pair<std::string, std::string>>& files) {
   std::deque<pf::AtomicFile> written;  // each removed unless committed
   for (const auto& [path, bytes] : files) {
     pf::AtomicFile& out = written.emplace_back();
-    if (!out.Open(path) || std::fwrite(bytes.data(), 1, bytes.size(), out.Stream()) != bytes.size()) return path;
+    if (!out.Open(path) || std::fwrite(bytes.data(), 1, bytes.size(), out.Stream()) != bytes.size())
+      return path;
   }
   for (size_t i = 0; i < files.size(); ++i)
     if (!written[i].Commit()) return files[i].first;

@@ -32,8 +32,8 @@ struct BuiltCourse {
 bool HasErrors(const std::vector<Issue>& issues, bool strict);
 
 // Checks and builds a course of one of the drill types 1, 2, 3, 5 and 6.
-BuiltCourse BuildCourse(const SourceText& source, cai::QuestionType type,
-                        const CourseSettings& settings = {});
+BuiltCourse BuildCourse(
+    const SourceText& source, cai::QuestionType type, const CourseSettings& settings = {});
 
 struct BuiltLecture {
   std::string lectureFile;  // scrambled
@@ -45,7 +45,8 @@ BuiltLecture BuildLecture(const SourceText& source);
 // Writes every file beside its name first (platform/atomic_file.h) and renames them all only
 // when every write succeeded, so that a failure or an ending signal leaves no half-written output
 // behind; the path that could not be written, or none.
-std::optional<std::string> WriteFilesTogether(const std::vector<std::pair<std::string, std::string>>& files);
+std::optional<std::string> WriteFilesTogether(
+    const std::vector<std::pair<std::string, std::string>>& files);
 
 // The text of a problem or lecture file as UTF-8 lines.
 std::string UnpackScrambled(std::string_view scrambled);

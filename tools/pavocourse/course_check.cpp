@@ -60,8 +60,8 @@ void CheckMarkup(const NumberedLine& line, std::vector<Issue>& issues) {
     const size_t letter = at + 2 + (at + 2 < text.size() && text[at + 2] == '_');
     if (letter >= text.size() || !std::isalpha(static_cast<unsigned char>(text[letter]))) continue;
     if (cai::MarkupCodeAt(std::string_view(text).substr(at)).length > 0) continue;
-    issues.push_back(Warning(line.number, "\"" + text.substr(at, letter - at + 1) +
-                                              "\" is no markup code; it is shown as text"));
+    issues.push_back(Warning(line.number,
+        "\"" + text.substr(at, letter - at + 1) + "\" is no markup code; it is shown as text"));
   }
 }
 
@@ -77,51 +77,52 @@ void CheckMarkerInText(const NumberedLine& line, const char* where, std::vector<
 int SeparatorLine(const Question& question, int alternative) {
   int seen = 0;
   for (size_t i = 0; i < question.answerWindow.size(); ++i) {
-    if (cai::KindOfLine(question.answerWindow[i]) == LineKind::Separator && ++seen == alternative)
+    if (cai::KindOfLine(question.answerWindow[i]) == LineKind::kSeparator && ++seen == alternative)
       return question.answerLine + 1 + static_cast<int>(i);
   }
   return question.answerLine;
 }
 
-void CheckTextRecord(cai::QuestionType type, const Question& question,
-                     std::vector<Issue>& issues) {
+void CheckTextRecord(cai::QuestionType type, const Question& question, std::vector<Issue>& issues) {
   for (const NumberedLine& line : question.text) {
     const LineKind kind = cai::KindOfLine(line.text);
-    if (kind == LineKind::Picture || kind == LineKind::Music) continue;
+    if (kind == LineKind::kPicture || kind == LineKind::kMusic) continue;
     CheckMarkup(line, issues);
     CheckMarkerInText(line, "in the question text", issues);
   }
   for (size_t i = 0; i < question.hints.size(); ++i)
-    CheckMarkerInText({question.hintLine + 1 + static_cast<int>(i), question.hints[i]}, "among the hints",
-                      issues);
-  const int accepted = type == cai::Translation ? 1 : cai::kComparedAlternatives;
+    CheckMarkerInText({question.hintLine + 1 + static_cast<int>(i), question.hints[i]},
+        "among the hints", issues);
+  const int accepted = type == cai::kTranslation ? 1 : cai::kComparedAlternatives;
   if (question.answers.AlternativeCount() > accepted) {
-    issues.push_back(Warning(
-        SeparatorLine(question, accepted),
-        type == cai::Translation
-            ? "a translation shows only the first alternative as its model answer; the alternatives from here on are never used"
-            : "only the first three alternatives are ever accepted; the alternatives from here on are never accepted"));
+    issues.push_back(Warning(SeparatorLine(question, accepted),
+        type == cai::kTranslation ? "a translation shows only the first alternative as its model "
+                                    "answer; the alternatives from here on are never used"
+                                  : "only the first three alternatives are ever accepted; the "
+                                    "alternatives from here on are never accepted"));
   }
-  if (type == cai::Translation) {
+  if (type == cai::kTranslation) {
     for (int i = 0; i < question.answers.LinesOf(0); ++i)
       CheckMarkup({question.answerLine + 1 + i, question.answers.Line(0, i)}, issues);
   }
 }
 
-void CheckThreeLineRecord(cai::QuestionType type, const Question& question,
-                          std::vector<Issue>& issues) {
+void CheckThreeLineRecord(
+    cai::QuestionType type, const Question& question, std::vector<Issue>& issues) {
   const NumberedLine& first = question.text.front();
   CheckMarkup(first, issues);
   CheckMarkup(question.answerText, issues);
   CheckMarkerInText(first, "in the question text", issues);
   CheckMarkerInText(question.answerText, "as the answer (line 3)", issues);
   for (const NumberedLine& line : question.unread) {
-    if (cai::KindOfLine(line.text) == LineKind::HintStart) {
-      issues.push_back(Warning(line.number, "a course of type " + std::to_string(type) +
-                                                " never shows hints; this \"?\" line and its hints are not used"));
-    } else if (line.number == first.number + 1 && cai::KindOfLine(line.text) != LineKind::AnswerStart) {
+    if (cai::KindOfLine(line.text) == LineKind::kHintStart) {
+      issues.push_back(Warning(
+          line.number, "a course of type " + std::to_string(type) +
+                           " never shows hints; this \"?\" line and its hints are not used"));
+    } else if (line.number == first.number + 1 &&
+               cai::KindOfLine(line.text) != LineKind::kAnswerStart) {
       issues.push_back(Warning(line.number,
-                               "line 2 of a question is not read and should be the \"@\" line; is it missing?"));
+          "line 2 of a question is not read and should be the \"@\" line; is it missing?"));
     }
   }
 }
@@ -129,16 +130,18 @@ void CheckThreeLineRecord(cai::QuestionType type, const Question& question,
 // With music off the melodies are not played; one that would stop the program is still worth
 // a word, since the configuration may turn music on. A line that stops the program with music
 // off as well has had its message.
-void CheckSilentMelodies(const Question& question, const std::vector<int>& stoppedLines, std::vector<Issue>& issues) {
+void CheckSilentMelodies(
+    const Question& question, const std::vector<int>& stoppedLines, std::vector<Issue>& issues) {
   cai::Fread reader;
   for (const NumberedLine& line : question.text) {
-    if (cai::KindOfLine(line.text) != LineKind::Music) continue;
-    if (std::find(stoppedLines.begin(), stoppedLines.end(), line.number) != stoppedLines.end()) continue;
+    if (cai::KindOfLine(line.text) != LineKind::kMusic) continue;
+    if (std::find(stoppedLines.begin(), stoppedLines.end(), line.number) != stoppedLines.end())
+      continue;
     reader.SetLine(line.text);
-    const media::MusicResult played = media::Mml_Command(reader, true);
+    const media::MusicResult played = media::MmlCommand(reader, true);
     if (!played.ok)
-      issues.push_back(Warning(line.number, ProgramMessage(played.error) +
-                                                " (music is off; with it on, this stops the lesson)"));
+      issues.push_back(Warning(line.number,
+          ProgramMessage(played.error) + " (music is off; with it on, this stops the lesson)"));
   }
 }
 
@@ -162,11 +165,12 @@ class ScreenRows {
     const long rows = scrolled + std::max<long>(cai::kLastQuestionTextRow, lastFieldRow);
     if (rows <= cai::kLastQuestionTextRow) return;
     const long lost = rows - cai::kLastQuestionTextRow;
-    issues.push_back(Warning(line, "the question's screen takes " + std::to_string(rows) + " rows, more than the " +
-                                       std::to_string(cai::kLastQuestionTextRow) + " of the window: " + where + ", " +
-                                       (lost == 1 ? std::string("the title line scrolls away")
-                                                  : "the top " + std::to_string(lost) +
-                                                        " rows (the title line first) scroll away")));
+    issues.push_back(Warning(
+        line, "the question's screen takes " + std::to_string(rows) + " rows, more than the " +
+                  std::to_string(cai::kLastQuestionTextRow) + " of the window: " + where + ", " +
+                  (lost == 1 ? std::string("the title line scrolls away")
+                             : "the top " + std::to_string(lost) +
+                                   " rows (the title line first) scroll away")));
   }
 
  private:
@@ -175,21 +179,24 @@ class ScreenRows {
 
 std::vector<size_t> FirstAlternativeLengths(const Question& question) {
   std::vector<size_t> lengths;
-  for (int line = 0; line < question.answers.LineCount(); ++line) lengths.push_back(question.answers.Line(0, line).size());
+  for (int line = 0; line < question.answers.LineCount(); ++line)
+    lengths.push_back(question.answers.Line(0, line).size());
   return lengths;
 }
 
 // The rest of a typed answer or translation screen below its text.
-void PresentTextAnswerArea(cai::QuestionType type, const Question& question, const CourseSettings& settings,
-                           cai::MarkupRenderer& markup, const ScreenRows& rows, std::vector<Issue>& issues) {
+void PresentTextAnswerArea(cai::QuestionType type, const Question& question,
+    const CourseSettings& settings, cai::MarkupRenderer& markup, const ScreenRows& rows,
+    std::vector<Issue>& issues) {
   const int line = question.text.front().number;
-  if (type != cai::Translation) {
-    rows.Check(line, PresentTypedAnswerArea(FirstAlternativeLengths(question), settings), "when the answer field appears",
-               issues);
+  if (type != cai::kTranslation) {
+    rows.Check(line, PresentTypedAnswerArea(FirstAlternativeLengths(question), settings),
+        "when the answer field appears", issues);
     return;
   }
   std::vector<std::string> modelAnswer;
-  for (int i = 0; i < question.answers.LineCount(); ++i) modelAnswer.push_back(question.answers.Line(0, i));
+  for (int i = 0; i < question.answers.LineCount(); ++i)
+    modelAnswer.push_back(question.answers.Line(0, i));
   cai::PrintTranslationPrompt();
   cai::PrintModelAnswer(markup, modelAnswer);
   rows.Check(line, cai::PrintSelfGradeRequest(), "when the model answer is shown", issues);
@@ -198,8 +205,8 @@ void PresentTextAnswerArea(cai::QuestionType type, const Question& question, con
 // The question text on the lesson's screen, then its answer area. After a refused command the
 // remaining lines are presented too, so that every command is judged; a line below the last row
 // ends the question.
-void PresentText(int number, cai::QuestionType type, const Question& question, const CourseSettings& settings,
-                 LessonScreen& screen, std::vector<Issue>& issues) {
+void PresentText(int number, cai::QuestionType type, const Question& question,
+    const CourseSettings& settings, LessonScreen& screen, std::vector<Issue>& issues) {
   screen.Clear();
   const ScreenRows rows;
   cai::BeginQuestionText(number);
@@ -209,12 +216,13 @@ void PresentText(int number, cai::QuestionType type, const Question& question, c
   bool pictureToClear = false;
   std::vector<int> stoppedLines;
   std::vector<NumberedLine> rest = question.text;
-  while (auto stop = cai::PresentQuestionText(rest, markup, commandReader, textSettings, pictureToClear)) {
+  while (auto stop =
+             cai::PresentQuestionText(rest, markup, commandReader, textSettings, pictureToClear)) {
     issues.push_back(Stop(*stop));
     stoppedLines.push_back(stop->lineNumber);
-    if (cai::KindOfLine(stop->lineText) == LineKind::Text) break;
+    if (cai::KindOfLine(stop->lineText) == LineKind::kText) break;
     auto after = std::find_if(rest.begin(), rest.end(),
-                              [&](const NumberedLine& l) { return l.number == stop->lineNumber; });
+        [&](const NumberedLine& l) { return l.number == stop->lineNumber; });
     rest.erase(rest.begin(), after + 1);
   }
   if (stoppedLines.empty()) PresentTextAnswerArea(type, question, settings, markup, rows, issues);
@@ -224,8 +232,8 @@ void PresentText(int number, cai::QuestionType type, const Question& question, c
 // A three-line question as the lesson presents it; a multiple choice with the longest options
 // it can draw (its own answer and the longest of the others').
 void PresentThreeLine(int number, cai::QuestionType type, const Question& question,
-                      const std::vector<std::string>& longestOptions, const CourseSettings& settings,
-                      LessonScreen& screen, std::vector<Issue>& issues) {
+    const std::vector<std::string>& longestOptions, const CourseSettings& settings,
+    LessonScreen& screen, std::vector<Issue>& issues) {
   screen.Clear();
   const ScreenRows rows;
   cai::BeginQuestionText(number);
@@ -233,20 +241,20 @@ void PresentThreeLine(int number, cai::QuestionType type, const Question& questi
   const std::string& line1 = question.text.front().text;
   const std::string& word = question.answerText.text;
   size_t answerBytes = 1;  // the option's number, the missing letter
-  if (type == cai::MultipleChoice) {
+  if (type == cai::kMultipleChoice) {
     std::vector<std::string> options{word};
     for (const std::string& other : longestOptions) options.push_back(other);
     cai::PresentChoices(markup, line1, options);
-  } else if (type == cai::Spelling) {
+  } else if (type == cai::kSpelling) {
     cai::PresentSpelling(markup, line1, word);
     answerBytes = cai::WithoutTrailingSpaces(word).size();
   } else {
     cai::PresentMissingLetter(markup, line1, word);
   }
   rows.Check(question.text.front().number, PresentTypedAnswerArea({answerBytes}, settings),
-             type == cai::MultipleChoice ? "with its longest options, when the answer field appears"
-                                         : "when the answer field appears",
-             issues);
+      type == cai::kMultipleChoice ? "with its longest options, when the answer field appears"
+                                   : "when the answer field appears",
+      issues);
 }
 
 // --- answers a student can type ---
@@ -275,32 +283,38 @@ std::optional<std::string> WhyUntypable(const std::string& answer) {
   static const std::string fullWidthSpace = pf::Sjis("　");
   const size_t width = cai::AnswerInput::kAnswerFieldWidth;
   if (answer.size() > width)
-    return "the answer is " + std::to_string(answer.size()) + " bytes long, more than the " + std::to_string(width) +
-           " of the input field: no student can type it";
+    return "the answer is " + std::to_string(answer.size()) + " bytes long, more than the " +
+           std::to_string(width) + " of the input field: no student can type it";
   std::string field = answer + std::string(width - answer.size(), ' ');
   if (cai::NormaliseSubmission(field.data(), static_cast<int>(width)) != answer)
-    return std::string("the answer starts or ends with a space, which the input field drops: no student can type it");
+    return std::string(
+        "the answer starts or ends with a space, which the input field drops: no student can type "
+        "it");
   if (answer.starts_with(fullWidthSpace) || LastCharacter(answer) == fullWidthSpace)
-    return std::string("the answer starts or ends with a full-width space (　), which no student can see to type");
+    return std::string(
+        "the answer starts or ends with a full-width space (　), which no student can see to type");
   return std::nullopt;
 }
 
-void CheckTypedAnswers(cai::QuestionType type, const Question& question, std::vector<Issue>& issues) {
-  if (type == cai::Spelling) {
+void CheckTypedAnswers(
+    cai::QuestionType type, const Question& question, std::vector<Issue>& issues) {
+  if (type == cai::kSpelling) {
     if (auto why = WhyUntypable(cai::WithoutTrailingSpaces(question.answerText.text)))
       issues.push_back(Warning(question.answerText.number, *why));
     return;
   }
-  if (type == cai::MissingLetter) {
+  if (type == cai::kMissingLetter) {
     const std::string& word = question.answerText.text;
-    if (std::any_of(word.begin(), word.end(), [](char c) { return pf::SjisIsLead(static_cast<uint8_t>(c)); }))
+    if (std::any_of(word.begin(), word.end(),
+            [](char c) { return pf::SjisIsLead(static_cast<uint8_t>(c)); }))
       issues.push_back(Warning(question.answerText.number,
-                               "the word holds double-byte (full-width) characters: the lesson hides one byte of it, "
-                               "which may be half a character that no student can type"));
+          "the word holds double-byte (full-width) characters: the lesson hides one byte of it, "
+          "which may be half a character that no student can type"));
     return;
   }
-  if (type != cai::TypedAnswer) return;
-  const int alternatives = std::min(question.answers.AlternativeCount(), cai::kComparedAlternatives);
+  if (type != cai::kTypedAnswer) return;
+  const int alternatives =
+      std::min(question.answers.AlternativeCount(), cai::kComparedAlternatives);
   for (int a = 0; a < alternatives; ++a)
     for (int line = 0; line < question.answers.LinesOf(a); ++line)
       if (auto why = WhyUntypable(question.answers.Line(a, line)))
@@ -308,14 +322,15 @@ void CheckTypedAnswers(cai::QuestionType type, const Question& question, std::ve
 }
 
 // "@" directly followed by "#" (or the end of the file).
-void CheckAnswerLines(cai::QuestionType type, const Question& question, std::vector<Issue>& issues) {
+void CheckAnswerLines(
+    cai::QuestionType type, const Question& question, std::vector<Issue>& issues) {
   if (question.answers.LineCount() > 0 || question.answerLine == 0) return;
   issues.push_back(Warning(question.answerLine,
-                           type == cai::Translation
-                               ? "the question has no model answer (\"@\" is followed by \"#\"): the lesson shows an "
-                                 "empty one"
-                               : "the question has no answer line (\"@\" is followed by \"#\"): the lesson asks for no "
-                                 "answer and goes on, and the question counts as not answered right"));
+      type == cai::kTranslation
+          ? "the question has no model answer (\"@\" is followed by \"#\"): the lesson shows an "
+            "empty one"
+          : "the question has no answer line (\"@\" is followed by \"#\"): the lesson asks for no "
+            "answer and goes on, and the question counts as not answered right"));
 }
 
 // A question index made for another version of the problem file starts the lesson's questions
@@ -326,37 +341,43 @@ void CheckIndexFits(FileReading& reading, cai::QuestionType type, QuestionScan& 
   std::vector<Issue> ignoredIssues;
   std::vector<int32_t> starts;
   const bool read = ReadsWithoutOverlongLine(reading.lineNumber, ignoredIssues, [&] {
-    starts = reading.file.ScanQuestions(type, ignoredErrors, {}, ProblemFile::IndexSource::FromScan);
+    starts =
+        reading.file.ScanQuestions(type, ignoredErrors, {}, ProblemFile::IndexSource::kFromScan);
   });
   if (!read || starts == scan.entries) return;
   size_t first = 0;
-  while (first < starts.size() && first < scan.entries.size() && starts[first] == scan.entries[first]) ++first;
-  scan.issues.push_back(Warning(0, "the question index does not fit the problem file (it has " +
-                                       std::to_string(scan.entries.size()) + (scan.entries.size() == 1 ? " entry" : " entries") + " for " +
-                                       Counted(starts.size(), "question") + "; the first that differs is question " +
-                                       std::to_string(first + 1) + "): build the course again"));
+  while (
+      first < starts.size() && first < scan.entries.size() && starts[first] == scan.entries[first])
+    ++first;
+  scan.issues.push_back(Warning(0,
+      "the question index does not fit the problem file (it has " +
+          std::to_string(scan.entries.size()) + (scan.entries.size() == 1 ? " entry" : " entries") +
+          " for " + Counted(starts.size(), "question") + "; the first that differs is question " +
+          std::to_string(first + 1) + "): build the course again"));
 }
 
 // The options a multiple-choice question may show beside its own answer: the longest answers of
 // the other questions, as many as the lesson draws.
-std::vector<std::string> LongestOtherOptions(const std::vector<std::pair<int, Question>>& questions, size_t own,
-                                             int choices) {
+std::vector<std::string> LongestOtherOptions(
+    const std::vector<std::pair<int, Question>>& questions, size_t own, int choices) {
   std::vector<std::string> others;
   for (size_t i = 0; i < questions.size(); ++i)
     if (i != own) others.push_back(questions[i].second.answerText.text);
   const size_t drawn = std::min(others.size(), static_cast<size_t>(std::max(choices - 1, 0)));
   std::partial_sort(others.begin(), others.begin() + static_cast<long>(drawn), others.end(),
-                    [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+      [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
   others.resize(drawn);
   return others;
 }
 
-void PresentThreeLineQuestions(cai::QuestionType type, const std::vector<std::pair<int, Question>>& questions,
-                               const CourseSettings& settings, LessonScreen& screen, std::vector<Issue>& issues) {
+void PresentThreeLineQuestions(cai::QuestionType type,
+    const std::vector<std::pair<int, Question>>& questions, const CourseSettings& settings,
+    LessonScreen& screen, std::vector<Issue>& issues) {
   for (size_t i = 0; i < questions.size(); ++i) {
     const auto& [number, question] = questions[i];
-    const auto options = type == cai::MultipleChoice ? LongestOtherOptions(questions, i, settings.choices)
-                                                     : std::vector<std::string>{};
+    const auto options = type == cai::kMultipleChoice
+                             ? LongestOtherOptions(questions, i, settings.choices)
+                             : std::vector<std::string>{};
     PresentThreeLine(number, type, question, options, settings, screen, issues);
   }
 }
@@ -373,8 +394,8 @@ struct LineTooLong {
 
 }  // namespace
 
-bool ReadsWithoutOverlongLine(const int& lineNumber, std::vector<Issue>& issues,
-                              const std::function<void()>& step) {
+bool ReadsWithoutOverlongLine(
+    const int& lineNumber, std::vector<Issue>& issues, const std::function<void()>& step) {
   cai::Fread::SetFatalHandler([](const std::string& message) { throw LineTooLong{message}; });
   try {
     step();
@@ -385,12 +406,12 @@ bool ReadsWithoutOverlongLine(const int& lineNumber, std::vector<Issue>& issues,
   }
 }
 
-QuestionScan CheckProblemFile(std::FILE* problem, std::FILE* index, cai::QuestionType type,
-                              const CourseSettings& settings) {
+QuestionScan CheckProblemFile(
+    std::FILE* problem, std::FILE* index, cai::QuestionType type, const CourseSettings& settings) {
   QuestionScan scan;
   FileReading reading;
   reading.file.Attach(problem, index);
-  if (index && reading.file.LoadIndex() == ProblemFile::Result::Error) {
+  if (index && reading.file.LoadIndex() == ProblemFile::Result::kError) {
     scan.issues.push_back(Stop(reading.file.Error()));
     return scan;
   }
@@ -408,24 +429,25 @@ QuestionScan CheckProblemFile(std::FILE* problem, std::FILE* index, cai::Questio
     PresentText(number, type, question, settings, screen, scan.issues);
   };
   std::vector<cai::ProblemError> errors;
-  const auto source = index ? ProblemFile::IndexSource::FromFile : ProblemFile::IndexSource::FromScan;
-  ReadsWithoutOverlongLine(reading.lineNumber, scan.issues, [&] {
-    scan.entries = reading.file.ScanQuestions(type, errors, visit, source);
-  });
+  const auto source =
+      index ? ProblemFile::IndexSource::kFromFile : ProblemFile::IndexSource::kFromScan;
+  ReadsWithoutOverlongLine(reading.lineNumber, scan.issues,
+      [&] { scan.entries = reading.file.ScanQuestions(type, errors, visit, source); });
   for (const auto& error : errors) scan.issues.push_back(Stop(error));
   PresentThreeLineQuestions(type, threeLine, settings, screen, scan.issues);
   if (index) CheckIndexFits(reading, type, scan);
   if (scan.entries.empty() && errors.empty())
-    scan.issues.push_back(Warning(0, "the course has no question: its lesson shows the difficulty menu and returns "
-                                     "to the main menu"));
-  if (type == cai::MultipleChoice && !scan.entries.empty() &&
+    scan.issues.push_back(Warning(0,
+        "the course has no question: its lesson shows the difficulty menu and returns "
+        "to the main menu"));
+  if (type == cai::kMultipleChoice && !scan.entries.empty() &&
       static_cast<int>(scan.entries.size()) < settings.choices)
     scan.issues.push_back(Warning(0, "the course has " + Counted(scan.entries.size(), "question") +
                                          ", fewer than the " + std::to_string(settings.choices) +
                                          " choices a question offers: each shows only " +
                                          std::to_string(scan.entries.size())));
   std::stable_sort(scan.issues.begin(), scan.issues.end(),
-                   [](const Issue& a, const Issue& b) { return a.line < b.line; });
+      [](const Issue& a, const Issue& b) { return a.line < b.line; });
   return scan;
 }
 
@@ -437,9 +459,11 @@ namespace {
 Issue UnfinishedLastPage(int firstLine, cai::MarkupRenderer& renderer) {
   int blankLines = 1;
   while (!cai::PrintLectureLine(renderer, "")) ++blankLines;
-  return Warning(firstLine, "the last page, from here to the end, is not full: the viewer returns to the menu as "
-                            "soon as the file ends, so no student sees it; add " + std::to_string(blankLines) +
-                                " blank line" + (blankLines == 1 ? "" : "s") + " to fill it");
+  return Warning(firstLine,
+      "the last page, from here to the end, is not full: the viewer returns to the menu as "
+      "soon as the file ends, so no student sees it; add " +
+          std::to_string(blankLines) + " blank line" + (blankLines == 1 ? "" : "s") +
+          " to fill it");
 }
 
 }  // namespace

@@ -45,13 +45,13 @@ struct QuestionScan {
 
 // Runs a reading step with the line reader's stop on a line of more than 1000 bytes turned into
 // an error at lineNumber (the reader's count when it stopped); false when that happened.
-bool ReadsWithoutOverlongLine(const int& lineNumber, std::vector<Issue>& issues,
-                              const std::function<void()>& step);
+bool ReadsWithoutOverlongLine(
+    const int& lineNumber, std::vector<Issue>& issues, const std::function<void()>& step);
 
 // Checks a problem file (taking over the stream). With an index stream the index is loaded and
 // used as a lesson uses it; without one it is made from the file, as a build does.
-QuestionScan CheckProblemFile(std::FILE* problem, std::FILE* index, cai::QuestionType type,
-                              const CourseSettings& settings);
+QuestionScan CheckProblemFile(
+    std::FILE* problem, std::FILE* index, cai::QuestionType type, const CourseSettings& settings);
 
 // Checks a lecture file (taking over the stream).
 std::vector<Issue> CheckLectureFile(std::FILE* lecture);

@@ -65,16 +65,16 @@ class DirectoryCheck {
 
   std::vector<FileIssue> Run() {
     cai::ProgramState& s = cai::State();
-    if (auto error = cai::Cai_ParseCommandLine(options_.drillArguments, s)) {
+    if (auto error = cai::CaiParseCommandLine(options_.drillArguments, s)) {
       Add("", {0, Utf8Message(*error)});
       return found_;
     }
     NoteConfigurationNotRead(s.configFileName);
     if (options_.configFile) s.configFileName = *options_.configFile;
-    ReadTextFile(s.configFileName, [this] { cai::Cai_ReadConfig(Refusal()); });
-    ReadTextFile(cai::Cai_DataPath("PAVO.TIT"), [this] { cai::Cai_ReadTitles(Refusal()); });
-    if (cai::Cai_RecordsGrades()) CheckGradeDatabase();
-    ReadTextFile(cai::Cai_DataPath("pavo.dat"), [this] { cai::Cai_ReadCourseData(Refusal()); });
+    ReadTextFile(s.configFileName, [this] { cai::CaiReadConfig(Refusal()); });
+    ReadTextFile(cai::CaiDataPath("PAVO.TIT"), [this] { cai::CaiReadTitles(Refusal()); });
+    if (cai::CaiRecordsGrades()) CheckGradeDatabase();
+    ReadTextFile(cai::CaiDataPath("pavo.dat"), [this] { cai::CaiReadCourseData(Refusal()); });
     CheckCourses();
     return found_;
   }
@@ -88,12 +88,13 @@ class DirectoryCheck {
     textFile_ = path;
     cai::ProgramState& s = cai::State();
     std::vector<Issue> tooLong;
-    if (!ReadsWithoutOverlongLine(s.currentLineNumber, tooLong, read)) Add(Shown(path), tooLong.front());
+    if (!ReadsWithoutOverlongLine(s.currentLineNumber, tooLong, read))
+      Add(Shown(path), tooLong.front());
     NoteUtf8BeyondShiftJis(path);
   }
 
   // Refusals name the text file being read and its current line.
-  cai::Cai_Refusal Refusal() {
+  cai::CaiRefusal Refusal() {
     return [this](const std::string& message, ErrorMode mode) {
       const int line = mode == ErrorMode::kWithLine ? cai::State().currentLineNumber : 0;
       Add(Shown(textFile_), {line, Utf8Message(message)});
@@ -104,16 +105,20 @@ class DirectoryCheck {
   // directory, where teachers tend to keep it, changes nothing unless the program starts there
   // (or the current directory holds the same).
   void NoteConfigurationNotRead(const std::string& name) {
-    const std::string inCourses = dos::FindExisting(cai::Cai_DataPath(name));
+    const std::string inCourses = dos::FindExisting(cai::CaiDataPath(name));
     if (inCourses.empty()) return;
     const std::string read = dos::FindExisting(name);
     std::error_code error;
-    if (!read.empty() && (fs::equivalent(inCourses, read, error) || cai::ReadFileBytes(inCourses) == cai::ReadFileBytes(read)))
+    if (!read.empty() && (fs::equivalent(inCourses, read, error) ||
+                             cai::ReadFileBytes(inCourses) == cai::ReadFileBytes(read)))
       return;
-    Add(inCourses, Warning(0, "the drill program started in the current directory does not read this configuration: " +
-                                  (read.empty() ? "it finds no " + name + " there and uses its defaults"
-                                                : "it reads " + read + " instead") +
-                                  "; start it in the course directory, or move the file to where it starts"));
+    Add(inCourses,
+        Warning(0,
+            "the drill program started in the current directory does not read this "
+            "configuration: " +
+                (read.empty() ? "it finds no " + name + " there and uses its defaults"
+                              : "it reads " + read + " instead") +
+                "; start it in the course directory, or move the file to where it starts"));
   }
 
   // A file saved in UTF-8 with a character that Shift-JIS lacks is read as Shift-JIS: every
@@ -122,42 +127,43 @@ class DirectoryCheck {
     const std::string bytes = cai::ReadFileBytes(path).value_or("");
     const std::string_view text = cai::WithoutByteOrderMark(bytes);
     if (cai::EncodingOf(text) != cai::TextEncoding::kUtf8WithoutShiftJis) return;
-    Add(Shown(path), Warning(FirstLineWithoutShiftJis(text),
-                             "this line holds a character that has no Shift-JIS form, so the drill program reads "
-                             "the UTF-8 file as Shift-JIS and shows its Japanese garbled: replace the character"));
+    Add(Shown(path),
+        Warning(FirstLineWithoutShiftJis(text),
+            "this line holds a character that has no Shift-JIS form, so the drill program reads "
+            "the UTF-8 file as Shift-JIS and shows its Japanese garbled: replace the character"));
   }
 
   // The grade table and index as the drill program opens them at start-up, opened read-only,
   // checked with the engine's own rules and left as they are. A table it cannot read stops the
   // program; missing files it creates, and an index that does not fit it builds again.
   void CheckGradeDatabase() {
-    const std::string table = dos::FindExisting(cai::Cai_DataPath("SEITODB.DBF"));
+    const std::string table = dos::FindExisting(cai::CaiDataPath("SEITODB.DBF"));
     if (table.empty()) return;
     DbErrorScope recorded;
     std::vector<DbError> codes;
     auto takeRecorded = [&] {
-      for (const DbFailure& failure : recorded.take()) codes.push_back(failure.code);
+      for (const DbFailure& failure : recorded.Take()) codes.push_back(failure.code);
     };
-    DbArea* area = Db_Open(table, DbOpenMode::ReadOnly);
+    DbArea* area = DbOpen(table, DbOpenMode::kReadOnly);
     takeRecorded();
-    if (area && !cai::Grade_HasLayout(area)) codes.push_back(DbError::Read);
-    const std::string index = dos::FindExisting(cai::Cai_DataPath("SEITODB.NDX"));
+    if (area && !cai::GradeHasLayout(area)) codes.push_back(DbError::kRead);
+    const std::string index = dos::FindExisting(cai::CaiDataPath("SEITODB.NDX"));
     if (area && codes.empty() && !index.empty()) {
       const char* rebuilt = " (the drill program builds the index again at start-up)";
-      if (DbIndex* ndx = Ndx_OpenReadOnly(index)) {
-        for (const std::string& problem : Db_CheckIndexOfTable(Db_Table(area), ndx).problems)
+      if (DbIndex* ndx = NdxOpenReadOnly(index)) {
+        for (const std::string& problem : DbCheckIndexOfTable(DbTableOf(area), ndx).problems)
           Add(index, Warning(0, problem + rebuilt));
-        Ndx_Close(ndx);
+        NdxClose(ndx);
       } else {
-        recorded.take();
+        recorded.Take();
         codes.clear();  // the index's own error, which the drill program repairs
         Add(index, Warning(0, std::string("the index cannot be read") + rebuilt));
       }
     }
-    if (area) Db_Close(area);
+    if (area) DbClose(area);
     takeRecorded();
     for (DbError code : codes)
-      if (code != DbError::NoFile || !area) Add(table, {0, Utf8Message(Cai_DbErrorMessage(code))});
+      if (code != DbError::kNoFile || !area) Add(table, {0, Utf8Message(CaiDbErrorMessage(code))});
   }
 
   // Start-up looks for every course's problem file and checks its version; then each course is
@@ -168,10 +174,10 @@ class DirectoryCheck {
     for (int n = 1; n <= s.courses.count; ++n) {
       cai::CourseEntry& course = s.courses.Line(n);
       const std::string title = TrimmedTitle(course);
-      const std::string problem = cai::Cai_DataPath(course.FileBaseName() + ".PV2");
+      const std::string problem = cai::CaiDataPath(course.FileBaseName() + ".PV2");
       textFile_ = problem;
       const size_t before = found_.size();
-      cai::Cai_CheckProblem(course, Refusal());
+      cai::CaiCheckProblem(course, Refusal());
       if (!course.present)
         Add(Shown(problem), Warning(0, "course " + std::to_string(n) + " (" + title +
                                            ") is shown as not prepared: there is no such file"));
@@ -183,7 +189,7 @@ class DirectoryCheck {
     for (int n = 1; n <= s.courses.count; ++n) {
       if (!runnable[static_cast<size_t>(n)]) continue;
       const cai::CourseEntry& course = s.courses.Line(n);
-      if (course.type != cai::Lecture) {
+      if (course.type != cai::kLecture) {
         CheckCourse(n, course, settings);
       } else if (!lectureChecked) {
         CheckLecture();
@@ -199,15 +205,17 @@ class DirectoryCheck {
   }
 
   void CheckCourse(int n, const cai::CourseEntry& course, const CourseSettings& settings) {
-    const std::string problem = Shown(cai::Cai_DataPath(course.FileBaseName() + ".PV2"));
-    const std::string index = cai::Cai_DataPath(course.FileBaseName() + ".PT2");
-    const bool known = course.type >= cai::TypedAnswer && course.type <= cai::MissingLetter;
+    const std::string problem = Shown(cai::CaiDataPath(course.FileBaseName() + ".PV2"));
+    const std::string index = cai::CaiDataPath(course.FileBaseName() + ".PT2");
+    const bool known = course.type >= cai::kTypedAnswer && course.type <= cai::kMissingLetter;
     if (!known)
-      Add(problem, Warning(0, "course " + std::to_string(n) + " has type " +
-                                  std::to_string(course.type) + ", which is no course type; it runs as type 1"));
+      Add(problem,
+          Warning(0, "course " + std::to_string(n) + " has type " + std::to_string(course.type) +
+                         ", which is no course type; it runs as type 1"));
     std::FILE* indexStream = dos::Open(index, "rb");
     if (!indexStream) {
-      Add(Shown(index), Warning(0, "course " + std::to_string(n) + " does not start: its question index is missing"));
+      Add(Shown(index), Warning(0, "course " + std::to_string(n) +
+                                       " does not start: its question index is missing"));
       return;
     }
     std::FILE* problemStream = dos::Open(problem, "rb");
@@ -217,10 +225,11 @@ class DirectoryCheck {
   }
 
   void CheckLecture() {
-    const std::string lecture = cai::Cai_DataPath("lecture.pv2");
+    const std::string lecture = cai::CaiDataPath("lecture.pv2");
     std::FILE* stream = dos::Open(lecture, "rb");
     if (!stream) {
-      Add(Shown(lecture), Warning(0, "the lecture courses show nothing: the lecture file is missing"));
+      Add(Shown(lecture),
+          Warning(0, "the lecture courses show nothing: the lecture file is missing"));
       return;
     }
     for (Issue& issue : CheckLectureFile(stream)) Add(Shown(lecture), std::move(issue));
@@ -237,7 +246,7 @@ CourseSettings SettingsFromConfiguration(const std::string& path, std::vector<Is
   cai::ProgramState& s = cai::State();
   s.configFileName = path;
   if (!dos::Exists(path)) issues.push_back({0, "cannot read the configuration " + path});
-  cai::Cai_ReadConfig([&](const std::string& message, ErrorMode) {
+  cai::CaiReadConfig([&](const std::string& message, ErrorMode) {
     issues.push_back({s.currentLineNumber, Utf8Message(message)});
   });
   return SettingsOf(s.config);

@@ -71,29 +71,33 @@ files are written all the same (with --strict, warnings count as problems).
 
 struct CommandLine {
   std::vector<std::string> positional;
-  std::optional<std::string> output;    // -o
-  std::optional<std::string> type;      // --type
-  std::optional<std::string> pictures;  // --pictures
-  std::optional<std::string> config;    // --config
+  std::optional<std::string> output;      // -o
+  std::optional<std::string> type;        // --type
+  std::optional<std::string> pictures;    // --pictures
+  std::optional<std::string> config;      // --config
   std::vector<std::string> drillOptions;  // -cN
-  bool strict = false;                  // --strict
+  bool strict = false;                    // --strict
 };
 
 const std::vector<pf::OptionSpec> kOptionTable = {
-    {"-o", pf::OptionKind::kValue},      {"--type", pf::OptionKind::kValue}, {"--pictures", pf::OptionKind::kValue},
-    {"--config", pf::OptionKind::kValue}, {"--strict"},                     {"-c", pf::OptionKind::kConfigChar},
+    {"-o", pf::OptionKind::kValue},
+    {"--type", pf::OptionKind::kValue},
+    {"--pictures", pf::OptionKind::kValue},
+    {"--config", pf::OptionKind::kValue},
+    {"--strict"},
+    {"-c", pf::OptionKind::kConfigChar},
 };
 
 // The arguments after the command taken into command, or what is wrong with them.
-std::optional<std::string> ParseArguments(const std::vector<std::string>& args, CommandLine& command) {
+std::optional<std::string> ParseArguments(
+    const std::vector<std::string>& args, CommandLine& command) {
   std::vector<pf::GivenArgument> given;
   if (auto refusal = pf::SplitCommandLine(args, kOptionTable, given)) return refusal;
-  const std::pair<const char*, std::optional<std::string>*> valued[] = {
-      {"-o", &command.output}, {"--type", &command.type}, {"--pictures", &command.pictures},
-      {"--config", &command.config}};
+  const std::pair<const char*, std::optional<std::string>*> valued[] = {{"-o", &command.output},
+      {"--type", &command.type}, {"--pictures", &command.pictures}, {"--config", &command.config}};
   for (const auto& [name, value] : given) {
-    const auto option = std::find_if(std::begin(valued), std::end(valued),
-                                     [&](const auto& v) { return name == v.first; });
+    const auto option = std::find_if(
+        std::begin(valued), std::end(valued), [&](const auto& v) { return name == v.first; });
     if (option != std::end(valued)) {
       *option->second = value;
     } else if (name == "--strict") {
@@ -127,7 +131,8 @@ bool ReportIssues(const std::string& file, const std::vector<Issue>& issues, boo
     std::cerr << (issue.warning ? " warning: " : " ") << issue.message << "\n";
   }
   if (!course_tool::HasErrors(issues, strict)) return true;
-  const size_t warnings = std::count_if(issues.begin(), issues.end(), [](const Issue& i) { return i.warning; });
+  const size_t warnings =
+      std::count_if(issues.begin(), issues.end(), [](const Issue& i) { return i.warning; });
   std::cerr << "pavocourse: " << Counted(issues.size() - warnings, "problem");
   if (warnings > 0) std::cerr << " and " << Counted(warnings, "warning");
   std::cerr << " in " << file << "; nothing written\n";
@@ -145,14 +150,15 @@ bool LoadSource(const std::string& path, course_tool::SourceText& source) {
 }
 
 std::optional<cai::QuestionType> ParseType(const std::optional<std::string>& text) {
-  if (!text) return cai::TypedAnswer;
+  if (!text) return cai::kTypedAnswer;
   if (text->size() != 1 || (*text)[0] < '1' || (*text)[0] > '6') return std::nullopt;
   return static_cast<cai::QuestionType>((*text)[0] - '0');
 }
 
 // The settings a course is built with: --config, and where the pictures are (--pictures, else
 // the directory the course is written to, where the drill program is normally started).
-std::optional<course_tool::CourseSettings> BuildSettings(const CommandLine& command, const std::string& base) {
+std::optional<course_tool::CourseSettings> BuildSettings(
+    const CommandLine& command, const std::string& base) {
   course_tool::CourseSettings settings;
   if (command.config) {
     std::vector<Issue> configIssues;
@@ -179,7 +185,7 @@ int Build(const CommandLine& command) {
   if (command.positional.size() != 1) return UsageError("build needs exactly one SOURCE");
   const std::optional<cai::QuestionType> type = ParseType(command.type);
   if (!type) return UsageError("--type must be 1, 2, 3, 5 or 6");
-  if (*type == cai::Lecture)
+  if (*type == cai::kLecture)
     return UsageError("type 4 is a lecture: use 'pavocourse lecture SOURCE'");
   const std::string& sourcePath = command.positional[0];
   course_tool::SourceText source;
@@ -211,7 +217,7 @@ int Lecture(const CommandLine& command) {
 int Import(const CommandLine& command) {
   if (command.positional.size() != 1) return UsageError("import needs exactly one SHEET");
   const std::optional<cai::QuestionType> type = ParseType(command.type);
-  if (!type || *type == cai::Lecture) return UsageError("--type must be 1, 2, 3, 5 or 6");
+  if (!type || *type == cai::kLecture) return UsageError("--type must be 1, 2, 3, 5 or 6");
   const std::string& sheetPath = command.positional[0];
   const std::optional<std::string> bytes = pf::ReadWholeFile(sheetPath);
   if (!bytes) {
@@ -251,8 +257,8 @@ int Check(const CommandLine& command) {
     std::cout << (issue.warning ? " warning: " : " ") << issue.message << "\n";
     ++(issue.warning ? warnings : problems);
   }
-  std::cout << command.positional[0] << ": " << Counted(problems, "problem") << " the drill program would stop on, "
-            << Counted(warnings, "warning") << "\n";
+  std::cout << command.positional[0] << ": " << Counted(problems, "problem")
+            << " the drill program would stop on, " << Counted(warnings, "warning") << "\n";
   return problems > 0 ? 1 : 0;
 }
 
@@ -274,7 +280,8 @@ int Text(const CommandLine& command) {
   course_tool::SourceText source;
   if (!LoadSource(command.positional[0], source)) return 1;
   if (!ReportIssues(command.positional[0], source.issues, false)) return 1;
-  return WriteFilesTogether({{command.positional[1], course_tool::JoinWithCrLf(source.lines)}}) ? 0 : 1;
+  return WriteFilesTogether({{command.positional[1], course_tool::JoinWithCrLf(source.lines)}}) ? 0
+                                                                                                : 1;
 }
 
 }  // namespace
@@ -289,7 +296,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   CommandLine command;
-  if (auto refusal = ParseArguments({args.begin() + 1, args.end()}, command)) return UsageError(*refusal);
+  if (auto refusal = ParseArguments({args.begin() + 1, args.end()}, command))
+    return UsageError(*refusal);
   if (verb == "build") return Build(command);
   if (verb == "lecture") return Lecture(command);
   if (verb == "check") return Check(command);

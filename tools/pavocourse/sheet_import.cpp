@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "platform/sjis.h"
-#include "textfile/plain_text.h"
 #include "textfile/csv_text.h"
+#include "textfile/plain_text.h"
 
 namespace course_tool {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 constexpr std::string_view kUtf16LittleEndianMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BigEndianMark = "\xFE\xFF";
 
-enum class Column { Question, Answer, Alternative, Hint };
+enum class Column { kQuestion, kAnswer, kAlternative, kHint };
 
 struct ColumnName {
   const char* english;
@@ -22,15 +22,15 @@ struct ColumnName {
 };
 
 constexpr ColumnName kColumnNames[] = {
-    {"question", "問題", Column::Question},
-    {"answer", "解答", Column::Answer},
-    {"alternative", "別解", Column::Alternative},
-    {"hint", "ヒント", Column::Hint},
+    {"question", "問題", Column::kQuestion},
+    {"answer", "解答", Column::kAnswer},
+    {"alternative", "別解", Column::kAlternative},
+    {"hint", "ヒント", Column::kHint},
 };
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
 }
 
@@ -74,7 +74,8 @@ std::vector<std::string> CellLines(const std::string& cell) {
   size_t start = 0;
   for (;;) {
     const size_t end = cell.find('\n', start);
-    std::string line = cell.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string line =
+        cell.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(line);
     if (end == std::string::npos) return lines;
@@ -121,7 +122,8 @@ class Importer {
     course_.rowOfLine.push_back(0);  // line numbers start at 1
     AddLine("4.00", 0);
     if (table.errorRow > 0) {
-      Error(table.errorRow, "a quoted field is not closed, or a quote stands inside a field that is not quoted");
+      Error(table.errorRow,
+          "a quoted field is not closed, or a quote stands inside a field that is not quoted");
       return std::move(course_);
     }
     if (table.records.empty()) {
@@ -150,20 +152,24 @@ class Importer {
       ignored_.push_back(!column && !name.empty());
       if (!column) {
         if (!name.empty())
-          course_.issues.push_back(Warning(header.row, "the column \"" + name + "\" is no column of a course; it is ignored"));
+          course_.issues.push_back(Warning(
+              header.row, "the column \"" + name + "\" is no column of a course; it is ignored"));
         columns_.push_back(std::nullopt);
         continue;
       }
       const bool repeats = std::count(columns_.begin(), columns_.end(), column) > 0;
-      if (repeats && *column != Column::Alternative) Error(header.row, "the column \"" + name + "\" is named twice");
+      if (repeats && *column != Column::kAlternative)
+        Error(header.row, "the column \"" + name + "\" is named twice");
       columns_.push_back(column);
     }
-    for (Column needed : {Column::Question, Column::Answer}) {
+    for (Column needed : {Column::kQuestion, Column::kAnswer}) {
       if (std::find(columns_.begin(), columns_.end(), needed) == columns_.end())
         Error(header.row, std::string("the header names no ") +
-                              (needed == Column::Question ? "question (問題)" : "answer (解答)") + " column");
+                              (needed == Column::kQuestion ? "question (問題)" : "answer (解答)") +
+                              " column");
     }
-    return std::all_of(course_.issues.begin(), course_.issues.end(), [](const Issue& issue) { return issue.warning; });
+    return std::all_of(course_.issues.begin(), course_.issues.end(),
+        [](const Issue& issue) { return issue.warning; });
   }
 
   struct Cells {
@@ -181,10 +187,10 @@ class Importer {
         continue;
       }
       switch (*columns_[i]) {
-        case Column::Question: cells.question = value; break;
-        case Column::Answer: cells.answer = value; break;
-        case Column::Hint: cells.hint = value; break;
-        case Column::Alternative:
+        case Column::kQuestion: cells.question = value; break;
+        case Column::kAnswer: cells.answer = value; break;
+        case Column::kHint: cells.hint = value; break;
+        case Column::kAlternative:
           if (!value.empty()) cells.alternatives.push_back(value);
           break;
       }
@@ -210,8 +216,9 @@ class Importer {
     std::string trimmed = Trimmed(cell, utf8_);
     if (trimmed.size() == cell.size()) return trimmed;
     if (!trimmedAny_)
-      course_.issues.push_back(Warning(row, "spaces (ASCII or full-width) at the start or end of a cell are removed, "
-                                            "here and in every further cell that has them"));
+      course_.issues.push_back(Warning(row,
+          "spaces (ASCII or full-width) at the start or end of a cell are removed, "
+          "here and in every further cell that has them"));
     trimmedAny_ = true;
     return trimmed;
   }
@@ -221,25 +228,31 @@ class Importer {
     if (cells.question.empty()) Error(record.row, "the question is empty");
     if (cells.answer.empty()) Error(record.row, "the answer is empty");
     if (cai::HasThreeLineRecord(type_)) return AddThreeLineQuestion(cells, record.row);
-    for (const std::string& line : Lines(cells.question, "question", record.row)) AddLine(line, record.row);
+    for (const std::string& line : Lines(cells.question, "question", record.row))
+      AddLine(line, record.row);
     if (!cells.hint.empty()) {
       AddLine("?", record.row);
-      for (const std::string& line : Lines(cells.hint, "hint", record.row)) AddLine(line, record.row);
+      for (const std::string& line : Lines(cells.hint, "hint", record.row))
+        AddLine(line, record.row);
     }
     AddLine("@", record.row);
-    for (const std::string& line : Lines(cells.answer, "answer", record.row)) AddLine(line, record.row);
+    for (const std::string& line : Lines(cells.answer, "answer", record.row))
+      AddLine(line, record.row);
     for (const std::string& alternative : cells.alternatives) {
       AddLine("^", record.row);
-      for (const std::string& line : Lines(alternative, "alternative", record.row)) AddLine(line, record.row);
+      for (const std::string& line : Lines(alternative, "alternative", record.row))
+        AddLine(line, record.row);
     }
     AddLine("#", record.row);
   }
 
   void AddThreeLineQuestion(const Cells& cells, int row) {
     const std::string typeName = "a course of type " + std::to_string(type_);
-    if (!cells.hint.empty()) course_.issues.push_back(Warning(row, typeName + " never shows hints; the hint is left out"));
+    if (!cells.hint.empty())
+      course_.issues.push_back(Warning(row, typeName + " never shows hints; the hint is left out"));
     if (!cells.alternatives.empty())
-      course_.issues.push_back(Warning(row, typeName + " has one answer; the alternatives are left out"));
+      course_.issues.push_back(
+          Warning(row, typeName + " has one answer; the alternatives are left out"));
     const std::vector<std::string> question = Lines(cells.question, "question", row);
     const std::vector<std::string> answer = Lines(cells.answer, "answer", row);
     if (question.size() > 1 || answer.size() > 1)
@@ -262,17 +275,22 @@ class Importer {
 
 SheetCourse ImportSheet(std::string_view bytes, cai::QuestionType type) {
   std::string utf16Text;
-  for (const auto& [mark, littleEndian] : {std::pair{kUtf16LittleEndianMark, true}, std::pair{kUtf16BigEndianMark, false}}) {
+  for (const auto& [mark, littleEndian] :
+      {std::pair{kUtf16LittleEndianMark, true}, std::pair{kUtf16BigEndianMark, false}}) {
     if (!bytes.starts_with(mark)) continue;
     const std::optional<std::string> text = Utf16ToUtf8(bytes.substr(mark.size()), littleEndian);
-    if (!text) return Refused("the sheet is UTF-16 (it starts with its byte order mark) but is cut short or holds a "
-                              "broken character");
+    if (!text)
+      return Refused(
+          "the sheet is UTF-16 (it starts with its byte order mark) but is cut short or holds a "
+          "broken character");
     utf16Text = *text;
     bytes = utf16Text;
   }
   if (bytes.find('\0') != std::string_view::npos)
-    return Refused("the sheet holds zero bytes: it seems to be UTF-16 without a byte order mark; save it as CSV "
-                   "(UTF-8 or Shift-JIS)");
+    return Refused(
+        "the sheet holds zero bytes: it seems to be UTF-16 without a byte order mark; save it as "
+        "CSV "
+        "(UTF-8 or Shift-JIS)");
   bytes = cai::WithoutByteOrderMark(bytes);
   const bool utf8 = cai::EncodingOf(bytes) != cai::TextEncoding::kShiftJis;
   return Importer(type, utf8).Run(csv::Parse(bytes, csv::FieldSeparatorOf(bytes)));

@@ -24,7 +24,7 @@ namespace course_tool {
 struct SheetCourse {
   std::string source;          // the course source in the sheet's own encoding, lines ended by LF
   std::vector<int> rowOfLine;  // the sheet row of each source line (index = line number)
-  std::vector<Issue> issues;   // with sheet rows; the source is not to be built when any is an error
+  std::vector<Issue> issues;  // with sheet rows; the source is not to be built when any is an error
 };
 
 SheetCourse ImportSheet(std::string_view bytes, cai::QuestionType type);

@@ -21,8 +21,8 @@ std::vector<std::string_view> SplitAtLf(std::string_view bytes) {
 }
 
 // Shift-JIS form of one line, or an issue.
-bool ConvertLine(std::string_view line, bool utf8, int number, std::string& sjis,
-                 std::vector<Issue>& issues) {
+bool ConvertLine(
+    std::string_view line, bool utf8, int number, std::string& sjis, std::vector<Issue>& issues) {
   if (line.find('\r') != std::string_view::npos) {
     issues.push_back({number, "a carriage return stands inside the line"});
     return false;
@@ -38,9 +38,10 @@ bool ConvertLine(std::string_view line, bool utf8, int number, std::string& sjis
     return false;
   }
   if (sjis.size() > static_cast<size_t>(cai::Fread::kMaxLineBytes)) {
-    issues.push_back({number, std::string(cai::Fread::kLineTooLongMessage) + " (the line is " +
-                                  std::to_string(sjis.size()) + " bytes long in Shift-JIS; at most " +
-                                  std::to_string(cai::Fread::kMaxLineBytes) + " are allowed)"});
+    issues.push_back(
+        {number, std::string(cai::Fread::kLineTooLongMessage) + " (the line is " +
+                     std::to_string(sjis.size()) + " bytes long in Shift-JIS; at most " +
+                     std::to_string(cai::Fread::kMaxLineBytes) + " are allowed)"});
     return false;
   }
   return true;
@@ -56,8 +57,10 @@ SourceText DecodeSource(std::string_view bytes) {
   int number = 0;
   for (std::string_view line : SplitAtLf(bytes)) {
     std::string sjis;
-    if (ConvertLine(line, text.wasUtf8, ++number, sjis, text.issues)) text.lines.push_back(sjis);
-    else text.lines.emplace_back();
+    if (ConvertLine(line, text.wasUtf8, ++number, sjis, text.issues))
+      text.lines.push_back(sjis);
+    else
+      text.lines.emplace_back();
   }
   return text;
 }

@@ -18,7 +18,9 @@ struct Issue {
   bool warning = false;
 };
 
-inline Issue Warning(int line, std::string message) { return Issue{line, std::move(message), true}; }
+inline Issue Warning(int line, std::string message) {
+  return Issue{line, std::move(message), true};
+}
 
 // "1 question", "2 questions": a count in a message.
 inline std::string Counted(size_t count, const char* what) {

@@ -32,7 +32,8 @@ bool CourseOrder(const ReportCourse& a, const ReportCourse& b) {
 }
 
 // Class labels: the menu titles, with the directory added where two classes share one.
-void LabelClasses(std::vector<ClassInfo>& classes, const std::vector<CourseDirectory>& directories) {
+void LabelClasses(
+    std::vector<ClassInfo>& classes, const std::vector<CourseDirectory>& directories) {
   for (size_t k = 0; k < directories.size(); ++k) {
     bool shared = false;
     for (size_t j = 0; j < directories.size(); ++j)
@@ -51,7 +52,8 @@ void LabelClasses(std::vector<ClassInfo>& classes, const std::vector<CourseDirec
 bool RecordFilter::Accepts(const cai::GradeRecord& record) const {
   if (fromDate != 0 || toDate != 0) {
     int date = DateNumber(record.Date());
-    if (date == 0 || (fromDate != 0 && date < fromDate) || (toDate != 0 && date > toDate)) return false;
+    if (date == 0 || (fromDate != 0 && date < fromDate) || (toDate != 0 && date > toDate))
+      return false;
   }
   if (students.empty()) return true;
   return std::find(students.begin(), students.end(), TrimmedSjis(record.Name())) != students.end();
@@ -77,15 +79,15 @@ Attempt AttemptOf(const cai::GradeRecord& record) {
 }
 
 void EmitRecordRows(const CourseDirectory& directory, const std::string& classLabel,
-                    const RecordFilter& filter, const std::vector<cai::GradeRecord>& records,
-                    const RecordSink& sink) {
+    const RecordFilter& filter, const std::vector<cai::GradeRecord>& records,
+    const RecordSink& sink) {
   static const std::string kNoTitle;
   for (const cai::GradeRecord& record : records) {
     if (!filter.Accepts(record)) continue;
     const CourseInfo* course = directory.Course(NumberOfId(record.Id()));
     Attempt attempt = AttemptOf(record);
     sink(RecordRow{record, classLabel, course ? course->title : kNoTitle, attempt,
-                   attempt.percent >= directory.passMark});
+        attempt.percent >= directory.passMark});
   }
 }
 
@@ -146,7 +148,7 @@ void ReportBuilder::AddTable(size_t k, const GradeTableContents& table) {
   std::vector<const cai::GradeRecord*> group;
   auto sameGroup = [](const cai::GradeRecord& a, const cai::GradeRecord& b) {
     return std::equal(a.Bytes().begin(), a.Bytes().begin() + cai::GradeRecord::kCourseKeyBytes,
-                      b.Bytes().begin());
+        b.Bytes().begin());
   };
   for (const cai::GradeRecord& record : table.records) {
     if (!report_.filter.Accepts(record)) continue;
@@ -174,12 +176,15 @@ void ReportBuilder::AddGroup(size_t k, const std::vector<const cai::GradeRecord*
   StudentCourse course;
   course.course = CourseIndex(k, latest.Id());
   course.allAttempts = static_cast<int>(group.size());
-  size_t firstKept = group.size() > cai::CourseScores::kMaxScores ? group.size() - cai::CourseScores::kMaxScores : 0;
+  size_t firstKept = group.size() > cai::CourseScores::kMaxScores
+                         ? group.size() - cai::CourseScores::kMaxScores
+                         : 0;
   std::vector<cai::GradeRecord> kept;
   for (size_t i = 0; i < group.size(); ++i) {
     Attempt attempt = AttemptOf(*group[i]);
     if (attempt.date != 0) {
-      report_.firstDate = report_.firstDate == 0 ? attempt.date : std::min(report_.firstDate, attempt.date);
+      report_.firstDate =
+          report_.firstDate == 0 ? attempt.date : std::min(report_.firstDate, attempt.date);
       report_.lastDate = std::max(report_.lastDate, attempt.date);
     }
     if (i >= firstKept) {
@@ -199,7 +204,9 @@ void ReportBuilder::NoteFilteredStudents(const GradeTableContents& table) {
   const std::vector<std::string>& names = report_.filter.students;
   for (size_t i = 0; i < names.size(); ++i) {
     if (studentFound_[i]) continue;
-    auto holds = [&](const cai::GradeRecord& record) { return TrimmedSjis(record.Name()) == names[i]; };
+    auto holds = [&](const cai::GradeRecord& record) {
+      return TrimmedSjis(record.Name()) == names[i];
+    };
     studentFound_[i] = std::any_of(table.records.begin(), table.records.end(), holds);
   }
 }
@@ -209,9 +216,8 @@ ClassReport ReportBuilder::Finish() {
     if (!studentFound_[i]) report_.studentsNotFound.push_back(report_.filter.students[i]);
   std::vector<size_t> order(report_.courses.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    return CourseOrder(report_.courses[a], report_.courses[b]);
-  });
+  std::stable_sort(order.begin(), order.end(),
+      [&](size_t a, size_t b) { return CourseOrder(report_.courses[a], report_.courses[b]); });
   std::vector<int> newIndex(order.size());
   std::vector<ReportCourse> sorted;
   for (size_t i = 0; i < order.size(); ++i) {
@@ -226,7 +232,7 @@ ClassReport ReportBuilder::Finish() {
   for (Student& student : report_.students) {
     for (StudentCourse& c : student.courses) c.course = newIndex[static_cast<size_t>(c.course)];
     std::sort(student.courses.begin(), student.courses.end(),
-              [](const StudentCourse& a, const StudentCourse& b) { return a.course < b.course; });
+        [](const StudentCourse& a, const StudentCourse& b) { return a.course < b.course; });
   }
   return std::move(report_);
 }

@@ -5,8 +5,8 @@
 #include "drill/config_reader.h"
 #include "drill/course_data.h"
 #include "drill/course_titles.h"
-#include "drill/refusal.h"
 #include "drill/program_state.h"
+#include "drill/refusal.h"
 #include "lesson/line_kind.h"
 #include "lesson/markup_renderer.h"
 #include "lesson/problem_file.h"
@@ -61,7 +61,7 @@ std::string QuestionText(const cai::Question& question) {
   std::string text;
   for (const cai::NumberedLine& line : question.text) {
     cai::LineKind kind = cai::KindOfLine(line.text);
-    if (kind == cai::LineKind::Picture || kind == cai::LineKind::Music) continue;
+    if (kind == cai::LineKind::kPicture || kind == cai::LineKind::kMusic) continue;
     std::string plain = TrimmedSjis(WithoutMarkup(line.text));
     if (plain.empty()) continue;
     text += (text.empty() ? "" : " ") + plain;
@@ -78,16 +78,16 @@ void ReadQuestions(const std::string& dir, CourseInfo& course, const std::string
     return;
   }
   auto fault = [&] {
-    course.problemNote = "problem file " + Utf8Line(baseName) + ".PV2: " +
-                         Utf8Line(file.Error().message) +
-                         (file.Error().withLine ? " (line " + std::to_string(file.Error().lineNumber) + ")" : "");
+    course.problemNote =
+        "problem file " + Utf8Line(baseName) + ".PV2: " + Utf8Line(file.Error().message) +
+        (file.Error().withLine ? " (line " + std::to_string(file.Error().lineNumber) + ")" : "");
   };
-  if (file.LoadIndex() == ProblemFile::Result::Error) return fault();
+  if (file.LoadIndex() == ProblemFile::Result::kError) return fault();
   file.ReadLine();  // the version line
   for (int number = 1; file.ReadQuestionStart() && number <= ProblemFile::kMaxQuestions; ++number) {
     cai::Question question;
     if (file.ReadQuestion(number, static_cast<cai::QuestionType>(course.type), question) ==
-        ProblemFile::Result::Error)
+        ProblemFile::Result::kError)
       return fault();
     course.questions.push_back(QuestionText(question));
   }
@@ -106,15 +106,15 @@ CourseDirectory ReadCourseDirectory(const std::string& dir, const std::string& c
   if (!std::filesystem::is_directory(dir, error))
     throw ReportError(dir + ": no such course directory");
   // Where the drill program would stop, the report does.
-  const cai::Cai_Refusal refuse = [dir](const std::string& message, ErrorMode mode) {
+  const cai::CaiRefusal refuse = [dir](const std::string& message, ErrorMode mode) {
     throw ReportError(dir + ": " + DrillMessage(message, mode));
   };
   ResetState(dir, configFile);
   cai::ProgramState& s = cai::State();
-  cai::Cai_ReadConfig(refuse);
-  cai::Cai_ReadTitles(refuse);
+  cai::CaiReadConfig(refuse);
+  cai::CaiReadTitles(refuse);
   s.windows.Configure(s.config);
-  cai::Cai_ReadCourseData(refuse);
+  cai::CaiReadCourseData(refuse);
 
   CourseDirectory result;
   result.path = dir;
@@ -129,7 +129,7 @@ CourseDirectory ReadCourseDirectory(const std::string& dir, const std::string& c
     course.type = entry.type;
     course.baseName = entry.FileBaseName();
     course.recorded = entry.recordFlag;
-    if (entry.type != cai::Lecture) ReadQuestions(dir, course, entry.FileBaseName());
+    if (entry.type != cai::kLecture) ReadQuestions(dir, course, entry.FileBaseName());
     result.courses.push_back(std::move(course));
   }
   return result;

@@ -9,11 +9,11 @@
 namespace report {
 
 struct CourseInfo {
-  int number = 0;          // the course's menu line, 1..20: its "id" in the grade records
-  std::string title;       // Shift-JIS, without the padding
-  int type = 0;            // QuestionType as read
-  std::string baseName;    // of its problem file and index, as the title file names it
-  bool recorded = false;   // "記録する"
+  int number = 0;         // the course's menu line, 1..20: its "id" in the grade records
+  std::string title;      // Shift-JIS, without the padding
+  int type = 0;           // QuestionType as read
+  std::string baseName;   // of its problem file and index, as the title file names it
+  bool recorded = false;  // "記録する"
   // The question texts (Shift-JIS, markup and picture or music commands left out), question n
   // at n - 1. Empty for a lecture and when the problem file could not be read.
   std::vector<std::string> questions;
@@ -22,9 +22,9 @@ struct CourseInfo {
 };
 
 struct CourseDirectory {
-  std::string path;        // as given on the command line
-  std::string menuTitle;   // Shift-JIS, line 1 of pavo.dat without trailing spaces
-  int passMark = 80;       // the configured pass mark, else the drill program's first one
+  std::string path;                 // as given on the command line
+  std::string menuTitle;            // Shift-JIS, line 1 of pavo.dat without trailing spaces
+  int passMark = 80;                // the configured pass mark, else the drill program's first one
   std::vector<CourseInfo> courses;  // in menu order
 
   // The course of menu line n; nullptr when the title file has no such line.

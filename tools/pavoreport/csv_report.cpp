@@ -9,15 +9,16 @@
 namespace report {
 namespace {
 
-const char* const kHeaderUtf8[] = {"生徒", "クラス", "コース番号", "コース名", "日付", "開始", "終了",
-                                   "所要秒数", "出題数", "正解数", "正解率", "合格", "結果"};
+const char* const kHeaderUtf8[] = {"生徒", "クラス", "コース番号", "コース名", "日付", "開始",
+    "終了", "所要秒数", "出題数", "正解数", "正解率", "合格", "結果"};
 
 std::string Number(int n) { return std::to_string(n); }
 
 // A text that a spreadsheet would take for a formula (a student may type a name starting with
 // "=") is kept as text: a leading apostrophe, as spreadsheet programs write it themselves.
 std::string AsText(const std::string& field) {
-  if (!field.empty() && std::string("=+-@\t\r").find(field[0]) != std::string::npos) return "'" + field;
+  if (!field.empty() && std::string("=+-@\t\r").find(field[0]) != std::string::npos)
+    return "'" + field;
   return field;
 }
 

@@ -34,8 +34,9 @@ class CsvReport {
   CsvEncoding encoding_;
   std::string text_;
   std::vector<std::string> fields_;  // the record's fields in Shift-JIS
-  std::vector<std::string> row_;   // the fields of the row being written
-  std::vector<std::string> last_;  // the Shift-JIS fields of the row before, and row_ holds them converted
+  std::vector<std::string> row_;     // the fields of the row being written
+  std::vector<std::string>
+      last_;  // the Shift-JIS fields of the row before, and row_ holds them converted
 };
 
 }  // namespace report

@@ -6,8 +6,8 @@
 #include "dbengine/dbengine.h"
 #include "lesson/grade_layout.h"
 #include "lesson/grade_table.h"
-#include "platform/sjis.h"
 #include "platform/dos.h"
+#include "platform/sjis.h"
 #include "tools/pavoreport/report_error.h"
 
 namespace report {
@@ -23,30 +23,30 @@ std::string GradeFilePath(const std::string& dir, const std::string& name) {
 // The engine errors of one reading; First() is the first of them (None while there is none).
 class EngineErrors {
  public:
-  EngineErrors() { Db_ClearError(); }
+  EngineErrors() { DbClearError(); }
   void Note(DbError code) {
-    if (first_ == DbError::None) first_ = code;
+    if (first_ == DbError::kNone) first_ = code;
   }
   DbError First() {
-    for (const DbFailure& failure : recorded_.take()) Note(failure.code);
+    for (const DbFailure& failure : recorded_.Take()) Note(failure.code);
     return first_;
   }
 
  private:
   DbErrorScope recorded_;
-  DbError first_ = DbError::None;
+  DbError first_ = DbError::kNone;
 };
 
 // Closes the work area when the reading ends, by whatever way.
 struct AreaCloser {
   DbArea* area;
   ~AreaCloser() {
-    if (area) Db_Close(area);
+    if (area) DbClose(area);
   }
 };
 
 std::string EngineError(DbError code) {
-  return "engine error " + std::to_string(Db_ErrorNumber(code)) + " " + Db_ErrorName(code);
+  return "engine error " + std::to_string(DbErrorNumber(code)) + " " + DbErrorName(code);
 }
 
 bool KeyOrder(const cai::GradeRecord& a, const cai::GradeRecord& b) {
@@ -62,27 +62,28 @@ GradeTableContents ReadGradeTable(const std::string& dir) {
     throw ReportError(dir + ": no grade table SEITODB.DBF (no lesson has been recorded there)");
 
   EngineErrors errors;
-  AreaCloser closer{Db_Open(tablePath, DbOpenMode::ReadOnly)};
+  AreaCloser closer{DbOpen(tablePath, DbOpenMode::kReadOnly)};
   DbArea* area = closer.area;
-  if (!area) throw ReportError(tablePath + ": the grade table cannot be opened (" +
-                               EngineError(errors.First()) + ")");
+  if (!area)
+    throw ReportError(
+        tablePath + ": the grade table cannot be opened (" + EngineError(errors.First()) + ")");
   cai::GradeLayoutProblem problem;
-  if (!cai::GradeLayout::Of(Db_Table(area), &problem))
+  if (!cai::GradeLayout::Of(DbTableOf(area), &problem))
     throw ReportError(tablePath + ": " + pf::SjisToUtf8(cai::GradeLayoutMessage(problem)) +
                       " (not a grade table: its " + problem.field + " field is " +
                       (problem.missing ? "missing" : "of another type") + ")");
 
   GradeTableContents contents;
   {
-    DbLock shared(area, DbLockMode::Shared);
-    if (!shared.held())
+    DbLock shared(area, DbLockMode::kShared);
+    if (!shared.Held())
       throw ReportError(tablePath + ": the grade table cannot be locked for reading (" +
                         EngineError(errors.First()) + ")");
-    contents.records.reserve(Db_RecCount(area));
+    contents.records.reserve(DbRecCount(area));
     errors.First();  // the errors before the walk come first
     try {
-      cai::Grade_ForEach(area, [&](const cai::GradeRecord& r) {
-        if (Db_Deleted(area) == 1)
+      cai::GradeForEach(area, [&](const cai::GradeRecord& r) {
+        if (DbDeleted(area) == 1)
           ++contents.deleted;
         else
           contents.records.push_back(r);
@@ -91,11 +92,11 @@ GradeTableContents ReadGradeTable(const std::string& dir) {
       errors.Note(failure.Code());
     }
   }
-  if (errors.First() != DbError::None)
+  if (errors.First() != DbError::kNone)
     throw ReportError(tablePath + ": the grade table is damaged (" + EngineError(errors.First()) +
                       "); dbftool check tells more");
   std::stable_sort(contents.records.begin(), contents.records.end(), KeyOrder);
-  contents.notes = Db_Repairs(area);
+  contents.notes = DbRepairs(area);
   return contents;
 }
 

@@ -111,7 +111,8 @@ std::string Duration(int seconds) {
   if (seconds < 0) return "—";
   char text[32];
   if (seconds >= 3600)
-    std::snprintf(text, sizeof text, "%d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    std::snprintf(
+        text, sizeof text, "%d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
   else
     std::snprintf(text, sizeof text, "%d:%02d", seconds / 60, seconds % 60);
   return text;
@@ -128,7 +129,7 @@ std::string MarkOf(const StudentCourse& course) {
   entry.mark = course.scores.mark;
   entry.scoreCount = course.scores.count;
   entry.scores = course.scores.scores;
-  std::string mark = cai::Cai_MarkUtf8(entry);
+  std::string mark = cai::CaiMarkUtf8(entry);
   return mark.substr(1, mark.find(')') - 1);
 }
 
@@ -141,12 +142,15 @@ std::string ShortCourseLabel(const ReportCourse& course) {
   return Text(cut) + (cut.size() < course.title.size() ? "…" : "");
 }
 
-bool Passed(const StudentCourse& course) { return course.scores.mark == cai::CourseScores::kPassed; }
+bool Passed(const StudentCourse& course) {
+  return course.scores.mark == cai::CourseScores::kPassed;
+}
 
 void WriteHead(Page& page) {
   page << "<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"utf-8\">"
           "<meta name=\"viewport\" content=\"width=device-width\">"
-          "<title>成績レポート</title><style>" << kStyle << "</style></head><body>\n";
+          "<title>成績レポート</title><style>"
+       << kStyle << "</style></head><body>\n";
 }
 
 struct Totals {
@@ -156,13 +160,15 @@ struct Totals {
     passed += Passed(c);
     percentSum += c.Latest().percent;
   }
-  std::string Average() const { return tried ? Percent(static_cast<double>(percentSum) / tried) : "—"; }
+  std::string Average() const {
+    return tried ? Percent(static_cast<double>(percentSum) / tried) : "—";
+  }
 };
 
 void WriteTotalsCells(Page& page, const Totals& t) {
-  page << "<td class=\"num total\" data-passed=\"" << t.passed << "\" data-tried=\"" << t.tried << "\">"
-       << t.passed << "/" << t.tried << "</td><td class=\"num average\" data-average=\"" << t.Average() << "\">"
-       << t.Average() << (t.tried ? "%" : "") << "</td>";
+  page << "<td class=\"num total\" data-passed=\"" << t.passed << "\" data-tried=\"" << t.tried
+       << "\">" << t.passed << "/" << t.tried << "</td><td class=\"num average\" data-average=\""
+       << t.Average() << "\">" << t.Average() << (t.tried ? "%" : "") << "</td>";
 }
 
 // The students of class k: a range of report.students, which are in class order.
@@ -170,7 +176,8 @@ std::pair<size_t, size_t> StudentsOfClass(const ClassReport& report, size_t k) {
   auto inClass = [k](const Student& s) { return s.classIndex == static_cast<int>(k); };
   auto first = std::find_if(report.students.begin(), report.students.end(), inClass);
   auto last = std::find_if_not(first, report.students.end(), inClass);
-  return {static_cast<size_t>(first - report.students.begin()), static_cast<size_t>(last - report.students.begin())};
+  return {static_cast<size_t>(first - report.students.begin()),
+      static_cast<size_t>(last - report.students.begin())};
 }
 
 // How the header lists the classes: the classes shown and, in a folder's index, each class's
@@ -180,7 +187,8 @@ struct ClassList {
   const std::vector<std::string>* pages = nullptr;
 };
 
-void WriteClassRow(Page& page, const ClassReport& report, const PageLabels& labels, const ClassList& list, size_t k) {
+void WriteClassRow(Page& page, const ClassReport& report, const PageLabels& labels,
+    const ClassList& list, size_t k) {
   const ClassInfo& c = report.classes[k];
   page << "<tr data-class=\"" << static_cast<int>(k) << "\"><td>";
   if (list.pages)
@@ -200,20 +208,22 @@ void WriteClassRow(Page& page, const ClassReport& report, const PageLabels& labe
   page << "</tr>\n";
   const int columns = list.pages ? 7 : 4;
   if (c.deleted > 0)
-    page << "<tr><td colspan=\"" << columns << "\" class=\"note deleted\" data-deleted=\"" << c.deleted
-         << "\">削除の印のある記録 " << c.deleted << " 件は成績に数えていません。</td></tr>\n";
+    page << "<tr><td colspan=\"" << columns << "\" class=\"note deleted\" data-deleted=\""
+         << c.deleted << "\">削除の印のある記録 " << c.deleted
+         << " 件は成績に数えていません。</td></tr>\n";
   for (const std::string& note : c.notes)
-    page << "<tr><td colspan=\"" << columns << "\" class=\"note\">成績表の注意: " << HtmlEscaped(note) << "</td></tr>\n";
+    page << "<tr><td colspan=\"" << columns
+         << "\" class=\"note\">成績表の注意: " << HtmlEscaped(note) << "</td></tr>\n";
 }
 
-void WriteHeader(Page& page, const ClassReport& report, const PageLabels& labels, const std::string& generatedAt,
-                 const ClassList& list) {
+void WriteHeader(Page& page, const ClassReport& report, const PageLabels& labels,
+    const std::string& generatedAt, const ClassList& list) {
   int records = 0;
   for (size_t k : list.classes) records += report.classes[k].records;
   page << "<header><h1>成績レポート</h1>\n<p class=\"meta\">記録の期間: <span id=\"range-from\">"
-       << IsoDate(report.firstDate) << "</span> 〜 <span id=\"range-to\">" << IsoDate(report.lastDate)
-       << "</span>　記録 <span id=\"record-count\">" << records << "</span> 件　作成 <span id=\"generated\">"
-       << HtmlEscaped(generatedAt) << "</span></p>\n";
+       << IsoDate(report.firstDate) << "</span> 〜 <span id=\"range-to\">"
+       << IsoDate(report.lastDate) << "</span>　記録 <span id=\"record-count\">" << records
+       << "</span> 件　作成 <span id=\"generated\">" << HtmlEscaped(generatedAt) << "</span></p>\n";
   const RecordFilter& f = report.filter;
   if (f.fromDate || f.toDate || !f.students.empty()) {
     page << "<p class=\"meta\" id=\"filter\">絞り込み:";
@@ -222,7 +232,8 @@ void WriteHeader(Page& page, const ClassReport& report, const PageLabels& labels
     for (const std::string& name : f.students) page << " 生徒「" << Text(name) << "」";
     page << "</p>\n";
   }
-  page << "<table class=\"classes\" id=\"classes\"><thead><tr><th>クラス</th><th>ディレクトリ</th><th>合格点</th>"
+  page << "<table class=\"classes\" "
+          "id=\"classes\"><thead><tr><th>クラス</th><th>ディレクトリ</th><th>合格点</th>"
           "<th>記録数</th>";
   if (list.pages) page << "<th>生徒数</th><th>合格/挑戦</th><th>平均</th>";
   page << "</tr></thead><tbody>\n";
@@ -235,30 +246,36 @@ void WriteClassCell(Page& page, const ReportCourse& course, const StudentCourse*
     page << "<td class=\"cell none\" data-course=\"" << HtmlEscaped(course.id) << "\">—</td>";
     return;
   }
-  page << "<td class=\"cell " << (Passed(*c) ? "pass" : "fail") << "\" data-course=\"" << HtmlEscaped(course.id)
-       << "\" data-percent=\"" << c->Latest().percent << "\" data-attempts=\"" << static_cast<int>(c->kept.size())
-       << "\">" << c->Latest().percent << "%<span class=\"mark\">" << MarkOf(*c) << "</span><span class=\"attempts\">"
+  page << "<td class=\"cell " << (Passed(*c) ? "pass" : "fail") << "\" data-course=\""
+       << HtmlEscaped(course.id) << "\" data-percent=\"" << c->Latest().percent
+       << "\" data-attempts=\"" << static_cast<int>(c->kept.size()) << "\">" << c->Latest().percent
+       << "%<span class=\"mark\">" << MarkOf(*c) << "</span><span class=\"attempts\">"
        << static_cast<int>(c->kept.size()) << "回</span></td>";
 }
 
 // One class table: the students of `classes` (which have the same courses) over `courses`.
-void WriteGridTable(Page& page, const ClassReport& report, const PageLabels& labels, const std::vector<size_t>& classes,
-                    const std::vector<int>& courses) {
+void WriteGridTable(Page& page, const ClassReport& report, const PageLabels& labels,
+    const std::vector<size_t>& classes, const std::vector<int>& courses) {
   page << "<table class=\"grid\"><thead><tr><th>生徒</th>";
   for (int k : courses)
-    page << "<th class=\"course\" data-course=\"" << HtmlEscaped(report.courses[static_cast<size_t>(k)].id) << "\" title=\""
-         << labels.courses[static_cast<size_t>(k)] << "\">" << HtmlEscaped(report.courses[static_cast<size_t>(k)].id)
-         << "<span class=\"course-title\">" << labels.shortCourses[static_cast<size_t>(k)] << "</span></th>";
+    page << "<th class=\"course\" data-course=\""
+         << HtmlEscaped(report.courses[static_cast<size_t>(k)].id) << "\" title=\""
+         << labels.courses[static_cast<size_t>(k)] << "\">"
+         << HtmlEscaped(report.courses[static_cast<size_t>(k)].id)
+         << "<span class=\"course-title\">" << labels.shortCourses[static_cast<size_t>(k)]
+         << "</span></th>";
   page << "<th>合格/挑戦</th><th>平均</th></tr></thead>\n<tbody>\n";
   std::vector<Totals> perCourse(courses.size());
   const int columns = static_cast<int>(courses.size()) + 3;
   for (size_t c : classes) {
-    page << "<tr class=\"class-row\"><th colspan=\"" << columns << "\">" << labels.classes[c] << "</th></tr>\n";
+    page << "<tr class=\"class-row\"><th colspan=\"" << columns << "\">" << labels.classes[c]
+         << "</th></tr>\n";
     auto [from, to] = StudentsOfClass(report, c);
     for (size_t i = from; i < to; ++i) {
       const Student& student = report.students[i];
-      page << "<tr class=\"student-row\" data-student=\"" << labels.students[i] << "\" data-class=\""
-           << student.classIndex << "\"><th>" << labels.students[i] << "</th>";
+      page << "<tr class=\"student-row\" data-student=\"" << labels.students[i]
+           << "\" data-class=\"" << student.classIndex << "\"><th>" << labels.students[i]
+           << "</th>";
       Totals own;
       for (size_t j = 0; j < courses.size(); ++j) {
         const StudentCourse* sc = student.Course(courses[j]);
@@ -273,13 +290,15 @@ void WriteGridTable(Page& page, const ClassReport& report, const PageLabels& lab
   }
   page << "</tbody><tfoot><tr class=\"passed-row\"><th>合格/挑戦</th>";
   for (size_t j = 0; j < courses.size(); ++j)
-    page << "<td class=\"num\" data-course=\"" << HtmlEscaped(report.courses[static_cast<size_t>(courses[j])].id)
-         << "\" data-passed=\"" << perCourse[j].passed << "\" data-tried=\"" << perCourse[j].tried << "\">"
+    page << "<td class=\"num\" data-course=\""
+         << HtmlEscaped(report.courses[static_cast<size_t>(courses[j])].id) << "\" data-passed=\""
+         << perCourse[j].passed << "\" data-tried=\"" << perCourse[j].tried << "\">"
          << perCourse[j].passed << "/" << perCourse[j].tried << "</td>";
   page << "<td></td><td></td></tr><tr class=\"average-row\"><th>平均</th>";
   for (size_t j = 0; j < courses.size(); ++j)
-    page << "<td class=\"num\" data-course=\"" << HtmlEscaped(report.courses[static_cast<size_t>(courses[j])].id)
-         << "\" data-average=\"" << perCourse[j].Average() << "\">" << perCourse[j].Average() << "</td>";
+    page << "<td class=\"num\" data-course=\""
+         << HtmlEscaped(report.courses[static_cast<size_t>(courses[j])].id) << "\" data-average=\""
+         << perCourse[j].Average() << "\">" << perCourse[j].Average() << "</td>";
   page << "<td></td><td></td></tr></tfoot></table>\n<ol class=\"legend\">";
   for (int k : courses)
     page << "<li value=\"" << report.courses[static_cast<size_t>(k)].number << "\">"
@@ -288,10 +307,13 @@ void WriteGridTable(Page& page, const ClassReport& report, const PageLabels& lab
 }
 
 // The class tables of `classes`: one for each set of classes with the same courses.
-void WriteClassTable(Page& page, const ClassReport& report, const PageLabels& labels, const std::vector<size_t>& classes) {
+void WriteClassTable(Page& page, const ClassReport& report, const PageLabels& labels,
+    const std::vector<size_t>& classes) {
   std::vector<std::vector<size_t>> groups;
   for (size_t c : classes) {
-    auto same = [&](const std::vector<size_t>& g) { return report.classes[g.front()].courses == report.classes[c].courses; };
+    auto same = [&](const std::vector<size_t>& g) {
+      return report.classes[g.front()].courses == report.classes[c].courses;
+    };
     auto group = std::find_if(groups.begin(), groups.end(), same);
     if (group == groups.end())
       groups.push_back({c});
@@ -307,7 +329,8 @@ void WriteClassTable(Page& page, const ClassReport& report, const PageLabels& la
     }
     WriteGridTable(page, report, labels, group, report.classes[group.front()].courses);
   }
-  page << "<p class=\"definition\">各欄: 最新の記録の正解率、メインメニューと同じ印（◎ 100点合格、○ 合格、× 不合格）、"
+  page << "<p class=\"definition\">各欄: 最新の記録の正解率、メインメニューと同じ印（◎ "
+          "100点合格、○ 合格、× 不合格）、"
           "残っている記録の回数。</p></section>\n";
 }
 
@@ -323,7 +346,8 @@ void WriteStudent(Page& page, const ClassReport& report, const PageLabels& label
   const Student& student = report.students[i];
   const ClassInfo& info = report.classes[static_cast<size_t>(student.classIndex)];
   page << "<article class=\"student\" data-student=\"" << labels.students[i] << "\" data-class=\""
-       << student.classIndex << "\"><h3>" << labels.students[i] << " <small>" << labels.classes[static_cast<size_t>(student.classIndex)]
+       << student.classIndex << "\"><h3>" << labels.students[i] << " <small>"
+       << labels.classes[static_cast<size_t>(student.classIndex)]
        << "</small></h3>\n<table><thead><tr><th>コース</th><th>回数</th><th>推移</th><th>最新</th>"
           "<th>所要時間（古い順）</th><th>最新で間違えた問題</th></tr></thead><tbody>\n";
   int totalSeconds = 0;
@@ -334,23 +358,26 @@ void WriteStudent(Page& page, const ClassReport& report, const PageLabels& label
       times += (times.empty() ? "" : ", ") + Duration(a.Duration());
       totalSeconds += std::max(a.Duration(), 0);
     }
-    page << "<tr data-course=\"" << HtmlEscaped(course.id) << "\" data-attempts=\"" << static_cast<int>(c.kept.size())
-         << "\"><td>" << HtmlEscaped(course.id) << " " << labels.courses[static_cast<size_t>(c.course)]
-         << "</td><td class=\"num\">"
+    page << "<tr data-course=\"" << HtmlEscaped(course.id) << "\" data-attempts=\""
+         << static_cast<int>(c.kept.size()) << "\"><td>" << HtmlEscaped(course.id) << " "
+         << labels.courses[static_cast<size_t>(c.course)] << "</td><td class=\"num\">"
          << static_cast<int>(c.kept.size());
-    if (c.allAttempts > static_cast<int>(c.kept.size())) page << "<br><small>（全 " << c.allAttempts << " 回）</small>";
+    if (c.allAttempts > static_cast<int>(c.kept.size()))
+      page << "<br><small>（全 " << c.allAttempts << " 回）</small>";
     page << "</td><td>" << AttemptChartSvg(c.kept, info.passMark) << "</td><td class=\"num "
          << (Passed(c) ? "pass" : "fail") << "\">" << c.Latest().percent << "% " << MarkOf(c)
-         << "</td><td class=\"times\">" << times << "</td><td class=\"missed\">" << MissedQuestions(c)
-         << "</td></tr>\n";
+         << "</td><td class=\"times\">" << times << "</td><td class=\"missed\">"
+         << MissedQuestions(c) << "</td></tr>\n";
   }
-  page << "</tbody></table><p class=\"meta\">学習時間の合計 <span class=\"total-time\" data-seconds=\""
+  page << "</tbody></table><p class=\"meta\">学習時間の合計 <span class=\"total-time\" "
+          "data-seconds=\""
        << totalSeconds << "\">" << Duration(totalSeconds) << "</span></p></article>\n";
 }
 
 // The sections of students [first, last), the bulk of the page: batches of students, each batch
 // made by several threads and written in order.
-void WriteStudents(Page& page, const ClassReport& report, const PageLabels& labels, size_t first, size_t last) {
+void WriteStudents(
+    Page& page, const ClassReport& report, const PageLabels& labels, size_t first, size_t last) {
   constexpr size_t kBatch = 512;
   const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
   page << "<section id=\"students\"><h2>生徒別の成績</h2>\n";
@@ -381,26 +408,30 @@ std::string Optional(const std::optional<double>& value, int decimals) {
   return value ? Fixed(*value, decimals) : "";
 }
 
-void WriteItemRow(Page& page, const ReportCourse& course, const ItemFigures& item, bool withMissed) {
-  page << "<tr data-question=\"" << item.question << "\" data-asked=\"" << item.asked << "\" data-correct=\""
-       << item.correct << "\" data-facility=\"" << Optional(item.facility, 3) << "\" data-discrimination=\""
+void WriteItemRow(
+    Page& page, const ReportCourse& course, const ItemFigures& item, bool withMissed) {
+  page << "<tr data-question=\"" << item.question << "\" data-asked=\"" << item.asked
+       << "\" data-correct=\"" << item.correct << "\" data-facility=\""
+       << Optional(item.facility, 3) << "\" data-discrimination=\""
        << Optional(item.discrimination, 3) << "\"><td class=\"num\">" << item.question << "</td>";
   if (withMissed) page << "<td class=\"num\">" << item.Missed() << "</td>";
   page << "<td class=\"num\">" << item.asked << "</td><td class=\"num\">"
        << (item.facility ? Percent(*item.facility * 100) + "%" : "—") << "</td><td class=\"num\">"
-       << (item.discrimination ? Fixed(*item.discrimination, 2) : "—") << "</td><td class=\"qtext\">"
-       << QuestionText(course, item.question) << "</td></tr>\n";
+       << (item.discrimination ? Fixed(*item.discrimination, 2) : "—")
+       << "</td><td class=\"qtext\">" << QuestionText(course, item.question) << "</td></tr>\n";
 }
 
 void WriteCourse(Page& page, const ClassReport& report, int k) {
   const ReportCourse& course = report.courses[static_cast<size_t>(k)];
   CourseAnalysis analysis = AnalyseCourse(report, k);
-  page << "<article class=\"course\" data-course=\"" << HtmlEscaped(course.id) << "\" data-students=\""
-       << analysis.students << "\"><h3>" << HtmlEscaped(course.id) << " " << CourseLabel(course) << "</h3>\n"
-       << "<p class=\"meta\">対象 " << analysis.students << " 人（各生徒の最新の記録）　上位・下位 各 "
-       << analysis.thirdSize << " 人</p>\n";
+  page << "<article class=\"course\" data-course=\"" << HtmlEscaped(course.id)
+       << "\" data-students=\"" << analysis.students << "\"><h3>" << HtmlEscaped(course.id) << " "
+       << CourseLabel(course) << "</h3>\n"
+       << "<p class=\"meta\">対象 " << analysis.students
+       << " 人（各生徒の最新の記録）　上位・下位 各 " << analysis.thirdSize << " 人</p>\n";
   if (!course.problemNote.empty())
-    page << "<p class=\"note\">問題文を読めません: " << HtmlEscaped(course.problemNote) << "（問題は番号で示します）</p>\n";
+    page << "<p class=\"note\">問題文を読めません: " << HtmlEscaped(course.problemNote)
+         << "（問題は番号で示します）</p>\n";
   if (analysis.students == 0) {
     page << "<p>この期間の記録はありません。</p></article>\n";
     return;
@@ -409,12 +440,15 @@ void WriteCourse(Page& page, const ClassReport& report, int k) {
   if (analysis.mostMissed.empty()) {
     page << "<p class=\"most-missed-none\">間違えた問題はありません。</p>\n";
   } else {
-    page << "<table class=\"most-missed\"><thead><tr><th>問題</th><th>間違えた人数</th><th>出題人数</th>"
+    page << "<table "
+            "class=\"most-missed\"><thead><tr><th>問題</th><th>間違えた人数</th><th>出題人数</th>"
             "<th>正答率</th><th>識別力</th><th>問題文</th></tr></thead><tbody>\n";
-    for (int q : analysis.mostMissed) WriteItemRow(page, course, analysis.items[static_cast<size_t>(q - 1)], true);
+    for (int q : analysis.mostMissed)
+      WriteItemRow(page, course, analysis.items[static_cast<size_t>(q - 1)], true);
     page << "</tbody></table>\n";
   }
-  page << "<h4>全問題</h4>\n<table class=\"items\"><thead><tr><th>問題</th><th>出題人数</th><th>正答率</th>"
+  page << "<h4>全問題</h4>\n<table "
+          "class=\"items\"><thead><tr><th>問題</th><th>出題人数</th><th>正答率</th>"
           "<th>識別力</th><th>問題文</th></tr></thead><tbody>\n";
   for (const ItemFigures& item : analysis.items) WriteItemRow(page, course, item, false);
   page << "</tbody></table></article>\n";
@@ -427,11 +461,16 @@ void WriteCourses(Page& page, const ClassReport& report) {
 }
 
 void WriteDefinitions(Page& page) {
-  page << "<footer class=\"definition\"><p>正答率: その問題を出題された生徒のうち、正解した生徒の割合"
+  page << "<footer class=\"definition\"><p>正答率: "
+          "その問題を出題された生徒のうち、正解した生徒の割合"
           "（各生徒の最新の記録。出題されなかった問題は数えません）。</p>"
-          "<p>識別力: コースの得点（最新の正解率）の順に並べた上位 1/3 の正答率から下位 1/3 の正答率を"
-          "引いた値（各 1/3 は人数を 3 で割った切り捨て。1/3 の境目に同点の生徒がいるときは、その生徒たちが残りの枠を等分して数えます。たとえば最後の 1 枠を 2 人で争うときは各 0.5 人）。-1 から +1 の値で、"
-          "大きいほど得点の高い生徒ほど正解している問題です。3 人未満のときや、上位・下位に出題された生徒が"
+          "<p>識別力: コースの得点（最新の正解率）の順に並べた上位 1/3 の正答率から下位 1/3 "
+          "の正答率を"
+          "引いた値（各 1/3 は人数を 3 で割った切り捨て。1/3 "
+          "の境目に同点の生徒がいるときは、その生徒たちが残りの枠を等分して数えます。たとえば最後の"
+          " 1 枠を 2 人で争うときは各 0.5 人）。-1 から +1 の値で、"
+          "大きいほど得点の高い生徒ほど正解している問題です。3 "
+          "人未満のときや、上位・下位に出題された生徒が"
           "いないときは — です。</p></footer>\n";
 }
 
@@ -473,7 +512,9 @@ void HtmlReport::WriteIndex(std::FILE* out, const std::vector<std::string>& clas
   Page page(out);
   WriteHead(page);
   WriteHeader(page, report_, labels_, generatedAt_, {EveryClass(report_), &classPages});
-  page << "<p class=\"meta\">各クラスの一覧表と生徒別の成績は、クラス名から開くページにあります。</p>\n";
+  page << "<p "
+          "class=\"meta\">各クラスの一覧表と生徒別の成績は、クラス名から開くページにあります。</"
+          "p>\n";
   WriteCourses(page, report_);
   WriteDefinitions(page);
   page << "</body></html>\n";

@@ -15,14 +15,16 @@ struct Taker {
 
 // The part of the tie group at ranks [from, to) that lies within ranks [begin, end).
 double ShareOfGroupWithin(size_t from, size_t to, size_t begin, size_t end) {
-  size_t inside = std::min(to, end) > std::max(from, begin) ? std::min(to, end) - std::max(from, begin) : 0;
+  size_t inside =
+      std::min(to, end) > std::max(from, begin) ? std::min(to, end) - std::max(from, begin) : 0;
   return static_cast<double>(inside) / static_cast<double>(to - from);
 }
 
 // Ranks the takers (highest percentage first) and gives each its weights in the thirds of
 // `third` places: a group of equal percentages shares the places of a third that it overlaps.
 void WeighThirds(std::vector<Taker>& takers, size_t third) {
-  std::sort(takers.begin(), takers.end(), [](const Taker& a, const Taker& b) { return a.percent > b.percent; });
+  std::sort(takers.begin(), takers.end(),
+      [](const Taker& a, const Taker& b) { return a.percent > b.percent; });
   const size_t n = takers.size();
   for (size_t from = 0, to; from < n; from = to) {
     for (to = from + 1; to < n && takers[to].percent == takers[from].percent;) ++to;

@@ -31,10 +31,10 @@ struct ItemFigures {
 };
 
 struct CourseAnalysis {
-  int students = 0;   // students with an attempt of the course
-  int thirdSize = 0;  // students in the upper and in the lower third
-  std::vector<ItemFigures> items;   // every question, in number order
-  std::vector<int> mostMissed;      // up to ten question numbers, most missed first
+  int students = 0;                // students with an attempt of the course
+  int thirdSize = 0;               // students in the upper and in the lower third
+  std::vector<ItemFigures> items;  // every question, in number order
+  std::vector<int> mostMissed;     // up to ten question numbers, most missed first
 };
 
 inline constexpr int kMostMissedShown = 10;

@@ -33,9 +33,9 @@ void WarnWhenLarge(std::FILE* page, bool summary) {
   long bytes = std::ftell(page);
   if (bytes > kLargePageBytes)
     std::fprintf(stderr,
-                 "pavoreport: warning: the page is %ld MB, which a browser opens slowly and may not print; "
-                 "write a folder of pages with -o FOLDER/%s\n",
-                 bytes >> 20, summary ? "" : " or leave the students out with --summary");
+        "pavoreport: warning: the page is %ld MB, which a browser opens slowly and may not print; "
+        "write a folder of pages with -o FOLDER/%s\n",
+        bytes >> 20, summary ? "" : " or leave the students out with --summary");
 }
 
 // The class pages of a folder: class-01.html ..., as many digits as the number of classes needs.
@@ -67,7 +67,8 @@ void WriteFolder(const ClassReport& report, const fs::path& folder) {
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
     std::string name = entry.path().filename().string();
     bool classPage = name.rfind("class-", 0) == 0 && entry.path().extension() == ".html";
-    if (classPage && std::find(pages.begin(), pages.end(), name) == pages.end()) fs::remove(entry.path(), error);
+    if (classPage && std::find(pages.begin(), pages.end(), name) == pages.end())
+      fs::remove(entry.path(), error);
   }
 }
 
@@ -85,9 +86,11 @@ void Run(const ReportOptions& options) {
   std::unique_ptr<CsvReport> csv;
   if (!options.csvPath.empty()) {
     csvFile = std::make_unique<OutputFile>(options.csvPath);
-    csv = std::make_unique<CsvReport>(options.sjis ? CsvEncoding::kShiftJis : CsvEncoding::kUtf8WithBom);
+    csv = std::make_unique<CsvReport>(
+        options.sjis ? CsvEncoding::kShiftJis : CsvEncoding::kUtf8WithBom);
   }
-  if (!options.htmlPath.empty() && !options.htmlFolder) htmlFile = std::make_unique<OutputFile>(options.htmlPath);
+  if (!options.htmlPath.empty() && !options.htmlFolder)
+    htmlFile = std::make_unique<OutputFile>(options.htmlPath);
 
   RecordSink sink;
   std::function<void()> afterDirectory;
@@ -96,8 +99,9 @@ void Run(const ReportOptions& options) {
     afterDirectory = [&] { csvFile->Write(csv->Take()); };
   }
   // A drill program writing a record holds its table for a moment; say so when it is longer.
-  Db_SetLockWaitNotice([](bool waiting) {
-    if (waiting) std::fputs("pavoreport: waiting for a program that is writing a grade table\n", stderr);
+  DbSetLockWaitNotice([](bool waiting) {
+    if (waiting)
+      std::fputs("pavoreport: waiting for a program that is writing a grade table\n", stderr);
   });
   // The page is written while the last spreadsheet rows are still being made.
   std::function<void(const ClassReport&)> writePage;
@@ -110,7 +114,8 @@ void Run(const ReportOptions& options) {
     writePage = [&](const ClassReport& report) { WriteFolder(report, options.htmlPath); };
   ClassReport report = ReadClassReport(options, sink, afterDirectory, writePage);
   for (const ClassInfo& c : report.classes)
-    for (const std::string& note : c.notes) std::fprintf(stderr, "pavoreport: warning: %s\n", note.c_str());
+    for (const std::string& note : c.notes)
+      std::fprintf(stderr, "pavoreport: warning: %s\n", note.c_str());
   if (csvFile) csvFile->Commit();
   if (htmlFile) htmlFile->Commit();
 }

@@ -50,7 +50,8 @@ int DateOption(const std::string& option, const std::string& value) {
 
 std::string StudentName(const std::string& utf8) {
   std::string sjis;
-  if (!pf::Utf8ToSjis(utf8, sjis)) throw ReportError("--student " + utf8 + ": not a name the drill program can hold");
+  if (!pf::Utf8ToSjis(utf8, sjis))
+    throw ReportError("--student " + utf8 + ": not a name the drill program can hold");
   std::string name = TrimmedSjis(pf::SjisCut(sjis, cai::kStudentNameBytes));
   if (name.empty()) throw ReportError("--student needs a name");
   return name;
@@ -77,7 +78,8 @@ void TakeConfigFile(const std::string& file, bool& configGiven, ReportOptions& o
 }
 
 void TakeDirectory(const std::string& directory, ReportOptions& options) {
-  if (std::find(options.directories.begin(), options.directories.end(), directory) != options.directories.end())
+  if (std::find(options.directories.begin(), options.directories.end(), directory) !=
+      options.directories.end())
     throw ReportError(directory + ": directory given twice");
   options.directories.push_back(directory);
 }
@@ -116,22 +118,26 @@ ReportOptions ParseReportOptions(const std::vector<std::string>& args) {
     }
   }
   if (options.help) return options;
-  if (options.directories.empty()) throw ReportError("no course directory given (see pavoreport --help)");
+  if (options.directories.empty())
+    throw ReportError("no course directory given (see pavoreport --help)");
   if (options.htmlPath.empty() && options.csvPath.empty())
     throw ReportError("nothing to write: give -o REPORT.html, --csv FILE or both");
   if (options.sjis && options.csvPath.empty()) throw ReportError("--sjis needs --csv FILE");
   if (!options.htmlPath.empty() && options.htmlPath == options.csvPath)
     throw ReportError("the report and the spreadsheet cannot be the same file");
-  if (options.filter.fromDate && options.filter.toDate && options.filter.fromDate > options.filter.toDate)
+  if (options.filter.fromDate && options.filter.toDate &&
+      options.filter.fromDate > options.filter.toDate)
     throw ReportError("--from is after --to");
   std::error_code error;
   // The drill program starts without a configuration file it does not find; a report asked to
   // read a particular one must not fall back on the default pass mark unnoticed.
   if (configGiven && !std::filesystem::is_regular_file(options.configFile, error))
     throw ReportError(options.configFile + ": no such configuration file");
-  options.htmlFolder = !options.htmlPath.empty() &&
-                       (options.htmlPath.back() == '/' || std::filesystem::is_directory(options.htmlPath, error));
-  if (options.htmlFolder && options.summary) throw ReportError("--summary is for a single page, not a folder");
+  options.htmlFolder =
+      !options.htmlPath.empty() &&
+      (options.htmlPath.back() == '/' || std::filesystem::is_directory(options.htmlPath, error));
+  if (options.htmlFolder && options.summary)
+    throw ReportError("--summary is for a single page, not a folder");
   return options;
 }
 

@@ -3,9 +3,9 @@
 #include <memory>
 #include <thread>
 
+#include "platform/sjis.h"
 #include "tools/pavoreport/course_directory.h"
 #include "tools/pavoreport/grade_source.h"
-#include "platform/sjis.h"
 #include "tools/pavoreport/handoff_queue.h"
 #include "tools/pavoreport/report_error.h"
 #include "tools/pavoreport/table_readers.h"
@@ -30,8 +30,8 @@ constexpr size_t kReaderProcesses = 4;
 // Reader processes read the tables while this thread collects them in order, one thread adds
 // each table's records to the report and another hands them to the sink: the three overlap.
 ClassReport ReadClassReport(const ReportOptions& options, const RecordSink& sink,
-                            const std::function<void()>& afterDirectory,
-                            const std::function<void(const ClassReport&)>& alongsideRows) {
+    const std::function<void()>& afterDirectory,
+    const std::function<void(const ClassReport&)>& alongsideRows) {
   std::vector<CourseDirectory> directories;
   for (const std::string& dir : options.directories)
     directories.push_back(ReadCourseDirectory(dir, options.configFile));
@@ -51,7 +51,8 @@ ClassReport ReadClassReport(const ReportOptions& options, const RecordSink& sink
     rows = std::thread([&] {
       while (std::optional<Table> table = forRows.Pop()) {
         size_t k = (*table)->directory;
-        EmitRecordRows(directories[k], classLabels[k], options.filter, (*table)->contents.records, sink);
+        EmitRecordRows(
+            directories[k], classLabels[k], options.filter, (*table)->contents.records, sink);
         if (afterDirectory) afterDirectory();
       }
     });
@@ -80,7 +81,8 @@ ClassReport ReadClassReport(const ReportOptions& options, const RecordSink& sink
   try {
     // A name that no table holds is most likely mistyped: an empty report would hide that.
     for (const std::string& name : report.studentsNotFound)
-      throw ReportError("--student " + pf::SjisToUtf8(name) + ": no such student in the grade tables");
+      throw ReportError(
+          "--student " + pf::SjisToUtf8(name) + ": no such student in the grade tables");
     if (alongsideRows) alongsideRows(report);
   } catch (...) {
     finishRows();

@@ -12,7 +12,7 @@ namespace report {
 // of their own, beside the report's, and may still run when the report is complete:
 // alongsideRows (when given) then gets the report meanwhile. Throws ReportError.
 ClassReport ReadClassReport(const ReportOptions& options, const RecordSink& sink = {},
-                            const std::function<void()>& afterDirectory = {},
-                            const std::function<void(const ClassReport&)>& alongsideRows = {});
+    const std::function<void()>& afterDirectory = {},
+    const std::function<void(const ClassReport&)>& alongsideRows = {});
 
 }  // namespace report

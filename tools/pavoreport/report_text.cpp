@@ -50,7 +50,8 @@ std::string IsoDate(int dateNumber) {
   if (dateNumber == 0) return "";
   std::string text = "0000-00-00";
   int year = dateNumber / 10000, month = dateNumber / 100 % 100, day = dateNumber % 100;
-  for (int i = 3; i >= 0; --i, year /= 10) text[static_cast<size_t>(i)] = static_cast<char>('0' + year % 10);
+  for (int i = 3; i >= 0; --i, year /= 10)
+    text[static_cast<size_t>(i)] = static_cast<char>('0' + year % 10);
   text[5] = static_cast<char>('0' + month / 10);
   text[6] = static_cast<char>('0' + month % 10);
   text[8] = static_cast<char>('0' + day / 10);
@@ -62,7 +63,8 @@ int DateNumberOfIso(std::string_view text) { return DateWithSeparators(text, "-.
 
 int SecondsOfTime(std::string_view gradeTime) {
   if (gradeTime.size() != 8 || gradeTime[2] != ':' || gradeTime[5] != ':') return -1;
-  int hour = Digits(gradeTime, 0, 2), minute = Digits(gradeTime, 3, 2), second = Digits(gradeTime, 6, 2);
+  int hour = Digits(gradeTime, 0, 2), minute = Digits(gradeTime, 3, 2),
+      second = Digits(gradeTime, 6, 2);
   if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) return -1;
   return hour * 3600 + minute * 60 + second;
 }

@@ -41,17 +41,20 @@ bool WriteAll(int fd, const void* data, size_t length) {
   return Whole(write, fd, static_cast<const char*>(data), length);
 }
 
-bool ReadAll(int fd, void* data, size_t length) { return Whole(read, fd, static_cast<char*>(data), length); }
+bool ReadAll(int fd, void* data, size_t length) {
+  return Whole(read, fd, static_cast<char*>(data), length);
+}
 
 bool SendTable(int fd, const std::string& dir) {
   try {
     GradeTableContents contents = ReadGradeTable(dir);
     std::string notes;
     for (const std::string& note : contents.notes) notes += note + "\n";
-    Header header{0, static_cast<uint32_t>(contents.records.size()), static_cast<uint32_t>(notes.size()),
-                  static_cast<uint32_t>(contents.deleted)};
+    Header header{0, static_cast<uint32_t>(contents.records.size()),
+        static_cast<uint32_t>(notes.size()), static_cast<uint32_t>(contents.deleted)};
     return WriteAll(fd, &header, sizeof header) &&
-           WriteAll(fd, contents.records.data(), contents.records.size() * sizeof(cai::GradeRecord)) &&
+           WriteAll(
+               fd, contents.records.data(), contents.records.size() * sizeof(cai::GradeRecord)) &&
            WriteAll(fd, notes.data(), notes.size());
   } catch (const ReportError& error) {
     std::string message = error.what();
@@ -63,7 +66,8 @@ bool SendTable(int fd, const std::string& dir) {
 }
 
 // A reader's whole life: its tables in turn, until one is refused.
-[[noreturn]] void RunReader(int fd, const std::vector<std::string>& dirs, size_t first, size_t step) {
+[[noreturn]] void RunReader(
+    int fd, const std::vector<std::string>& dirs, size_t first, size_t step) {
   for (size_t k = first; k < dirs.size(); k += step)
     if (!SendTable(fd, dirs[k])) break;
   _exit(0);  // nothing of the parent's (buffers, files) is flushed or removed here
@@ -71,7 +75,8 @@ bool SendTable(int fd, const std::string& dir) {
 
 }  // namespace
 
-static_assert(sizeof(cai::GradeRecord) == cai::GradeRecord::kImageBytes, "records travel as their images");
+static_assert(
+    sizeof(cai::GradeRecord) == cai::GradeRecord::kImageBytes, "records travel as their images");
 
 TableReaders::TableReaders(const std::vector<std::string>& dirs, size_t workers) : dirs_(dirs) {
   if (dirs.size() < 2 || workers < 2) return;
@@ -79,7 +84,8 @@ TableReaders::TableReaders(const std::vector<std::string>& dirs, size_t workers)
   for (size_t w = 0; w < count; ++w) {
     int ends[2];
     if (pipe(ends) != 0) break;
-    fcntl(ends[1], F_SETPIPE_SZ, kPipeBytes);  // a larger pipe lets a reader run ahead (best effort)
+    fcntl(
+        ends[1], F_SETPIPE_SZ, kPipeBytes);  // a larger pipe lets a reader run ahead (best effort)
     pid_t pid = fork();
     if (pid == 0) {
       pf::ForgetAllInChild();

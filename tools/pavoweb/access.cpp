@@ -15,9 +15,7 @@ bool SameSecret(std::string_view a, std::string_view b) {
   return difference == 0;
 }
 
-std::string_view TargetPath(std::string_view target) {
-  return target.substr(0, target.find('?'));
-}
+std::string_view TargetPath(std::string_view target) { return target.substr(0, target.find('?')); }
 
 // The value after "name=" in a list of "name=value" items separated by the separator.
 std::string ValueInList(std::string_view list, std::string_view name, char separator) {
@@ -25,7 +23,8 @@ std::string ValueInList(std::string_view list, std::string_view name, char separ
     size_t end = list.find(separator);
     std::string_view item = list.substr(0, end);
     while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
-    if (item.size() > name.size() && item.substr(0, name.size()) == name && item[name.size()] == '=')
+    if (item.size() > name.size() && item.substr(0, name.size()) == name &&
+        item[name.size()] == '=')
       return std::string(item.substr(name.size() + 1));
     if (end == std::string_view::npos) break;
     list.remove_prefix(end + 1);
@@ -43,7 +42,8 @@ std::string CookieValue(std::string_view header, std::string_view name) {
   return ValueInList(header, name, ';');
 }
 
-bool TokenAccepted(std::string_view expected, std::string_view target, std::string_view cookieHeader) {
+bool TokenAccepted(
+    std::string_view expected, std::string_view target, std::string_view cookieHeader) {
   if (expected.empty()) return true;
   // Both are compared, whatever the first gives, so the time tells nothing about either.
   bool inQuery = SameSecret(QueryValue(target, "token"), expected);
@@ -69,9 +69,8 @@ bool AllDigits(std::string_view text) {
 
 // Letters, digits, '-' and '.': what a DNS name or an IPv4 address is made of.
 bool NameCharacters(std::string_view name) {
-  return std::all_of(name.begin(), name.end(), [](unsigned char c) {
-    return std::isalnum(c) || c == '-' || c == '.';
-  });
+  return std::all_of(name.begin(), name.end(),
+      [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '.'; });
 }
 
 std::string Lowered(std::string_view text) {
@@ -84,7 +83,8 @@ std::string Lowered(std::string_view text) {
 
 std::string AddressText(const boost::asio::ip::address& address) {
   if (address.is_v6() && address.to_v6().is_v4_mapped())
-    return boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, address.to_v6()).to_string();
+    return boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, address.to_v6())
+        .to_string();
   return address.to_string();
 }
 
@@ -124,7 +124,8 @@ bool HostAccepted(std::string_view header, const std::vector<std::string>& names
 
 std::string ForwardedAddress(std::string_view forwardedFor) {
   size_t comma = forwardedFor.rfind(',');
-  std::string last(Trimmed(comma == std::string_view::npos ? forwardedFor : forwardedFor.substr(comma + 1)));
+  std::string last(
+      Trimmed(comma == std::string_view::npos ? forwardedFor : forwardedFor.substr(comma + 1)));
   boost::system::error_code ec;
   auto address = boost::asio::ip::make_address(last, ec);
   return ec ? "" : AddressText(address);

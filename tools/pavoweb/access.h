@@ -39,7 +39,8 @@ struct Client {
 inline constexpr std::string_view kTokenCookie = "pavoweb_token";
 
 // True when no token is set, or the request carries it in its query or its cookie.
-bool TokenAccepted(std::string_view expected, std::string_view target, std::string_view cookieHeader);
+bool TokenAccepted(
+    std::string_view expected, std::string_view target, std::string_view cookieHeader);
 
 // True when the Origin header is absent (not a browser's script) or names the host of the Host
 // header: "http://" + host, or "https://" + host (the page served through TLS, the server's own

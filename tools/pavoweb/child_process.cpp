@@ -20,8 +20,8 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 }
 
 // In the child, between fork and exec: only calls that are safe there.
-[[noreturn]] void ExecInChild(int stdinFd, int stdoutFd, const char* dir, const char* program,
-                              char** argv, char** envp) {
+[[noreturn]] void ExecInChild(
+    int stdinFd, int stdoutFd, const char* dir, const char* program, char** argv, char** envp) {
   setpgid(0, 0);
   sigset_t none;
   sigemptyset(&none);
@@ -83,7 +83,7 @@ bool StartChild(const ChildSpec& launch, Child& child, std::string& error) {
   pid_t pid = fork();
   if (pid == 0)
     ExecInChild(toChild[0], fromChild[1], launch.workingDir.c_str(), launch.program.c_str(),
-                argv.data(), envp.data());
+        argv.data(), envp.data());
   int forkErrno = errno;
   close(toChild[0]);
   close(fromChild[1]);

@@ -42,7 +42,8 @@ std::string ClassReportPage(const ClassSettings& settings) {
 std::string ClassReportCsv(const ClassSettings& settings) {
   try {
     report::CsvReport csv(report::CsvEncoding::kUtf8WithBom);
-    report::ReadClassReport(OptionsOf(settings), [&](const report::RecordRow& row) { csv.Add(row); });
+    report::ReadClassReport(
+        OptionsOf(settings), [&](const report::RecordRow& row) { csv.Add(row); });
     return csv.Take();
   } catch (const report::ReportError& e) {
     throw GradeTableError(e.what());

@@ -33,14 +33,15 @@ std::string Trimmed(std::string_view text) {
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
 }
 
 template <size_t N>
 bool Names(const char* const (&headers)[N], const std::string& cell) {
   const std::string name = Lower(Trimmed(cell));
-  return std::any_of(std::begin(headers), std::end(headers), [&](const char* h) { return name == h; });
+  return std::any_of(
+      std::begin(headers), std::end(headers), [&](const char* h) { return name == h; });
 }
 
 struct Columns {
@@ -53,7 +54,8 @@ class Reader {
 
   ClassListRead Run(const csv::Table& table) {
     if (table.errorRow > 0)
-      Problem(table.errorRow, "a quoted field is not closed, or a quote stands inside a field that is not quoted");
+      Problem(table.errorRow,
+          "a quoted field is not closed, or a quote stands inside a field that is not quoted");
     if (table.records.empty()) {
       Problem(0, "the list has no header row naming the columns 氏名 and パスコード");
       return std::move(read_);
@@ -67,15 +69,21 @@ class Reader {
   }
 
  private:
-  void Problem(int row, std::string message) { read_.problems.push_back({row, std::move(message)}); }
+  void Problem(int row, std::string message) {
+    read_.problems.push_back({row, std::move(message)});
+  }
 
-  std::string Utf8(const std::string& cell) const { return shiftJis_ ? pf::SjisToUtf8(cell) : cell; }
+  std::string Utf8(const std::string& cell) const {
+    return shiftJis_ ? pf::SjisToUtf8(cell) : cell;
+  }
 
   std::optional<Columns> HeaderColumns(const csv::Record& header) {
     std::optional<size_t> name, passcode;
     for (size_t i = 0; i < header.fields.size(); ++i) {
       const std::string cell = Utf8(header.fields[i]);
-      std::optional<size_t>* column = Names(kNameHeaders, cell) ? &name : Names(kPasscodeHeaders, cell) ? &passcode : nullptr;
+      std::optional<size_t>* column = Names(kNameHeaders, cell)       ? &name
+                                      : Names(kPasscodeHeaders, cell) ? &passcode
+                                                                      : nullptr;
       if (!column) {
         if (!Trimmed(cell).empty()) Problem(header.row, "unknown column \"" + cell + "\"");
       } else if (*column) {
@@ -92,7 +100,9 @@ class Reader {
   }
 
   void AddRow(const csv::Record& record, const Columns& columns) {
-    auto cell = [&](size_t i) { return i < record.fields.size() ? Utf8(record.fields[i]) : std::string(); };
+    auto cell = [&](size_t i) {
+      return i < record.fields.size() ? Utf8(record.fields[i]) : std::string();
+    };
     for (size_t i = 0; i < record.fields.size(); ++i)
       if (i != columns.name && i != columns.passcode && !Trimmed(record.fields[i]).empty())
         Problem(record.row, "a cell stands in a column without a name");
@@ -102,7 +112,8 @@ class Reader {
       if (SameStudent(other.name, student.name))
         return Problem(record.row, "\"" + student.name + "\" is named twice");
     if (!LooksHashed(student.passcodeHash))
-      if (auto problem = PasscodeProblem(student.passcodeHash)) return Problem(record.row, *problem);
+      if (auto problem = PasscodeProblem(student.passcodeHash))
+        return Problem(record.row, *problem);
     read_.students.push_back(std::move(student));
   }
 
@@ -146,9 +157,11 @@ std::optional<std::string> NameProblem(std::string_view name) {
   if (std::any_of(name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; }))
     return "the name holds a control character";
   std::string sjis;
-  if (!pf::Utf8ToSjis(name, sjis)) return "\"" + std::string(name) + "\" has a character the drill program cannot show";
+  if (!pf::Utf8ToSjis(name, sjis))
+    return "\"" + std::string(name) + "\" has a character the drill program cannot show";
   if (sjis.size() > cai::kStudentNameBytes)
-    return "\"" + std::string(name) + "\" is longer than 30 bytes in Shift-JIS (15 full-width characters)";
+    return "\"" + std::string(name) +
+           "\" is longer than 30 bytes in Shift-JIS (15 full-width characters)";
   return std::nullopt;
 }
 
@@ -165,7 +178,9 @@ std::string GradeTableName(std::string_view name) {
   return pf::SjisFit(sjis, cai::kStudentNameBytes);
 }
 
-bool SameStudent(std::string_view a, std::string_view b) { return GradeTableName(a) == GradeTableName(b); }
+bool SameStudent(std::string_view a, std::string_view b) {
+  return GradeTableName(a) == GradeTableName(b);
+}
 
 bool ReadFileContents(const std::string& path, std::string& bytes) {
   std::ifstream in(path, std::ios::binary);
@@ -179,7 +194,8 @@ bool ReadFileContents(const std::string& path, std::string& bytes) {
 bool ReplaceFileContents(const std::string& path, const std::string& bytes, std::string& error) {
   pf::AtomicFile out;
   const bool installed = out.Open(path, 0600) &&  // hashes and passwords: the owner's alone
-                         std::fwrite(bytes.data(), 1, bytes.size(), out.Stream()) == bytes.size() && out.Commit();
+                         std::fwrite(bytes.data(), 1, bytes.size(), out.Stream()) == bytes.size() &&
+                         out.Commit();
   if (!installed) error = std::strerror(out.Error());
   return installed;
 }

@@ -16,11 +16,11 @@
 namespace pavoweb {
 
 struct ClassSettings {
-  std::string courseDir;            // absolute
-  std::string classListPath;        // the class list (it may not exist yet)
-  std::string teacherPasswordPath;  // the teacher's password hash (it may not exist yet)
+  std::string courseDir;                    // absolute
+  std::string classListPath;                // the class list (it may not exist yet)
+  std::string teacherPasswordPath;          // the teacher's password hash (it may not exist yet)
   std::string configFile = "PAVOCAI1.CFG";  // the drill program's, for the report
-  std::string basePath = "/";  // where the class is served: "/" or "/name/"
+  std::string basePath = "/";               // where the class is served: "/" or "/name/"
 };
 
 // The file names in the course directory when nothing else is given.
@@ -83,7 +83,7 @@ struct ClassState {
 
   ClassSettings settings;
   std::vector<ClassStudent> students;
-  std::string classListStamp;  // the file's identity, time and size when last read or written
+  std::string classListStamp;       // the file's identity, time and size when last read or written
   std::string teacherPasswordHash;  // empty: the console is closed
   WebSessions sessions;
   SignInThrottle throttle;

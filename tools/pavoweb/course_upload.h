@@ -23,8 +23,8 @@ struct CourseUpload {
 };
 
 // Builds the upload (a sheet when sheet, else a course source) and installs it when clean.
-CourseUpload BuildAndInstall(const std::string& courseDir, const std::string& base, cai::QuestionType type,
-                             const std::string& bytes, bool sheet);
+CourseUpload BuildAndInstall(const std::string& courseDir, const std::string& base,
+    cai::QuestionType type, const std::string& bytes, bool sheet);
 
 // The issues as the course tool prints them: "LINE: message", "LINE: warning: message".
 std::string IssueLines(const std::vector<course_tool::Issue>& issues);

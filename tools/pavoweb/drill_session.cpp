@@ -22,8 +22,8 @@ using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
-DrillSession::DrillSession(Transport transport, std::shared_ptr<SessionHost> host,
-                           const SessionSettings& settings)
+DrillSession::DrillSession(
+    Transport transport, std::shared_ptr<SessionHost> host, const SessionSettings& settings)
     : ws_(std::move(transport)),
       settings_(settings),
       host_(*host),
@@ -37,8 +37,8 @@ DrillSession::DrillSession(Transport transport, std::shared_ptr<SessionHost> hos
 DrillSession::~DrillSession() {
   if (childRunning_) KillChildGroup(child_.pid);
   if (droppedKeys_ > 0)
-    std::fprintf(stderr, "pavoweb: %ld keys of a browser that sent too fast were dropped\n",
-                 droppedKeys_);
+    std::fprintf(
+        stderr, "pavoweb: %ld keys of a browser that sent too fast were dropped\n", droppedKeys_);
   if (auto host = hostAlive_.lock()) host->SessionGone(this, childRunning_ ? child_.pid : -1);
 }
 
@@ -48,15 +48,14 @@ void DrillSession::Start(Request request, std::optional<Refusal> refusal) {
       websocket::stream_base::timeout::suggested(beast::role_type::server);
   timeouts.handshake_timeout = std::chrono::seconds(5);  // opening and closing; a close that
                                                          // gets no answer ends the connection
-  timeouts.idle_timeout = std::chrono::seconds(60);  // a browser that vanished without a word
+  timeouts.idle_timeout = std::chrono::seconds(60);      // a browser that vanished without a word
   timeouts.keep_alive_pings = true;
   ws_.set_option(timeouts);
   ws_.read_message_max(kMaxBrowserMessage);
   ws_.binary(true);
   ws_.auto_fragment(false);  // each batch of the program's output in one frame
-  ws_.async_accept(request, [self = shared_from_this(), refusal](beast::error_code ec) {
-    self->OnAccepted(ec, refusal);
-  });
+  ws_.async_accept(request, [self = shared_from_this(), refusal](
+                                beast::error_code ec) { self->OnAccepted(ec, refusal); });
 }
 
 void DrillSession::OnAccepted(beast::error_code ec, std::optional<Refusal> refusal) {
@@ -70,9 +69,10 @@ void DrillSession::OnAccepted(beast::error_code ec, std::optional<Refusal> refus
   ChildSpec program = settings_.program;
   if (!student_.empty()) SetEnvironmentEntry(program.environment, "PAVO_STUDENT=" + student_);
   if (!StartChild(program, child_, error)) {
-    std::fprintf(stderr, "pavoweb: cannot start %s: %s\n", settings_.program.program.c_str(),
-                 error.c_str());
-    CloseWebSocket(websocket::close_code::internal_error, "The drill program could not be started.");
+    std::fprintf(
+        stderr, "pavoweb: cannot start %s: %s\n", settings_.program.program.c_str(), error.c_str());
+    CloseWebSocket(
+        websocket::close_code::internal_error, "The drill program could not be started.");
     return;
   }
   childRunning_ = true;
@@ -89,14 +89,14 @@ void DrillSession::CloseWebSocket(websocket::close_code code, const std::string&
   closing_ = true;
   HangUpProgram();
   ws_.async_close(websocket::close_reason(code, reason),
-                  [self = shared_from_this()](beast::error_code) { self->BrowserGone(); });
+      [self = shared_from_this()](beast::error_code) { self->BrowserGone(); });
 }
 
 // --- From the browser ------------------------------------------------------------------------
 
 void DrillSession::ReadBrowser() {
   ws_.async_read(browserBuffer_,
-                 [self = shared_from_this()](beast::error_code ec, size_t) { self->OnBrowserMessage(ec); });
+      [self = shared_from_this()](beast::error_code ec, size_t) { self->OnBrowserMessage(ec); });
 }
 
 void DrillSession::OnBrowserMessage(beast::error_code ec) {
@@ -107,7 +107,8 @@ void DrillSession::OnBrowserMessage(beast::error_code ec) {
   std::string bytes = beast::buffers_to_string(browserBuffer_.data());
   browserBuffer_.consume(browserBuffer_.size());
   if (!ws_.got_binary() || !TakeInput(bytes)) {
-    CloseWebSocket(websocket::close_code::policy_error, "The page sent a message the server does not take.");
+    CloseWebSocket(
+        websocket::close_code::policy_error, "The page sent a message the server does not take.");
     return;
   }
   ReadBrowser();
@@ -150,17 +151,17 @@ void DrillSession::SendToProgram() {
   if (writingProgram_ || toProgramQueue_.empty() || hungUp_) return;
   writingProgram_ = true;
   net::async_write(toProgram_, net::buffer(toProgramQueue_.front()),
-                   [self = shared_from_this()](beast::error_code ec, size_t) {
-                     self->writingProgram_ = false;
-                     if (ec) {  // the program is gone, or its input was closed: the hang-up
-                       self->toProgramQueue_.clear();
-                       self->toProgramBytes_ = 0;
-                       return;
-                     }
-                     self->toProgramBytes_ -= self->toProgramQueue_.front().size();
-                     self->toProgramQueue_.pop_front();
-                     self->SendToProgram();
-                   });
+      [self = shared_from_this()](beast::error_code ec, size_t) {
+        self->writingProgram_ = false;
+        if (ec) {  // the program is gone, or its input was closed: the hang-up
+          self->toProgramQueue_.clear();
+          self->toProgramBytes_ = 0;
+          return;
+        }
+        self->toProgramBytes_ -= self->toProgramQueue_.front().size();
+        self->toProgramQueue_.pop_front();
+        self->SendToProgram();
+      });
 }
 
 // The browser closed the tab, lost its connection or broke the protocol.
@@ -189,7 +190,7 @@ void DrillSession::HangUpProgram() {
   graceTimer_.async_wait([self = shared_from_this()](beast::error_code ec) {
     if (ec || !self->childRunning_) return;
     std::fprintf(stderr, "pavoweb: drill program %d did not end after its hang-up; killed\n",
-                 static_cast<int>(self->child_.pid));
+        static_cast<int>(self->child_.pid));
     KillChildGroup(self->child_.pid);
   });
 }
@@ -200,8 +201,7 @@ void DrillSession::SetStudent(std::string student, std::string address) {
 }
 
 void DrillSession::Stop() {
-  if (browserOpen_)
-    CloseWebSocket(websocket::close_code::going_away, "The server is stopping.");
+  if (browserOpen_) CloseWebSocket(websocket::close_code::going_away, "The server is stopping.");
   HangUpProgram();
 }
 
@@ -212,18 +212,19 @@ void DrillSession::ChildEnded(int status) {
   if (WIFSIGNALED(status))
     std::fprintf(stderr, "pavoweb: drill program %d ended by signal %d\n", pid, WTERMSIG(status));
   else if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
-    std::fprintf(stderr, "pavoweb: drill program %d ended with status %d\n", pid, WEXITSTATUS(status));
+    std::fprintf(
+        stderr, "pavoweb: drill program %d ended with status %d\n", pid, WEXITSTATUS(status));
 }
 
 // --- From the program ------------------------------------------------------------------------
 
 void DrillSession::ReadProgram() {
   readingProgram_ = true;
-  fromProgram_.async_read_some(net::buffer(programBuffer_),
-                               [self = shared_from_this()](beast::error_code ec, size_t n) {
-                                 self->readingProgram_ = false;
-                                 self->OnProgramOutput(ec, n);
-                               });
+  fromProgram_.async_read_some(
+      net::buffer(programBuffer_), [self = shared_from_this()](beast::error_code ec, size_t n) {
+        self->readingProgram_ = false;
+        self->OnProgramOutput(ec, n);
+      });
 }
 
 // Whole protocol messages go to the browser, several in one WebSocket message; a message
@@ -233,7 +234,8 @@ void DrillSession::OnProgramOutput(beast::error_code ec, size_t n) {
     programOutputEnded_ = true;
     beast::error_code ignored;
     fromProgram_.close(ignored);
-    if (toBrowser_.empty()) CloseWebSocket(websocket::close_code::normal, "The drill program has ended.");
+    if (toBrowser_.empty())
+      CloseWebSocket(websocket::close_code::normal, "The drill program has ended.");
     return;
   }
   if (!browserOpen_ || closing_) {  // read on, so the program never blocks on its output
@@ -241,9 +243,10 @@ void DrillSession::OnProgramOutput(beast::error_code ec, size_t n) {
     return;
   }
   std::string batch;
-  if (!ProgramOutput(programReader_, std::string_view(programBuffer_.data(), n), batch, &progress_)) {
+  if (!ProgramOutput(
+          programReader_, std::string_view(programBuffer_.data(), n), batch, &progress_)) {
     std::fprintf(stderr, "pavoweb: drill program %d broke the stream protocol; killed\n",
-                 static_cast<int>(child_.pid));
+        static_cast<int>(child_.pid));
     if (childRunning_) KillChildGroup(child_.pid);
     CloseWebSocket(websocket::close_code::internal_error, "The drill program failed.");
     return;
@@ -259,26 +262,27 @@ void DrillSession::OnProgramOutput(beast::error_code ec, size_t n) {
 void DrillSession::SendToBrowser() {
   if (writingBrowser_ || toBrowser_.empty() || closing_) return;
   writingBrowser_ = true;
-  ws_.async_write(net::buffer(toBrowser_.front()), [self = shared_from_this()](beast::error_code ec, size_t) {
-    self->writingBrowser_ = false;
-    if (ec || !self->browserOpen_) {
-      self->toBrowser_.clear();
-      self->toBrowserBytes_ = 0;
-      self->BrowserGone();
-      return;
-    }
-    self->toBrowserBytes_ -= self->toBrowser_.front().size();
-    self->toBrowser_.pop_front();
-    if (!self->toBrowser_.empty()) {
-      self->SendToBrowser();
-    } else if (self->programOutputEnded_) {
-      self->CloseWebSocket(websocket::close_code::normal, "The drill program has ended.");
-      return;
-    }
-    if (!self->readingProgram_ && !self->programOutputEnded_ &&
-        self->toBrowserBytes_ < kMaxToBrowserBytes)
-      self->ReadProgram();
-  });
+  ws_.async_write(
+      net::buffer(toBrowser_.front()), [self = shared_from_this()](beast::error_code ec, size_t) {
+        self->writingBrowser_ = false;
+        if (ec || !self->browserOpen_) {
+          self->toBrowser_.clear();
+          self->toBrowserBytes_ = 0;
+          self->BrowserGone();
+          return;
+        }
+        self->toBrowserBytes_ -= self->toBrowser_.front().size();
+        self->toBrowser_.pop_front();
+        if (!self->toBrowser_.empty()) {
+          self->SendToBrowser();
+        } else if (self->programOutputEnded_) {
+          self->CloseWebSocket(websocket::close_code::normal, "The drill program has ended.");
+          return;
+        }
+        if (!self->readingProgram_ && !self->programOutputEnded_ &&
+            self->toBrowserBytes_ < kMaxToBrowserBytes)
+          self->ReadProgram();
+      });
 }
 
 }  // namespace pavoweb

@@ -45,8 +45,8 @@ class DrillSession : public std::enable_shared_from_this<DrillSession> {
  public:
   // The host outlives every handler that runs; the session may be destroyed after it. The
   // settings (those of the session's class) outlive the session.
-  DrillSession(Transport transport, std::shared_ptr<SessionHost> host,
-               const SessionSettings& settings);
+  DrillSession(
+      Transport transport, std::shared_ptr<SessionHost> host, const SessionSettings& settings);
   ~DrillSession();
   // Completes the WebSocket handshake, then starts the program (or closes with the refusal).
   void Start(Request request, std::optional<Refusal> refusal);

@@ -26,7 +26,8 @@ bool GlyphDot(const pf::Glyph& g, int x, int y) {
 
 std::string BuildFavicon() {
   std::string sjis = pf::Sjis("英");
-  const pf::Glyph& glyph = pf::GlyphOf(static_cast<uint8_t>(sjis[0]), static_cast<uint8_t>(sjis[1]));
+  const pf::Glyph& glyph =
+      pf::GlyphOf(static_cast<uint8_t>(sjis[0]), static_cast<uint8_t>(sjis[1]));
   std::string ico;
   pf::AppendLe16(ico, 0);
   pf::AppendLe16(ico, 1);
@@ -49,7 +50,8 @@ std::string BuildFavicon() {
   for (int y = kSize - 1; y >= 0; --y) {
     for (int x = 0; x < kSize; ++x) {
       bool on = GlyphDot(glyph, x, y);
-      ico += on ? std::string("\xFF\xFF\xFF\xFF", 4) : std::string("\xAA\x22\x00\xFF", 4);  // B G R A
+      ico +=
+          on ? std::string("\xFF\xFF\xFF\xFF", 4) : std::string("\xAA\x22\x00\xFF", 4);  // B G R A
     }
   }
   ico += std::string(kMaskBytes, '\0');

@@ -26,29 +26,29 @@ std::string GradeFile(const std::string& dir, const char* name) {
 class OpenTable {
  public:
   OpenTable(const std::string& dir, bool readOnly) {
-    Db_SetLockWait(kLockWaitSeconds);
-    Db_ClearError();
+    DbSetLockWait(kLockWaitSeconds);
+    DbClearError();
     const std::string table = GradeFile(dir, "SEITODB.DBF");
     if (!dos::Exists(table)) return;
-    errorsBefore_ = Db_ErrorCount();
+    errorsBefore_ = DbErrorCount();
     Guard("opened", [&] {
-      area_ = readOnly ? Db_Open(table, DbOpenMode::ReadOnly)
-                       : cai::Grade_OpenTable(table, GradeFile(dir, "SEITODB.NDX"));
+      area_ = readOnly ? DbOpen(table, DbOpenMode::kReadOnly)
+                       : cai::GradeOpenTable(table, GradeFile(dir, "SEITODB.NDX"));
     });
     Check("opened");
-    if (!cai::Grade_HasLayout(area_)) {
-      Db_Close(area_);
+    if (!cai::GradeHasLayout(area_)) {
+      DbClose(area_);
       area_ = nullptr;
       throw GradeTableError("the grade table SEITODB.DBF is not one of the drill program's");
     }
   }
   ~OpenTable() {
-    if (area_) Db_Close(area_);
+    if (area_) DbClose(area_);
   }
   OpenTable(const OpenTable&) = delete;
   OpenTable& operator=(const OpenTable&) = delete;
 
-  DbArea* area() const { return area_; }
+  DbArea* Area() const { return area_; }
   // Runs steps of the grade table's operations; the engine failure that ends one becomes
   // GradeTableError as Check makes it.
   template <typename Steps>
@@ -62,12 +62,13 @@ class OpenTable {
   }
   // Throws when the engine reported an error since the table was opened.
   void Check(const char* what) {
-    if (Db_ErrorCount() == errorsBefore_ && (area_ || !what)) return;
-    const DbError code = Db_LastError();
-    if (area_) Db_Close(area_);
+    if (DbErrorCount() == errorsBefore_ && (area_ || !what)) return;
+    const DbError code = DbLastError();
+    if (area_) DbClose(area_);
     area_ = nullptr;
-    throw GradeTableError(std::string("the grade table could not be ") + what + " (" + Db_ErrorName(code) +
-                          (code == DbError::Locked ? ": a drill program is writing; try again" : "") + ")");
+    throw GradeTableError(
+        std::string("the grade table could not be ") + what + " (" + DbErrorName(code) +
+        (code == DbError::kLocked ? ": a drill program is writing; try again" : "") + ")");
   }
 
  private:
@@ -80,13 +81,15 @@ class OpenTable {
 std::vector<cai::GradeRecord> RecordsNamed(DbArea* area, const std::string& name) {
   const std::string wanted = cai::WithoutPadding(GradeTableName(name));
   std::vector<cai::GradeRecord> records;
-  cai::Grade_ForEach(area, [&](const cai::GradeRecord& r) {
+  cai::GradeForEach(area, [&](const cai::GradeRecord& r) {
     if (cai::WithoutPadding(r.Name()) == wanted) records.push_back(r);
   });
   return records;
 }
 
-std::string Utf8Name(const std::string& sjisName) { return pf::SjisToUtf8(cai::WithoutPadding(sjisName)); }
+std::string Utf8Name(const std::string& sjisName) {
+  return pf::SjisToUtf8(cai::WithoutPadding(sjisName));
+}
 
 std::string FileBytes(const std::string& path) {
   std::string bytes;
@@ -103,11 +106,11 @@ std::time_t Modified(const std::string& path) {
 
 std::vector<cai::GradeRecord> StudentRecords(const std::string& dir, const std::string& name) {
   OpenTable table(dir, false);
-  if (!table.area()) return {};
+  if (!table.Area()) return {};
   std::vector<cai::GradeRecord> records;
   table.Guard("read", [&] {
-    DbLock shared(table.area(), DbLockMode::Shared);
-    if (shared.held()) records = RecordsNamed(table.area(), name);
+    DbLock shared(table.Area(), DbLockMode::kShared);
+    if (shared.Held()) records = RecordsNamed(table.Area(), name);
   });
   table.Check("read");
   return records;
@@ -115,13 +118,14 @@ std::vector<cai::GradeRecord> StudentRecords(const std::string& dir, const std::
 
 std::vector<std::string> GradeTableStudents(const std::string& dir) {
   OpenTable table(dir, true);
-  if (!table.area()) return {};
+  if (!table.Area()) return {};
   std::vector<std::string> names;
   table.Guard("read", [&] {
-    DbLock shared(table.area(), DbLockMode::Shared);
-    if (shared.held())
-      cai::Grade_ForEach(table.area(), [&](const cai::GradeRecord& r) {
-        if (names.empty() || names.back() != Utf8Name(r.Name())) names.push_back(Utf8Name(r.Name()));
+    DbLock shared(table.Area(), DbLockMode::kShared);
+    if (shared.Held())
+      cai::GradeForEach(table.Area(), [&](const cai::GradeRecord& r) {
+        if (names.empty() || names.back() != Utf8Name(r.Name()))
+          names.push_back(Utf8Name(r.Name()));
       });
   });
   table.Check("read");
@@ -130,11 +134,11 @@ std::vector<std::string> GradeTableStudents(const std::string& dir) {
 
 int RemoveStudentRecords(const std::string& dir, const std::string& name) {
   OpenTable table(dir, false);
-  if (!table.area()) return 0;
+  if (!table.Area()) return 0;
   int removed = 0;
   table.Guard("changed", [&] {
-    DbLock exclusive(table.area(), DbLockMode::Exclusive);
-    if (exclusive.held()) removed = cai::Grade_RemoveStudent(table.area(), GradeTableName(name));
+    DbLock exclusive(table.Area(), DbLockMode::kExclusive);
+    if (exclusive.Held()) removed = cai::GradeRemoveStudent(table.Area(), GradeTableName(name));
   });
   table.Check("changed");
   return removed;
@@ -142,20 +146,20 @@ int RemoveStudentRecords(const std::string& dir, const std::string& name) {
 
 int RenameStudentRecords(const std::string& dir, const std::string& from, const std::string& to) {
   OpenTable table(dir, false);
-  if (!table.area()) return 0;
+  if (!table.Area()) return 0;
   std::vector<cai::GradeRecord> records;
   table.Guard("changed", [&] {
-    DbLock exclusive(table.area(), DbLockMode::Exclusive);
-    if (exclusive.held()) {
-      if (!RecordsNamed(table.area(), to).empty())
+    DbLock exclusive(table.Area(), DbLockMode::kExclusive);
+    if (exclusive.Held()) {
+      if (!RecordsNamed(table.Area(), to).empty())
         throw GradeTableError("the grade table already holds records of \"" + to + "\"");
-      records = RecordsNamed(table.area(), from);
+      records = RecordsNamed(table.Area(), from);
       for (cai::GradeRecord record : records) {
         record.SetName(GradeTableName(to));
-        cai::Grade_Append(table.area(), record);
+        cai::GradeAppend(table.Area(), record);
       }
-      Db_Commit(table.area());  // the copies on disk before the originals go
-      cai::Grade_RemoveStudent(table.area(), GradeTableName(from));
+      DbCommit(table.Area());  // the copies on disk before the originals go
+      cai::GradeRemoveStudent(table.Area(), GradeTableName(from));
     }
   });
   table.Check("changed");
@@ -164,12 +168,13 @@ int RenameStudentRecords(const std::string& dir, const std::string& from, const 
 
 std::string GradeTableArchive(const std::string& dir) {
   OpenTable table(dir, true);
-  if (!table.area()) throw GradeTableError("there is no grade table yet (no lesson has been recorded)");
+  if (!table.Area())
+    throw GradeTableError("there is no grade table yet (no lesson has been recorded)");
   TarArchive archive;
   bool held = false;
   {
-    DbLock shared(table.area(), DbLockMode::Shared);
-    held = shared.held();
+    DbLock shared(table.Area(), DbLockMode::kShared);
+    held = shared.Held();
     for (const char* name : {"SEITODB.DBF", "SEITODB.NDX"}) {
       const std::string path = GradeFile(dir, name);
       if (held && dos::Exists(path)) archive.Add(name, FileBytes(path), Modified(path));

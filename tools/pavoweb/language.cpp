@@ -20,7 +20,9 @@ int Weight(std::string_view parameters) {
   if (ec != std::errc() || whole > 1) return 0;
   int thousandths = whole * 1000, digit = 100;
   if (end != number.data() + number.size() && *end == '.') {
-    for (++end; end != number.data() + number.size() && std::isdigit(static_cast<unsigned char>(*end)); ++end) {
+    for (++end;
+         end != number.data() + number.size() && std::isdigit(static_cast<unsigned char>(*end));
+         ++end) {
       thousandths += (*end - '0') * digit;
       digit /= 10;
     }

@@ -15,7 +15,9 @@ Language PageLanguage(std::string_view acceptLanguage);
 // A text of the server in both languages.
 struct Words {
   std::string ja, en;
-  const std::string& In(Language language) const { return language == Language::kEnglish ? en : ja; }
+  const std::string& In(Language language) const {
+    return language == Language::kEnglish ? en : ja;
+  }
 };
 
 }  // namespace pavoweb

@@ -63,7 +63,8 @@ bool LoadPageFiles(std::map<std::string, std::string>& files) {
 
 // The one class of the command line, at "/"; false when a class list that was asked for is
 // missing.
-bool CommandLineClass(const pavoweb::Options& options, const std::string& dir, pavoweb::ClassPlace& place) {
+bool CommandLineClass(
+    const pavoweb::Options& options, const std::string& dir, pavoweb::ClassPlace& place) {
   place.courseDir = dir;
   place.accountsFile = options.accountsFile;
   place.configNumber = options.configNumber;
@@ -105,7 +106,8 @@ int main(int argc, char** argv) {
   pavoweb::ServerConfig config;
   bool help = false;
   std::string error;
-  if (!pavoweb::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), config.options, help, error)) {
+  if (!pavoweb::ParseOptions(
+          std::vector<std::string>(argv + 1, argv + argc), config.options, help, error)) {
     std::fprintf(stderr, "pavoweb: %s\n%s", error.c_str(), pavoweb::kUsage);
     return 2;
   }
@@ -121,7 +123,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!LoadPageFiles(config.files)) return 1;
-  for (const pavoweb::ClassPlace& place : places) config.classes.push_back(pavoweb::ClassConfigFor(place, drillProgram));
+  for (const pavoweb::ClassPlace& place : places)
+    config.classes.push_back(pavoweb::ClassConfigFor(place, drillProgram));
   if (!pavoweb::StartSecrets()) {
     std::fprintf(stderr, "pavoweb: the system gives no random numbers\n");
     return 1;

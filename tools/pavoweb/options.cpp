@@ -54,7 +54,8 @@ bool ParseListen(const std::string& text, Options& o) {
   size_t colon = text.rfind(':');
   if (colon == std::string::npos || colon == 0) return false;
   std::string host = text.substr(0, colon);
-  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+    host = host.substr(1, host.size() - 2);
   int port = 0;
   if (!ParseNumber(text.substr(colon + 1), 0, 65535, port)) return false;  // 0: any free port
   o.address = host;
@@ -85,61 +86,67 @@ bool Refuse(std::string& error, const std::string& message) {
 // Every option with a value, in the order of the usage text.
 const ValueOption kValueOptions[] = {
     {"--listen",
-     [](const std::string& v, Options& o, std::string& error) {
-       return ParseListen(v, o) || Refuse(error, "--listen wants ADDR:PORT, e.g. 0.0.0.0:8098, not \"" + v + "\"");
-     }},
+        [](const std::string& v, Options& o, std::string& error) {
+          return ParseListen(v, o) ||
+                 Refuse(error, "--listen wants ADDR:PORT, e.g. 0.0.0.0:8098, not \"" + v + "\"");
+        }},
     {"--host",
-     [](const std::string& v, Options& o, std::string& error) {
-       std::string name = HostName(v);
-       if (name.empty() || v.find(':') != std::string::npos)
-         return Refuse(error, "--host wants a host name without a port, e.g. drill.school.example, not \"" + v + "\"");
-       o.hosts.push_back(name);
-       return true;
-     }},
+        [](const std::string& v, Options& o, std::string& error) {
+          std::string name = HostName(v);
+          if (name.empty() || v.find(':') != std::string::npos)
+            return Refuse(error,
+                "--host wants a host name without a port, e.g. drill.school.example, not \"" + v +
+                    "\"");
+          o.hosts.push_back(name);
+          return true;
+        }},
     {"--token",
-     [](const std::string& v, Options& o, std::string& error) {
-       if (!TokenCharacters(v)) return Refuse(error, "--token wants 8 to 128 letters, digits, '-', '_', '.' or '~'");
-       o.token = v;
-       return true;
-     }},
+        [](const std::string& v, Options& o, std::string& error) {
+          if (!TokenCharacters(v))
+            return Refuse(error, "--token wants 8 to 128 letters, digits, '-', '_', '.' or '~'");
+          o.token = v;
+          return true;
+        }},
     {"--max-sessions",
-     [](const std::string& v, Options& o, std::string& error) {
-       return ParseNumber(v, 1, 1000, o.maxSessions) ||
-              Refuse(error, "--max-sessions wants a number from 1 to 1000, not \"" + v + "\"");
-     }},
+        [](const std::string& v, Options& o, std::string& error) {
+          return ParseNumber(v, 1, 1000, o.maxSessions) ||
+                 Refuse(error, "--max-sessions wants a number from 1 to 1000, not \"" + v + "\"");
+        }},
     {"--tls-cert",
-     [](const std::string& v, Options& o, std::string&) {
-       o.tlsCert = v;
-       return true;
-     }},
+        [](const std::string& v, Options& o, std::string&) {
+          o.tlsCert = v;
+          return true;
+        }},
     {"--tls-key",
-     [](const std::string& v, Options& o, std::string&) {
-       o.tlsKey = v;
-       return true;
-     }},
+        [](const std::string& v, Options& o, std::string&) {
+          o.tlsKey = v;
+          return true;
+        }},
     {"--trusted-proxy",
-     [](const std::string& v, Options& o, std::string& error) {
-       boost::system::error_code ec;
-       auto address = boost::asio::ip::make_address(v, ec);
-       if (ec) return Refuse(error, "--trusted-proxy wants the proxy's IP address, not \"" + v + "\"");
-       o.trustedProxy = AddressText(address);
-       return true;
-     }},
+        [](const std::string& v, Options& o, std::string& error) {
+          boost::system::error_code ec;
+          auto address = boost::asio::ip::make_address(v, ec);
+          if (ec)
+            return Refuse(error, "--trusted-proxy wants the proxy's IP address, not \"" + v + "\"");
+          o.trustedProxy = AddressText(address);
+          return true;
+        }},
     {"--accounts",
-     [](const std::string& v, Options& o, std::string&) {
-       o.accountsFile = v;
-       return true;
-     }},
+        [](const std::string& v, Options& o, std::string&) {
+          o.accountsFile = v;
+          return true;
+        }},
     {"--config",
-     [](const std::string& v, Options& o, std::string&) {
-       o.configFile = v;
-       return true;
-     }},
+        [](const std::string& v, Options& o, std::string&) {
+          o.configFile = v;
+          return true;
+        }},
 };
 
 std::vector<pf::OptionSpec> OptionTable() {
   std::vector<pf::OptionSpec> table = {{"--help"}, {"-h"}, {"-c", pf::OptionKind::kConfigChar}};
-  for (const ValueOption& option : kValueOptions) table.push_back({option.name, pf::OptionKind::kValue});
+  for (const ValueOption& option : kValueOptions)
+    table.push_back({option.name, pf::OptionKind::kValue});
   return table;
 }
 
@@ -161,16 +168,19 @@ bool Take(const pf::GivenArgument& a, Options& o, std::string& error) {
 
 }  // namespace
 
-bool TakeOptionValue(const std::string& option, const std::string& value, Options& o, std::string& error) {
+bool TakeOptionValue(
+    const std::string& option, const std::string& value, Options& o, std::string& error) {
   for (const ValueOption& known : kValueOptions)
     if (option == known.name) return known.take(value, o, error);
   return false;
 }
 
-bool ParseOptions(const std::vector<std::string>& args, Options& o, bool& help, std::string& error) {
+bool ParseOptions(
+    const std::vector<std::string>& args, Options& o, bool& help, std::string& error) {
   help = false;
   std::vector<pf::GivenArgument> given;
-  if (auto refusal = pf::SplitCommandLine(args, OptionTable(), given)) return Refuse(error, *refusal);
+  if (auto refusal = pf::SplitCommandLine(args, OptionTable(), given))
+    return Refuse(error, *refusal);
   for (const pf::GivenArgument& a : given) {
     if (a.name == "--help" || a.name == "-h") {
       help = true;

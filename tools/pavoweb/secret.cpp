@@ -11,7 +11,7 @@ bool StartSecrets() { return sodium_init() >= 0; }
 std::string HashSecret(std::string_view secret) {
   char hash[crypto_pwhash_STRBYTES];
   if (crypto_pwhash_str(hash, secret.data(), secret.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                        crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
     throw std::runtime_error("not enough memory to hash a passcode");
   return hash;
 }
@@ -34,7 +34,7 @@ std::string RandomToken() {
 std::string TokenDigest(std::string_view token) {
   unsigned char digest[crypto_generichash_BYTES];
   crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(token.data()),
-                     token.size(), nullptr, 0);
+      token.size(), nullptr, 0);
   return std::string(reinterpret_cast<const char*>(digest), sizeof digest);
 }
 

@@ -50,12 +50,16 @@ const std::map<std::string, Page>& ServedTypes() {
 }
 
 std::string MessagePage(Language language, const std::string& title, const std::string& text) {
-  return std::string("<!DOCTYPE html>\n<html lang=\"") + (language == Language::kEnglish ? "en" : "ja") +
+  return std::string("<!DOCTYPE html>\n<html lang=\"") +
+         (language == Language::kEnglish ? "en" : "ja") +
          "\"><head><meta charset=\"utf-8\">"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-         "<title>" + title + "</title></head>"
+         "<title>" +
+         title +
+         "</title></head>"
          "<body style=\"background:#000;color:#fff;font-family:sans-serif;padding:2em\">"
-         "<h1>" + title + "</h1><p>" + text + "</p></body></html>\n";
+         "<h1>" +
+         title + "</h1><p>" + text + "</p></body></html>\n";
 }
 
 class Server;
@@ -102,8 +106,12 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 class Server final : public SessionHost, public std::enable_shared_from_this<Server> {
  public:
   Server(net::io_context& io, const ServerConfig& config)
-      : io_(io), config_(config), acceptor_(io), childSignal_(io, SIGCHLD),
-        stopSignals_(io, SIGTERM, SIGINT, SIGHUP), stopTimer_(io),
+      : io_(io),
+        config_(config),
+        acceptor_(io),
+        childSignal_(io, SIGCHLD),
+        stopSignals_(io, SIGTERM, SIGINT, SIGHUP),
+        stopTimer_(io),
         acceptPause_(io) {
     for (const ClassConfig& c : config.classes) {
       classes_.push_back(std::make_unique<ServedClass>(io, c));
@@ -143,18 +151,21 @@ class Server final : public SessionHost, public std::enable_shared_from_this<Ser
   void Finish();
   // The class a request's path is below, or none.
   ServedClass* ClassOf(std::string_view path) const;
-  http::response<http::string_body> Respond(ServedClass& served, const Request& request, const Client& client);
+  http::response<http::string_body> Respond(
+      ServedClass& served, const Request& request, const Client& client);
   http::response<http::string_body> NoClass(const Request& request, const Client& client);
   std::vector<WorkingSession> Working(const ServedClass* served) const;
   bool Full() const { return static_cast<int>(sessions_.size()) >= config_.options.maxSessions; }
   http::response<http::string_body> Reply(const Request& request, http::status status,
-                                          const std::string& contentType, std::string body);
-  http::response<http::string_body> ErrorPage(const Request& request, http::status status,
-                                              const Words& title, const Words& text);
+      const std::string& contentType, std::string body);
+  http::response<http::string_body> ErrorPage(
+      const Request& request, http::status status, const Words& title, const Words& text);
   http::response<http::string_body> NotFound(const Request& request);
   // Why the request is not served (an error page), if it is not: its host, its token.
-  std::optional<http::response<http::string_body>> WrongHost(const Request& request, const Client& client);
-  std::optional<http::response<http::string_body>> Refused(const Request& request, const Client& client);
+  std::optional<http::response<http::string_body>> WrongHost(
+      const Request& request, const Client& client);
+  std::optional<http::response<http::string_body>> Refused(
+      const Request& request, const Client& client);
   void RefuseUpgrade(Transport transport, http::response<http::string_body> answer);
 
   net::io_context& io_;
@@ -173,8 +184,12 @@ class Server final : public SessionHost, public std::enable_shared_from_this<Ser
 
 // --- HTTP connections ------------------------------------------------------------------------
 
-HttpSession::HttpSession(tcp::socket socket, const std::shared_ptr<Server>& server, std::string countedAs)
-    : stream_(std::move(socket)), server_(*server), serverAlive_(server), countedAs_(std::move(countedAs)) {
+HttpSession::HttpSession(
+    tcp::socket socket, const std::shared_ptr<Server>& server, std::string countedAs)
+    : stream_(std::move(socket)),
+      server_(*server),
+      serverAlive_(server),
+      countedAs_(std::move(countedAs)) {
   beast::error_code ec;
   peer_ = AddressText(stream_.Tcp().socket().remote_endpoint(ec).address());
   local_ = AddressText(stream_.Tcp().socket().local_endpoint(ec).address());
@@ -190,9 +205,8 @@ void HttpSession::Start() {
     Read();
     return;
   }
-  beast::async_detect_ssl(stream_.Tcp(), buffer_, [self = shared_from_this()](beast::error_code ec, bool tls) {
-    self->OnDetected(ec, tls);
-  });
+  beast::async_detect_ssl(stream_.Tcp(), buffer_,
+      [self = shared_from_this()](beast::error_code ec, bool tls) { self->OnDetected(ec, tls); });
 }
 
 void HttpSession::OnDetected(beast::error_code ec, bool tls) {
@@ -204,20 +218,19 @@ void HttpSession::OnDetected(beast::error_code ec, bool tls) {
   }
   stream_.StartTls(*server_.Tls());
   stream_.TlsStream().async_handshake(net::ssl::stream_base::server, buffer_.data(),
-                                      [self = shared_from_this()](beast::error_code e, size_t used) {
-                                        if (e) return;
-                                        self->buffer_.consume(used);
-                                        self->Read();
-                                      });
+      [self = shared_from_this()](beast::error_code e, size_t used) {
+        if (e) return;
+        self->buffer_.consume(used);
+        self->Read();
+      });
 }
 
 void HttpSession::Read() {
   parser_.emplace();
   LimitRequest(*parser_);
   stream_.Tcp().expires_after(kRequestDeadline);
-  http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
-    self->OnHead(ec);
-  });
+  http::async_read_header(stream_, buffer_, *parser_,
+      [self = shared_from_this()](beast::error_code ec, size_t) { self->OnHead(ec); });
 }
 
 void HttpSession::OnHead(beast::error_code ec) {
@@ -227,7 +240,7 @@ void HttpSession::OnHead(beast::error_code ec) {
   }
   stream_.Tcp().expires_after(kBodyDeadline);
   http::async_read(stream_, buffer_, *parser_,
-                   [self = shared_from_this()](beast::error_code e, size_t) { self->OnRead(e); });
+      [self = shared_from_this()](beast::error_code e, size_t) { self->OnRead(e); });
 }
 
 // Where the request comes from: the connection's other end, or what the trusted proxy says.
@@ -242,7 +255,8 @@ Client HttpSession::ClientOf(const Request& request) const {
 }
 
 void HttpSession::OnRead(beast::error_code ec) {
-  if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == net::error::operation_aborted) {
+  if (ec == http::error::end_of_stream || ec == beast::error::timeout ||
+      ec == net::error::operation_aborted) {
     Close();
     return;
   }
@@ -261,7 +275,7 @@ void HttpSession::OnRead(beast::error_code ec) {
   if (client.address != countedAs_ && !server_.Connections().Move(countedAs_, client.address)) {
     countedAs_.clear();
     std::fprintf(stderr, "pavoweb: a request from %s refused: too many connections from there\n",
-                 client.address.c_str());
+        client.address.c_str());
     http::response<http::string_body> busy{http::status::too_many_requests, request.version()};
     busy.keep_alive(false);
     busy.prepare_payload();
@@ -283,13 +297,14 @@ void HttpSession::OnRead(beast::error_code ec) {
 void HttpSession::Write(http::response<http::string_body> response) {
   auto message = std::make_shared<http::response<http::string_body>>(std::move(response));
   stream_.Tcp().expires_after(kAnswerDeadline);
-  http::async_write(stream_, *message, [self = shared_from_this(), message](beast::error_code ec, size_t) {
-    if (ec || !message->keep_alive()) {
-      self->Close();
-      return;
-    }
-    self->Read();
-  });
+  http::async_write(
+      stream_, *message, [self = shared_from_this(), message](beast::error_code ec, size_t) {
+        if (ec || !message->keep_alive()) {
+          self->Close();
+          return;
+        }
+        self->Read();
+      });
 }
 
 void HttpSession::Close() {
@@ -346,7 +361,7 @@ void Server::Run() {
   std::string host = local.address().is_v6() ? "[" + local.address().to_string() + "]"
                                              : local.address().to_string();
   std::printf("listening on %s://%s:%u/\n", tls_ ? "https" : "http", host.c_str(),
-              static_cast<unsigned>(local.port()));
+      static_cast<unsigned>(local.port()));
   std::fflush(stdout);
   Accept();
   WatchChildren();
@@ -392,11 +407,13 @@ void Server::WarnFull(const std::string& peer) {
     return;
   lastFullWarning_ = now;
   if (connections_.Total() >= kMaxConnections)
-    std::fprintf(stderr, "pavoweb: all %d connections are open; more are closed at once\n", kMaxConnections);
+    std::fprintf(
+        stderr, "pavoweb: all %d connections are open; more are closed at once\n", kMaxConnections);
   else
-    std::fprintf(stderr, "pavoweb: %s has %d connections open; more from there are closed at once "
-                 "(a reverse proxy? give its address with --trusted-proxy)\n",
-                 peer.c_str(), kMaxConnectionsPerAddress);
+    std::fprintf(stderr,
+        "pavoweb: %s has %d connections open; more from there are closed at once "
+        "(a reverse proxy? give its address with --trusted-proxy)\n",
+        peer.c_str(), kMaxConnectionsPerAddress);
 }
 
 void Server::WatchChildren() {
@@ -447,7 +464,8 @@ std::vector<WorkingSession> Server::Working(const ServedClass* served) const {
   std::vector<WorkingSession> working;
   for (const auto& [s, of] : sessions_)
     if (of == served)
-      working.push_back({s->Student(), s->Address(), s->Since(), s->Progress().course, s->Progress().question});
+      working.push_back(
+          {s->Student(), s->Address(), s->Since(), s->Progress().course, s->Progress().question});
   return working;
 }
 
@@ -456,41 +474,45 @@ void Server::Finish() {
   io_.stop();
 }
 
-http::response<http::string_body> Server::Reply(const Request& request, http::status status,
-                                                const std::string& contentType, std::string body) {
+http::response<http::string_body> Server::Reply(
+    const Request& request, http::status status, const std::string& contentType, std::string body) {
   return Answer(request, status, contentType, std::move(body));
 }
 
-http::response<http::string_body> Server::ErrorPage(const Request& request, http::status status,
-                                                    const Words& title, const Words& text) {
+http::response<http::string_body> Server::ErrorPage(
+    const Request& request, http::status status, const Words& title, const Words& text) {
   Language language = PageLanguage(request[http::field::accept_language]);
   return Reply(request, status, "text/html; charset=utf-8",
-               MessagePage(language, title.In(language), text.In(language)));
+      MessagePage(language, title.In(language), text.In(language)));
 }
 
 http::response<http::string_body> Server::NotFound(const Request& request) {
   return ErrorPage(request, http::status::not_found, {"見つかりません", "Not found"},
-                   {"ここにそのページはありません。", "There is no such page here."});
+      {"ここにそのページはありません。", "There is no such page here."});
 }
 
 // The names the server answers to on a connection: the address it was reached at, this machine's
 // own names, and those of --host.
-std::optional<http::response<http::string_body>> Server::WrongHost(const Request& request, const Client& client) {
+std::optional<http::response<http::string_body>> Server::WrongHost(
+    const Request& request, const Client& client) {
   std::vector<std::string> names = {client.local, "localhost", "127.0.0.1", "::1"};
   names.insert(names.end(), config_.options.hosts.begin(), config_.options.hosts.end());
   if (HostAccepted(request[http::field::host], names)) return std::nullopt;
-  return ErrorPage(request, http::status::misdirected_request, {"アドレスが違います", "Wrong address"},
-                   {"このサーバーは、アドレスにある名前では開けません。先生から渡されたアドレスをそのまま開いてください。",
-                    "This server does not go by the name in the address. Please open the address "
-                    "exactly as your teacher gave it."});
+  return ErrorPage(request, http::status::misdirected_request,
+      {"アドレスが違います", "Wrong address"},
+      {"このサーバーは、アドレスにある名前では開けません。先生から渡されたアドレスをそのまま開いて"
+       "ください。",
+          "This server does not go by the name in the address. Please open the address "
+          "exactly as your teacher gave it."});
 }
 
-std::optional<http::response<http::string_body>> Server::Refused(const Request& request, const Client& client) {
+std::optional<http::response<http::string_body>> Server::Refused(
+    const Request& request, const Client& client) {
   if (auto wrongHost = WrongHost(request, client)) return wrongHost;
   if (!TokenAccepted(config_.options.token, request.target(), request[http::field::cookie]))
     return ErrorPage(request, http::status::forbidden, {"開けません", "Forbidden"},
-                     {"先生から渡されたアドレスを、token= の部分も含めてそのまま開いてください。",
-                      "Please open the address exactly as your teacher gave it, with its token."});
+        {"先生から渡されたアドレスを、token= の部分も含めてそのまま開いてください。",
+            "Please open the address exactly as your teacher gave it, with its token."});
   return std::nullopt;
 }
 
@@ -498,9 +520,9 @@ std::optional<http::response<http::string_body>> Server::Refused(const Request& 
 http::response<http::string_body> Server::ToHttps(const Request& request, const Client& client) {
   if (auto wrongHost = WrongHost(request, client)) return std::move(*wrongHost);
   auto response = ErrorPage(request, http::status::permanent_redirect, {"HTTPS", "HTTPS"},
-                            {"このサーバーは https:// で開きます。", "This server is reached through https://."});
-  response.set(http::field::location, "https://" + std::string(request[http::field::host]) +
-                                          std::string(request.target()));
+      {"このサーバーは https:// で開きます。", "This server is reached through https://."});
+  response.set(http::field::location,
+      "https://" + std::string(request[http::field::host]) + std::string(request.target()));
   response.keep_alive(false);
   return response;
 }
@@ -514,7 +536,8 @@ ServedClass* Server::ClassOf(std::string_view path) const {
 void Server::Serve(const Request& request, const Client& client, const pavoweb::Reply& reply) {
   ServedClass* served = ClassOf(TargetPath(request.target()));
   if (!served) return reply(NoClass(request, client));
-  if (!served->accounts.Owns(TargetPath(request.target()))) return reply(Respond(*served, request, client));
+  if (!served->accounts.Owns(TargetPath(request.target())))
+    return reply(Respond(*served, request, client));
   if (auto refusal = Refused(request, client)) return reply(std::move(*refusal));
   served->accounts.Respond(request, client, reply);
 }
@@ -525,35 +548,38 @@ http::response<http::string_body> Server::NoClass(const Request& request, const 
   std::string_view target = request.target();
   const std::string withSlash = std::string(TargetPath(target)) + "/";
   if (ClassOf(withSlash) && ClassOf(withSlash)->Base() == withSlash)
-    return RedirectAnswer(request, withSlash + std::string(target.substr(TargetPath(target).size())));
+    return RedirectAnswer(
+        request, withSlash + std::string(target.substr(TargetPath(target).size())));
   return NotFound(request);
 }
 
 // The page and its files below the class's path.
-http::response<http::string_body> Server::Respond(ServedClass& served, const Request& request, const Client& client) {
+http::response<http::string_body> Server::Respond(
+    ServedClass& served, const Request& request, const Client& client) {
   if (request.method() != http::verb::get && request.method() != http::verb::head)
     return ErrorPage(request, http::status::method_not_allowed, {"できません", "Not allowed"},
-                     {"ここで開けるのはページだけです。", "Only pages are served here."});
+        {"ここで開けるのはページだけです。", "Only pages are served here."});
   if (auto refusal = Refused(request, client)) return std::move(*refusal);
   std::string path = "/" + std::string(TargetPath(request.target()).substr(served.Base().size()));
   if (path == "/") path = "/index.html";
   auto type = ServedTypes().find(path);
   auto file = config_.files.find(path);
-  if (type == ServedTypes().end() || file == config_.files.end())
-    return NotFound(request);
+  if (type == ServedTypes().end() || file == config_.files.end()) return NotFound(request);
   if (path == "/index.html" && Full())
-    return ErrorPage(request, http::status::service_unavailable, {"席がすべて使われています", "All places are taken"},
-                     {"ドリルの席がすべて使われています（同時に " + std::to_string(config_.options.maxSessions) +
-                          " 人まで）。しばらくしてから、もう一度開いてください。",
-                      "Every place of the drill is in use (" + std::to_string(config_.options.maxSessions) +
-                          " at once). Please try again in a few minutes."});
+    return ErrorPage(request, http::status::service_unavailable,
+        {"席がすべて使われています", "All places are taken"},
+        {"ドリルの席がすべて使われています（同時に " + std::to_string(config_.options.maxSessions) +
+                " 人まで）。しばらくしてから、もう一度開いてください。",
+            "Every place of the drill is in use (" + std::to_string(config_.options.maxSessions) +
+                " at once). Please try again in a few minutes."});
   const bool mustSignIn = path == "/index.html" && !served.accounts.Student(request);
-  auto response = mustSignIn ? RedirectAnswer(request, served.accounts.SignInPath())
-                             : Reply(request, http::status::ok, type->second.contentType, file->second);
+  auto response = mustSignIn
+                      ? RedirectAnswer(request, served.accounts.SignInPath())
+                      : Reply(request, http::status::ok, type->second.contentType, file->second);
   if (!config_.options.token.empty())
-    response.set(http::field::set_cookie, std::string(kTokenCookie) + "=" + config_.options.token +
-                                              "; Path=" + served.Base() + "; HttpOnly; SameSite=Strict" +
-                                              (client.https ? "; Secure" : ""));
+    response.set(http::field::set_cookie,
+        std::string(kTokenCookie) + "=" + config_.options.token + "; Path=" + served.Base() +
+            "; HttpOnly; SameSite=Strict" + (client.https ? "; Secure" : ""));
   return response;
 }
 
@@ -576,18 +602,21 @@ void Server::Upgrade(Transport transport, Request request, const Client& client)
   }
   ServedClass* served = ClassOf(TargetPath(request.target()));
   std::optional<std::string> student;
-  if (served && TargetPath(request.target()) == served->Base() + "ws") student = served->accounts.Student(request);
-  if (!student || !OriginAccepted(request[http::field::origin], request[http::field::host]) || stopping_) {
-    RefuseUpgrade(std::move(transport), ErrorPage(request, http::status::forbidden, {"開けません", "Forbidden"},
-                                                  {"この接続は受け付けられません。",
-                                                   "This connection is not allowed."}));
+  if (served && TargetPath(request.target()) == served->Base() + "ws")
+    student = served->accounts.Student(request);
+  if (!student || !OriginAccepted(request[http::field::origin], request[http::field::host]) ||
+      stopping_) {
+    RefuseUpgrade(std::move(transport),
+        ErrorPage(request, http::status::forbidden, {"開けません", "Forbidden"},
+            {"この接続は受け付けられません。", "This connection is not allowed."}));
     return;
   }
   std::optional<Refusal> refusal;
   if (Full())
     refusal = Refusal{websocket::close_code::try_again_later,
-                      "Every place is in use. Please try again in a few minutes."};
-  auto session = std::make_shared<DrillSession>(std::move(transport), shared_from_this(), served->config.session);
+        "Every place is in use. Please try again in a few minutes."};
+  auto session = std::make_shared<DrillSession>(
+      std::move(transport), shared_from_this(), served->config.session);
   session->SetStudent(*student, client.address);
   if (!refusal) sessions_.emplace(session.get(), served);
   session->Start(std::move(request), refusal);

@@ -42,15 +42,15 @@ std::string TextOf(const toml::key& key, const toml::node& value, bool number) {
 
 // The server's settings are those of the command line's options of the same names, and are
 // checked by the same code.
-void TakeServerSetting(const toml::key& key, const toml::node& value, const std::string& baseDir,
-                       Options& options) {
+void TakeServerSetting(
+    const toml::key& key, const toml::node& value, const std::string& baseDir, Options& options) {
   const std::string name(key.str());
   std::vector<std::string> values;
   if (name == "hosts") {
     const toml::array* hosts = value.as_array();
     if (!hosts)
-      throw Problem{LineOf(key.source()),
-                    "hosts wants a list of names, e.g. [\"drill.school.example\"]"};
+      throw Problem{
+          LineOf(key.source()), "hosts wants a list of names, e.g. [\"drill.school.example\"]"};
     for (const toml::node& host : *hosts) {
       auto text = host.value_exact<std::string>();
       if (!text) throw Problem{LineOf(key.source()), "hosts wants a list of names in quotes"};
@@ -68,7 +68,7 @@ void TakeServerSetting(const toml::key& key, const toml::node& value, const std:
 
 bool IsServerSetting(std::string_view name) {
   for (const char* known :
-       {"listen", "hosts", "token", "max-sessions", "tls-cert", "tls-key", "trusted-proxy"})
+      {"listen", "hosts", "token", "max-sessions", "tls-cert", "tls-key", "trusted-proxy"})
     if (name == known) return true;
   return false;
 }
@@ -76,15 +76,14 @@ bool IsServerSetting(std::string_view name) {
 bool IsClassName(std::string_view name) {
   return !name.empty() && name.size() <= kMaxClassNameLength &&
          std::all_of(name.begin(), name.end(),
-                     [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '_'; });
+             [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '_'; });
 }
 
 std::string CheckedBasePath(const toml::key& key, const std::string& path) {
   const bool framed = path.size() >= 3 && path.front() == '/' && path.back() == '/';
   if (path == "/" || (framed && IsClassName(std::string_view(path).substr(1, path.size() - 2))))
     return path;
-  throw Problem{
-      LineOf(key.source()),
+  throw Problem{LineOf(key.source()),
       "path wants the form \"/NAME/\" (NAME of letters, digits, '-' and '_'), not " + Quoted(path)};
 }
 
@@ -100,8 +99,8 @@ std::string DrillConfigNumber(const toml::key& key, const toml::node& value) {
   if (auto text = value.value_exact<std::string>();
       text && text->size() == 1 && std::isalnum(static_cast<unsigned char>(text->front())))
     return *text;
-  throw Problem{LineOf(key.source()),
-                "drill-config wants one digit or letter (the N of PAVOCAIN.CFG)"};
+  throw Problem{
+      LineOf(key.source()), "drill-config wants one digit or letter (the N of PAVOCAIN.CFG)"};
 }
 
 // One [[class]] table.
@@ -126,8 +125,8 @@ ClassPlace ReadClass(const toml::table& table, const std::string& baseDir) {
       place.configNumber = DrillConfigNumber(key, value);
     } else {
       throw Problem{LineOf(key.source()),
-                    "unknown key " + Quoted(name) +
-                        " in a class (path, courses, accounts, teacher-password, drill-config)"};
+          "unknown key " + Quoted(name) +
+              " in a class (path, courses, accounts, teacher-password, drill-config)"};
     }
   }
   if (!hasPath || place.courseDir.empty())
@@ -139,8 +138,8 @@ ClassPlace ReadClass(const toml::table& table, const std::string& baseDir) {
 void CheckApart(const std::vector<ClassPlace>& classes, const std::vector<int>& lines) {
   for (size_t i = 0; i < classes.size(); ++i) {
     if (classes[i].basePath == "/" && classes.size() > 1)
-      throw Problem{lines[i],
-                    "the path \"/\" is for a lone class: give each class a path \"/NAME/\""};
+      throw Problem{
+          lines[i], "the path \"/\" is for a lone class: give each class a path \"/NAME/\""};
     for (size_t k = 0; k < i; ++k) {
       if (classes[k].basePath == classes[i].basePath)
         throw Problem{lines[i], "the path " + Quoted(classes[i].basePath) +
@@ -153,7 +152,7 @@ void CheckApart(const std::vector<ClassPlace>& classes, const std::vector<int>& 
 }
 
 void ReadClasses(const toml::key& key, const toml::node& value, const std::string& baseDir,
-                 SchoolConfig& config, std::vector<int>& lines) {
+    SchoolConfig& config, std::vector<int>& lines) {
   const toml::array* tables = value.as_array();
   if (!tables || !tables->is_array_of_tables())
     throw Problem{LineOf(key.source()), "class wants tables written [[class]], one for each class"};
@@ -220,7 +219,7 @@ std::string ResolvedFolder(const std::string& path) {
 }
 
 bool ReadSchoolConfig(const std::string& text, const std::string& baseDir, SchoolConfig& config,
-                      ConfigProblem& problem) {
+    ConfigProblem& problem) {
   config = SchoolConfig{};
   try {
     ReadDocument(toml::parse(text), baseDir, config);

@@ -53,7 +53,7 @@ struct ConfigProblem {
 // Reads the configuration from its text; relative file names are taken from baseDir. False with
 // the problem when the file is not usable.
 bool ReadSchoolConfig(const std::string& text, const std::string& baseDir, SchoolConfig& config,
-                      ConfigProblem& problem);
+    ConfigProblem& problem);
 
 // Reads the configuration file; false with "FILE:LINE: message" in error.
 bool LoadSchoolConfig(const std::string& path, SchoolConfig& config, std::string& error);

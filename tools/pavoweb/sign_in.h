@@ -19,7 +19,7 @@ inline constexpr std::string_view kFormCookie = "pavoweb_form";
 
 // GET and POST of "signin", POST of "signout" (paths below the class's base path).
 void AnswerStudentSignIn(ClassState& state, const Request& request, std::string_view path,
-                         const std::string& address, const Reply& reply);
+    const std::string& address, const Reply& reply);
 
 // The student a request is signed in as (UTF-8), or none.
 std::optional<std::string> SignedInStudent(ClassState& state, const Request& request);
@@ -28,10 +28,10 @@ std::optional<std::string> SignedInStudent(ClassState& state, const Request& req
 std::optional<WebSession> TeacherSession(ClassState& state, const Request& request);
 // The teacher's sign-in page (with a message when one is given); "teacher/signin" and
 // "teacher/signout" posted.
-Response TeacherSignInPage(ClassState& state, const Request& request, http::status status,
-                           const std::string& message);
+Response TeacherSignInPage(
+    ClassState& state, const Request& request, http::status status, const std::string& message);
 void AnswerTeacherSignIn(ClassState& state, const Request& request, std::string_view path,
-                         const std::string& address, const Reply& reply);
+    const std::string& address, const Reply& reply);
 
 // The token of the form cookie, or a new one (then the answer must set it: FormCookieSetting).
 std::string FormToken(const Request& request, bool& fresh);

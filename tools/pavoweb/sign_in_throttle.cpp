@@ -12,15 +12,17 @@ constexpr size_t kMostEntries = 16384;  // names or addresses counted at most
 
 }  // namespace
 
-SignInThrottle::Clock::duration SignInThrottle::WaitAfter(const Failures& f, Clock::time_point now) {
+SignInThrottle::Clock::duration SignInThrottle::WaitAfter(
+    const Failures& f, Clock::time_point now) {
   if (f.count <= kFreeFailures) return Clock::duration::zero();
   const int doublings = std::min(f.count - kFreeFailures - 1, 20);
-  const Clock::duration wait = std::min<Clock::duration>(std::chrono::seconds(1LL << doublings), kLongestWait);
+  const Clock::duration wait =
+      std::min<Clock::duration>(std::chrono::seconds(1LL << doublings), kLongestWait);
   return std::max(Clock::duration::zero(), f.last + wait - now);
 }
 
-SignInThrottle::Clock::duration SignInThrottle::Wait(const std::string& name, const std::string& address,
-                                                     Clock::time_point now) const {
+SignInThrottle::Clock::duration SignInThrottle::Wait(
+    const std::string& name, const std::string& address, Clock::time_point now) const {
   Clock::duration wait = Clock::duration::zero();
   if (auto it = byAddress_.find(address); it != byAddress_.end()) wait = WaitAfter(it->second, now);
   if (auto it = byName_.find(name); !name.empty() && it != byName_.end())
@@ -28,7 +30,8 @@ SignInThrottle::Clock::duration SignInThrottle::Wait(const std::string& name, co
   return wait;
 }
 
-void SignInThrottle::Failed(const std::string& name, const std::string& address, Clock::time_point now) {
+void SignInThrottle::Failed(
+    const std::string& name, const std::string& address, Clock::time_point now) {
   Forget(byAddress_, now);
   Forget(byName_, now);
   for (auto* table : {&byAddress_, &byName_}) {

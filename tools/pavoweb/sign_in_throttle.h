@@ -16,7 +16,8 @@ class SignInThrottle {
   using Clock = std::chrono::steady_clock;
 
   // How long the attempt must still wait; zero: it may be checked now. An empty name is none.
-  Clock::duration Wait(const std::string& name, const std::string& address, Clock::time_point now) const;
+  Clock::duration Wait(
+      const std::string& name, const std::string& address, Clock::time_point now) const;
   void Failed(const std::string& name, const std::string& address, Clock::time_point now);
   void Succeeded(const std::string& name, const std::string& address);
 

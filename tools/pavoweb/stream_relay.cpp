@@ -17,7 +17,8 @@ bool BrowserInput(std::string_view bytes, std::vector<stream::Message>& messages
   }
 }
 
-bool ProgramOutput(stream::Reader& reader, std::string_view bytes, std::string& batch, pf::Progress* progress) {
+bool ProgramOutput(
+    stream::Reader& reader, std::string_view bytes, std::string& batch, pf::Progress* progress) {
   reader.Feed(bytes);
   stream::Message m;
   for (;;) {

@@ -19,6 +19,6 @@ bool BrowserInput(std::string_view bytes, std::vector<pf::stream::Message>& mess
 // when a message is longer than the protocol allows: the program is broken and its output cannot
 // be followed.
 bool ProgramOutput(pf::stream::Reader& reader, std::string_view bytes, std::string& batch,
-                   pf::Progress* progress = nullptr);
+    pf::Progress* progress = nullptr);
 
 }  // namespace pavoweb

@@ -19,6 +19,6 @@ namespace pavoweb {
 
 // path: below the class's base path ("teacher", "teacher/report" ...).
 void AnswerConsole(ClassState& state, const Request& request, std::string_view path,
-                   const std::string& address, const Reply& reply);
+    const std::string& address, const Reply& reply);
 
 }  // namespace pavoweb

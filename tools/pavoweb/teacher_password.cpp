@@ -36,10 +36,13 @@ bool ReadSecretLine(const char* prompt, bool terminal, std::string& line) {
 // The file the password goes to, from the command's arguments; empty (with the message told)
 // when they name none.
 std::string PasswordFile(const std::vector<std::string>& args) {
-  if (args.size() == 1 && !args[0].empty() && args[0][0] != '-') return args[0] + "/" + kTeacherPasswordFile;
+  if (args.size() == 1 && !args[0].empty() && args[0][0] != '-')
+    return args[0] + "/" + kTeacherPasswordFile;
   if (args.size() != 3 || args[0] != "--config") {
-    std::fputs("usage: pavoweb passwd DIR | pavoweb passwd --config FILE PATH\n"
-               "       (the password is read from the terminal or stdin)\n", stderr);
+    std::fputs(
+        "usage: pavoweb passwd DIR | pavoweb passwd --config FILE PATH\n"
+        "       (the password is read from the terminal or stdin)\n",
+        stderr);
     return "";
   }
   SchoolConfig school;
@@ -50,7 +53,8 @@ std::string PasswordFile(const std::vector<std::string>& args) {
   }
   for (const ClassPlace& place : school.classes)
     if (place.basePath == args[2]) return TeacherPasswordPath(place);
-  std::fprintf(stderr, "pavoweb: %s has no class at the path %s\n", args[1].c_str(), args[2].c_str());
+  std::fprintf(
+      stderr, "pavoweb: %s has no class at the path %s\n", args[1].c_str(), args[2].c_str());
   return "";
 }
 
@@ -66,7 +70,8 @@ int RunPasswordCommand(const std::vector<std::string>& args) {
     return 1;
   }
   if (password.size() < kMinTeacherPassword) {
-    std::fprintf(stderr, "pavoweb: the password must have at least %zu characters\n", kMinTeacherPassword);
+    std::fprintf(
+        stderr, "pavoweb: the password must have at least %zu characters\n", kMinTeacherPassword);
     return 1;
   }
   if (terminal && (!ReadSecretLine("The same once more: ", terminal, again) || again != password)) {
@@ -82,7 +87,9 @@ int RunPasswordCommand(const std::vector<std::string>& args) {
     std::fprintf(stderr, "pavoweb: %s cannot be written: %s\n", path.c_str(), error.c_str());
     return 1;
   }
-  std::fprintf(stderr, "pavoweb: the teacher's password is set in %s (a running server reads it when restarted)\n", path.c_str());
+  std::fprintf(stderr,
+      "pavoweb: the teacher's password is set in %s (a running server reads it when restarted)\n",
+      path.c_str());
   return 0;
 }
 

@@ -72,7 +72,8 @@ void ClassState::RefreshClassList() {
   const std::string stamp = FileStamp(settings.classListPath);
   if (stamp == classListStamp) return;
   if (stamp.empty()) {
-    if (HasClassList()) Log("-", settings.classListPath + " is gone; the class list read before stays in use");
+    if (HasClassList())
+      Log("-", settings.classListPath + " is gone; the class list read before stays in use");
     classListStamp = stamp;
     return;
   }
@@ -80,7 +81,8 @@ void ClassState::RefreshClassList() {
     const std::vector<ClassStudent> before = students;
     students = LoadClassList(settings.classListPath);
     for (const ClassStudent& s : before)
-      if (!FindStudent(s.name)) sessions.CloseStudent(s.name);  // removed elsewhere: her sessions end
+      if (!FindStudent(s.name))
+        sessions.CloseStudent(s.name);  // removed elsewhere: her sessions end
     Log("-", "class list read again (" + std::to_string(students.size()) + " students)");
   } catch (const std::runtime_error& e) {
     Log("-", std::string(e.what()) + "the class list read before stays in use");
@@ -94,10 +96,12 @@ void ClassState::Log(const std::string& address, const std::string& text) const 
   localtime_r(&now, &local);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
-  std::fprintf(stderr, "pavoweb: %s %s %s: %s\n", stamp, settings.basePath.c_str(), address.c_str(), text.c_str());
+  std::fprintf(stderr, "pavoweb: %s %s %s: %s\n", stamp, settings.basePath.c_str(), address.c_str(),
+      text.c_str());
 }
 
-WebAccounts::WebAccounts(net::io_context& io, ClassSettings settings) : state_(io, std::move(settings)) {
+WebAccounts::WebAccounts(net::io_context& io, ClassSettings settings)
+    : state_(io, std::move(settings)) {
   state_.students = LoadClassList(state_.settings.classListPath);
   state_.classListStamp = FileStamp(state_.settings.classListPath);
   state_.teacherPasswordHash = ReadTeacherPassword(state_.settings.teacherPasswordPath);
@@ -105,8 +109,8 @@ WebAccounts::WebAccounts(net::io_context& io, ClassSettings settings) : state_(i
     state_.Log("-", "no class list (" + state_.settings.classListPath +
                         "): any student can act as any other in the drill's roster");
   if (state_.teacherPasswordHash.empty())
-    state_.Log("-", "the teacher's console is closed: no password in " + state_.settings.teacherPasswordPath +
-                        " (pavoweb passwd sets one)");
+    state_.Log("-", "the teacher's console is closed: no password in " +
+                        state_.settings.teacherPasswordPath + " (pavoweb passwd sets one)");
 }
 
 bool WebAccounts::Owns(std::string_view path) const {
@@ -121,7 +125,8 @@ void WebAccounts::Respond(const Request& request, const Client& client, const Re
   const std::string& address = client.address;
   const Reply reply = !client.https ? plainReply : [plainReply](Response answer) {
     auto cookie = answer.find(http::field::set_cookie);
-    if (cookie != answer.end()) answer.set(http::field::set_cookie, std::string(cookie->value()) + "; Secure");
+    if (cookie != answer.end())
+      answer.set(http::field::set_cookie, std::string(cookie->value()) + "; Secure");
     plainReply(std::move(answer));
   };
   state_.RefreshClassList();
@@ -129,9 +134,12 @@ void WebAccounts::Respond(const Request& request, const Client& client, const Re
   path.remove_prefix(state_.settings.basePath.size());
   const bool post = request.method() == http::verb::post;
   if (!post && request.method() != http::verb::get && request.method() != http::verb::head)
-    return reply(PageAnswer(request, http::status::method_not_allowed, state_.settings.basePath, "できません", "<p>この操作はできません。</p>"));
-  if (path == "accounts.css") return reply(Answer(request, http::status::ok, "text/css; charset=utf-8", kStyle));
-  if (path == "signin" || path == "signout") return AnswerStudentSignIn(state_, request, path, address, reply);
+    return reply(PageAnswer(request, http::status::method_not_allowed, state_.settings.basePath,
+        "できません", "<p>この操作はできません。</p>"));
+  if (path == "accounts.css")
+    return reply(Answer(request, http::status::ok, "text/css; charset=utf-8", kStyle));
+  if (path == "signin" || path == "signout")
+    return AnswerStudentSignIn(state_, request, path, address, reply);
   if (post && (path == "teacher/signin" || path == "teacher/signout"))
     return AnswerTeacherSignIn(state_, request, path, address, reply);
   AnswerConsole(state_, request, path, address, reply);

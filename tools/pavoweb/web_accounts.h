@@ -32,7 +32,9 @@ class WebAccounts {
   std::string SignInPath() const { return state_.settings.basePath + "signin"; }
 
   // Set by the server: the drill programs running for browsers.
-  void SetWorking(std::function<std::vector<WorkingSession>()> working) { state_.working = std::move(working); }
+  void SetWorking(std::function<std::vector<WorkingSession>()> working) {
+    state_.working = std::move(working);
+  }
 
  private:
   ClassState state_;

@@ -63,7 +63,8 @@ std::optional<FormFields> MultipartForm(std::string_view body, const std::string
       return std::nullopt;
     std::string_view headers = body.substr(at + 2, headersEnd - at - 2);
     std::string name = HeaderParameter(headers, "name");
-    if (!name.empty()) fields[name] = std::string(body.substr(headersEnd + 4, next - headersEnd - 4));
+    if (!name.empty())
+      fields[name] = std::string(body.substr(headersEnd + 4, next - headersEnd - 4));
     at = next + 2;
   }
 }
@@ -88,14 +89,16 @@ std::optional<std::string> UrlDecoded(std::string_view text) {
   return out;
 }
 
-Response Answer(const Request& request, http::status status, std::string_view contentType, std::string body) {
+Response Answer(
+    const Request& request, http::status status, std::string_view contentType, std::string body) {
   Response r{status, request.version()};
   r.set(http::field::server, "pavoweb");
   r.set(http::field::content_type, contentType);
   r.set(http::field::cache_control, "no-store");
   r.set("X-Content-Type-Options", "nosniff");
   r.set("Referrer-Policy", "no-referrer");
-  r.set("Content-Security-Policy", "default-src 'self'; connect-src 'self'; frame-ancestors 'none'");
+  r.set(
+      "Content-Security-Policy", "default-src 'self'; connect-src 'self'; frame-ancestors 'none'");
   r.keep_alive(request.keep_alive());
   r.body() = std::move(body);
   r.prepare_payload();
@@ -104,13 +107,16 @@ Response Answer(const Request& request, http::status status, std::string_view co
 }
 
 Response PageAnswer(const Request& request, http::status status, const std::string& basePath,
-                    const std::string& title, const std::string& bodyHtml) {
+    const std::string& title, const std::string& bodyHtml) {
   return Answer(request, status, "text/html; charset=utf-8",
-                "<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"utf-8\">"
-                "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-                "<link rel=\"stylesheet\" href=\"" + HtmlEscaped(basePath) + "accounts.css\">"
-                "<title>" + HtmlEscaped(title) + "</title></head>\n<body><h1>" + HtmlEscaped(title) +
-                    "</h1>\n" + bodyHtml + "</body></html>\n");
+      "<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"utf-8\">"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+      "<link rel=\"stylesheet\" href=\"" +
+          HtmlEscaped(basePath) +
+          "accounts.css\">"
+          "<title>" +
+          HtmlEscaped(title) + "</title></head>\n<body><h1>" + HtmlEscaped(title) + "</h1>\n" +
+          bodyHtml + "</body></html>\n");
 }
 
 Response RedirectAnswer(const Request& request, const std::string& location) {
@@ -119,8 +125,8 @@ Response RedirectAnswer(const Request& request, const std::string& location) {
   return r;
 }
 
-Response DownloadAnswer(const Request& request, std::string_view contentType, const std::string& fileName,
-                        std::string body) {
+Response DownloadAnswer(const Request& request, std::string_view contentType,
+    const std::string& fileName, std::string body) {
   Response r = Answer(request, http::status::ok, contentType, std::move(body));
   r.set(http::field::content_disposition, "attachment; filename=\"" + fileName + "\"");
   return r;
@@ -142,9 +148,9 @@ std::string UrlEncoded(std::string_view text) {
 }
 
 std::string CookieSetting(std::string_view name, std::string_view value, std::string_view path,
-                          std::optional<long> seconds) {
-  std::string cookie = std::string(name) + "=" + std::string(value) + "; Path=" + std::string(path) +
-                       "; HttpOnly; SameSite=Strict";
+    std::optional<long> seconds) {
+  std::string cookie = std::string(name) + "=" + std::string(value) +
+                       "; Path=" + std::string(path) + "; HttpOnly; SameSite=Strict";
   if (seconds) cookie += "; Max-Age=" + std::to_string(*seconds);
   return cookie;
 }
@@ -153,7 +159,8 @@ std::optional<FormFields> PostedForm(const Request& request) {
   std::string_view type = request[http::field::content_type];
   std::string_view kind = type.substr(0, type.find(';'));
   if (kind == "application/x-www-form-urlencoded") return UrlEncodedForm(request.body());
-  if (kind == "multipart/form-data") return MultipartForm(request.body(), HeaderParameter(type, "boundary"));
+  if (kind == "multipart/form-data")
+    return MultipartForm(request.body(), HeaderParameter(type, "boundary"));
   return std::nullopt;
 }
 

@@ -16,16 +16,17 @@ using Response = http::response<http::string_body>;
 
 // An answer with the headers every answer of the server carries (no caching, no sniffing, no
 // framing, scripts and styles from the server alone).
-Response Answer(const Request& request, http::status status, std::string_view contentType, std::string body);
+Response Answer(
+    const Request& request, http::status status, std::string_view contentType, std::string body);
 // A page of the class at basePath (where its style sheet accounts.css is): <title> and <h1> the
 // title, then the body (HTML).
 Response PageAnswer(const Request& request, http::status status, const std::string& basePath,
-                    const std::string& title, const std::string& bodyHtml);
+    const std::string& title, const std::string& bodyHtml);
 // 303 See Other to a path of this server.
 Response RedirectAnswer(const Request& request, const std::string& location);
 // A file to save: Content-Disposition attachment with the (ASCII) file name.
-Response DownloadAnswer(const Request& request, std::string_view contentType, const std::string& fileName,
-                        std::string body);
+Response DownloadAnswer(const Request& request, std::string_view contentType,
+    const std::string& fileName, std::string body);
 
 // The class report's escaping serves the server's own pages too.
 using report::HtmlEscaped;
@@ -37,7 +38,7 @@ std::string UrlEncoded(std::string_view text);
 // A cookie header value: NAME=VALUE; Path=PATH; HttpOnly; SameSite=Strict, with Max-Age when
 // seconds is given (0 removes the cookie).
 std::string CookieSetting(std::string_view name, std::string_view value, std::string_view path,
-                          std::optional<long> seconds);
+    std::optional<long> seconds);
 
 using FormFields = std::map<std::string, std::string>;
 

@@ -17,7 +17,8 @@ uint8_t NearestOfFirstEight(const pf::Rgb4& colour, const std::array<pf::Rgb4, 1
 
 }  // namespace
 
-IndexedImage ToStandardColours(const IndexedImage& image, const std::array<pf::Rgb4, 16>& standard) {
+IndexedImage ToStandardColours(
+    const IndexedImage& image, const std::array<pf::Rgb4, 16>& standard) {
   std::array<uint8_t, 16> mapping;
   for (int n = 0; n < 16; ++n) mapping[n] = NearestOfFirstEight(image.palette[n], standard);
   IndexedImage out = image;

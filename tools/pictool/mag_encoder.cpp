@@ -17,7 +17,8 @@ constexpr std::string_view kFreeText = "MAKI02  PAVOpictool           \x1A";
 class Units {
  public:
   explicit Units(const IndexedImage& image)
-      : perLine_(((image.width - 1) / 8 + 1) * 2), lines_(image.height),
+      : perLine_(((image.width - 1) / 8 + 1) * 2),
+        lines_(image.height),
         values_(static_cast<size_t>(perLine_) * lines_, 0) {
     for (int y = 0; y < lines_; ++y)
       for (int u = 0; u < perLine_; ++u) {
@@ -93,7 +94,8 @@ std::vector<uint8_t> EncodeMag(const IndexedImage& image, MagStatistics* statist
   const uint32_t flagA = kHeaderBytes + kPaletteBytes;
   const uint32_t flagB = flagA + static_cast<uint32_t>(s.flagA.size());
   const uint32_t pixels = flagB + static_cast<uint32_t>(s.flagB.size());
-  pf::AppendLe32(out, 0);  // header start, machine code, machine flags, screen mode (16 colours, 400 lines)
+  pf::AppendLe32(
+      out, 0);  // header start, machine code, machine flags, screen mode (16 colours, 400 lines)
   pf::AppendLe16(out, 0);
   pf::AppendLe16(out, 0);
   pf::AppendLe16(out, static_cast<uint16_t>(image.width - 1));
@@ -106,7 +108,7 @@ std::vector<uint8_t> EncodeMag(const IndexedImage& image, MagStatistics* statist
   for (int m = 0; m < 16; ++m) {  // the entry of MAG value m is the colour stored as ColourOf(m)
     const pf::Rgb4& c = image.palette[ColourOf(static_cast<uint8_t>(m))];
     out.insert(out.end(), {static_cast<uint8_t>(c.g * 17), static_cast<uint8_t>(c.r * 17),
-                           static_cast<uint8_t>(c.b * 17)});
+                              static_cast<uint8_t>(c.b * 17)});
   }
   for (const auto* stream : {&s.flagA, &s.flagB, &s.pixels})
     out.insert(out.end(), stream->begin(), stream->end());

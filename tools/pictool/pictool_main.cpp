@@ -45,13 +45,13 @@ int Fail(const std::string& message) {
 // Written whole or not at all: an earlier file of that name stays when this one fails.
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   pf::AtomicFile out;
-  return out.Open(path) && std::fwrite(bytes.data(), 1, bytes.size(), out.Stream()) == bytes.size() &&
-         out.Commit();
+  return out.Open(path) &&
+         std::fwrite(bytes.data(), 1, bytes.size(), out.Stream()) == bytes.size() && out.Commit();
 }
 
 // The picture in the format the output name asks for, or an error.
 bool Encode(const pictool::IndexedImage& image, const std::string& output, bool eightColours,
-            std::vector<uint8_t>& bytes, std::string& error) {
+    std::vector<uint8_t>& bytes, std::string& error) {
   using namespace pictool;
   if (EndsWith(output, ".mag")) {
     if (image.width > kMaxMagWidth || image.height > kMaxMagHeight) {
@@ -73,7 +73,8 @@ bool Encode(const pictool::IndexedImage& image, const std::string& output, bool 
     error = "the output must be a .pck, .krc or .mag file";
     return false;
   }
-  bytes = eightColours ? EncodeKrc8(ToStandardColours(image, StandardPalette())) : EncodeKrc16(image);
+  bytes =
+      eightColours ? EncodeKrc8(ToStandardColours(image, StandardPalette())) : EncodeKrc16(image);
   if (static_cast<long long>(bytes.size()) > kMaxKrcBytes) {
     error = "the picture is too large for a .krc file (" + std::to_string(bytes.size()) +
             " bytes, at most 65,535)";
@@ -103,7 +104,8 @@ int Convert(const std::string& input, const std::string& output, bool eightColou
 int main(int argc, char** argv) {
   pf::AnswerInfoOption(argc, argv, {"pictool", kUsage});
   std::vector<pf::GivenArgument> given;
-  if (auto refusal = pf::SplitCommandLine({argv + 1, argv + argc}, {{"--8"}, {"--help"}, {"-h"}}, given)) {
+  if (auto refusal =
+          pf::SplitCommandLine({argv + 1, argv + argc}, {{"--8"}, {"--help"}, {"-h"}}, given)) {
     std::fprintf(stderr, "pictool: %s\n%s", refusal->c_str(), kUsage);
     return 2;
   }

@@ -1,7 +1,7 @@
 #include "tools/pictool/picture_decoding.h"
 
-#include <algorithm>
 #include <strings.h>
+#include <algorithm>
 
 #include "media/mag_header.h"
 #include "media/open_file.h"
@@ -48,15 +48,15 @@ bool PictureRectangle(const std::string& path, bool mag, Rectangle& r) {
 
 std::array<pf::Rgb4, 16> StandardPalette() {
   for (int entry = 0; entry < 16; ++entry) gfx::SetPalette(entry, entry);
-  return pf::machine().graphics.palette;
+  return pf::CurrentMachine().graphics.palette;
 }
 
 bool DecodePicture(const std::string& path, IndexedImage& image, std::string& error) {
   using Loader = int (*)(const std::string&, int, int);
   const bool mag = HasExtension(path, ".mag");
-  const Loader loader = mag                           ? media::Pic_LoadMag
-                        : HasExtension(path, ".krc") ? media::Pic_LoadKrc
-                        : HasExtension(path, ".pck") ? media::Pic_LoadPck
+  const Loader loader = mag                          ? media::PicLoadMag
+                        : HasExtension(path, ".krc") ? media::PicLoadKrc
+                        : HasExtension(path, ".pck") ? media::PicLoadPck
                                                      : nullptr;
   if (!loader) {
     error = path + ": not a .pck, .krc or .mag file";
@@ -71,8 +71,9 @@ bool DecodePicture(const std::string& path, IndexedImage& image, std::string& er
   }
   image = IndexedImage(r.width, r.height);
   for (int y = 0; y < r.height; ++y)
-    for (int x = 0; x < r.width; ++x) image.At(x, y) = static_cast<uint8_t>(gfx::GetPixel(r.x + x, y));
-  image.palette = pf::machine().graphics.palette;
+    for (int x = 0; x < r.width; ++x)
+      image.At(x, y) = static_cast<uint8_t>(gfx::GetPixel(r.x + x, y));
+  image.palette = pf::CurrentMachine().graphics.palette;
   return true;
 }
 

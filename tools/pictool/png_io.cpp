@@ -41,7 +41,7 @@ bool NumberColours(const std::vector<uint8_t>& rgb, IndexedImage& image, std::st
 // The rows as one byte per pixel (palette) or three (red, green, blue). libpng reports errors by
 // longjmp, so nothing with a destructor is created between setjmp and the end of the reading.
 bool ReadRows(std::FILE* file, IndexedImage& image, std::vector<uint8_t>& samples, bool& indexed,
-              std::string& error) {
+    std::string& error) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   std::vector<png_bytep> rows;
@@ -75,7 +75,8 @@ bool ReadRows(std::FILE* file, IndexedImage& image, std::vector<uint8_t>& sample
   image.pixels.assign(static_cast<size_t>(width) * height, 0);
   samples.assign(static_cast<size_t>(width) * height * perPixel, 0);
   rows.resize(height);
-  for (int y = 0; y < height; ++y) rows[y] = samples.data() + static_cast<size_t>(y) * width * perPixel;
+  for (int y = 0; y < height; ++y)
+    rows[y] = samples.data() + static_cast<size_t>(y) * width * perPixel;
   png_read_image(png, rows.data());
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
@@ -116,8 +117,8 @@ bool WritePng(const std::string& path, const IndexedImage& image, std::string& e
   png_color plte[16];
   for (int i = 0; i < 16; ++i)
     plte[i] = png_color{static_cast<png_byte>(image.palette[i].r * 17),
-                        static_cast<png_byte>(image.palette[i].g * 17),
-                        static_cast<png_byte>(image.palette[i].b * 17)};
+        static_cast<png_byte>(image.palette[i].g * 17),
+        static_cast<png_byte>(image.palette[i].b * 17)};
   if (!info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     error = "cannot write " + path;
@@ -125,7 +126,7 @@ bool WritePng(const std::string& path, const IndexedImage& image, std::string& e
   }
   png_init_io(png, file.Stream());
   png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, plte, 16);
   png_write_info(png, info);
   for (int y = 0; y < image.height; ++y)

@@ -33,140 +33,130 @@
 namespace {
 
 struct Plan {
-    std::string dir;
-    std::string call;
-    long at = 0;
-    std::string action;
-    std::string mark;
-    long seen = 0;
+  std::string dir;
+  std::string call;
+  long at = 0;
+  std::string action;
+  std::string mark;
+  long seen = 0;
 };
 
-Plan& plan()
-{
-    static Plan p = [] {
-        Plan made;
-        auto env = [](const char* name) {
-            const char* value = std::getenv(name);
-            return std::string(value ? value : "");
-        };
-        made.dir = env("PAVO_FAULT_DIR");
-        made.call = env("PAVO_FAULT_CALL");
-        made.at = std::atol(env("PAVO_FAULT_AT").c_str());
-        made.action = env("PAVO_FAULT_ACTION");
-        made.mark = env("PAVO_FAULT_MARK");
-        return made;
-    }();
-    return p;
+Plan& CurrentPlan() {
+  static Plan p = [] {
+    Plan made;
+    auto env = [](const char* name) {
+      const char* value = std::getenv(name);
+      return std::string(value ? value : "");
+    };
+    made.dir = env("PAVO_FAULT_DIR");
+    made.call = env("PAVO_FAULT_CALL");
+    made.at = std::atol(env("PAVO_FAULT_AT").c_str());
+    made.action = env("PAVO_FAULT_ACTION");
+    made.mark = env("PAVO_FAULT_MARK");
+    return made;
+  }();
+  return p;
 }
 
 template <typename Function>
-Function real(const char* name)
-{
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+Function Real(const char* name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
-bool underTest(const char* path)
-{
-    const std::string& dir = plan().dir;
-    return path && !dir.empty() && std::strncmp(path, dir.c_str(), dir.size()) == 0;
+bool UnderTest(const char* path) {
+  const std::string& dir = CurrentPlan().dir;
+  return path && !dir.empty() && std::strncmp(path, dir.c_str(), dir.size()) == 0;
 }
 
-bool fdUnderTest(int fd)
-{
-    char link[64], target[4096];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    ssize_t n = readlink(link, target, sizeof target - 1);
-    if (n <= 0) return false;
-    target[n] = '\0';
-    return underTest(target);
+bool FdUnderTest(int fd) {
+  char link[64], target[4096];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t n = readlink(link, target, sizeof target - 1);
+  if (n <= 0) return false;
+  target[n] = '\0';
+  return UnderTest(target);
 }
 
 // Whether this call is the one that fails (errno set); a kill never returns, a signal that
 // lets the process go on lets the call go on.
-bool strikes(const char* kind, bool counted)
-{
-    Plan& p = plan();
-    if (!counted || p.call != kind || ++p.seen != p.at) return false;
-    if (!p.mark.empty()) {
-        int fd = real<int (*)(const char*, int, ...)>("open")(p.mark.c_str(), O_WRONLY | O_CREAT, 0644);
-        if (fd >= 0) close(fd);
-    }
-    if (p.action == "kill") kill(getpid(), SIGKILL);
-    if (p.action == "term" || p.action == "stop") {
-        raise(p.action == "term" ? SIGTERM : SIGSTOP);
-        return false;
-    }
-    errno = p.action == "EIO" ? EIO : ENOSPC;
-    return true;
+bool Strikes(const char* kind, bool counted) {
+  Plan& p = CurrentPlan();
+  if (!counted || p.call != kind || ++p.seen != p.at) return false;
+  if (!p.mark.empty()) {
+    int fd = Real<int (*)(const char*, int, ...)>("open")(p.mark.c_str(), O_WRONLY | O_CREAT, 0644);
+    if (fd >= 0) close(fd);
+  }
+  if (p.action == "kill") kill(getpid(), SIGKILL);
+  if (p.action == "term" || p.action == "stop") {
+    raise(p.action == "term" ? SIGTERM : SIGSTOP);
+    return false;
+  }
+  errno = p.action == "EIO" ? EIO : ENOSPC;
+  return true;
 }
 
 }  // namespace
 
 extern "C" {
 
-ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset)
-{
-    if (strikes("write", fdUnderTest(fd))) return -1;
-    return real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite")(fd, buffer, count, offset);
+ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
+  if (Strikes("write", FdUnderTest(fd))) return -1;
+  return Real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite")(fd, buffer, count, offset);
 }
 
-size_t fwrite(const void* buffer, size_t size, size_t count, FILE* stream)
-{
-    if (strikes("write", fdUnderTest(fileno(stream)))) return 0;
-    return real<size_t (*)(const void*, size_t, size_t, FILE*)>("fwrite")(buffer, size, count, stream);
+size_t fwrite(const void* buffer, size_t size, size_t count, FILE* stream) {
+  if (Strikes("write", FdUnderTest(fileno(stream)))) return 0;
+  return Real<size_t (*)(const void*, size_t, size_t, FILE*)>("fwrite")(
+      buffer, size, count, stream);
 }
 
-int fsync(int fd)
-{
-    if (strikes("fsync", fdUnderTest(fd))) return -1;
-    return real<int (*)(int)>("fsync")(fd);
+int fsync(int fd) {
+  if (Strikes("fsync", FdUnderTest(fd))) return -1;
+  return Real<int (*)(int)>("fsync")(fd);
 }
 
-int ftruncate(int fd, off_t length)
-{
-    if (strikes("truncate", fdUnderTest(fd))) return -1;
-    return real<int (*)(int, off_t)>("ftruncate")(fd, length);
+int ftruncate(int fd, off_t length) {
+  if (Strikes("truncate", FdUnderTest(fd))) return -1;
+  return Real<int (*)(int, off_t)>("ftruncate")(fd, length);
 }
 
-int rename(const char* from, const char* to)
-{
-    if (strikes("rename", underTest(to))) return -1;
-    return real<int (*)(const char*, const char*)>("rename")(from, to);
+int rename(const char* from, const char* to) {
+  if (Strikes("rename", UnderTest(to))) return -1;
+  return Real<int (*)(const char*, const char*)>("rename")(from, to);
 }
 
-int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags)
-{
-    if (strikes("rename", underTest(to))) return -1;
-    return real<int (*)(int, const char*, int, const char*, unsigned)>("renameat2")(fromDir, from, toDir, to, flags);
+int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
+  if (Strikes("rename", UnderTest(to))) return -1;
+  return Real<int (*)(int, const char*, int, const char*, unsigned)>("renameat2")(
+      fromDir, from, toDir, to, flags);
 }
 
-int link(const char* from, const char* to)
-{
-    if (strikes("rename", underTest(to))) return -1;
-    return real<int (*)(const char*, const char*)>("link")(from, to);
+int link(const char* from, const char* to) {
+  if (Strikes("rename", UnderTest(to))) return -1;
+  return Real<int (*)(const char*, const char*)>("link")(from, to);
 }
 
-FILE* fopen(const char* path, const char* mode)
-{
-    if (strikes("open", underTest(path))) return nullptr;
-    return real<FILE* (*)(const char*, const char*)>("fopen")(path, mode);
+FILE* fopen(const char* path, const char* mode) {
+  if (Strikes("open", UnderTest(path))) return nullptr;
+  return Real<FILE* (*)(const char*, const char*)>("fopen")(path, mode);
 }
 
-int open(const char* path, int flags, ...)
-{
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list args;
-        va_start(args, flags);
-        mode = static_cast<mode_t>(va_arg(args, int));
-        va_end(args);
-    }
-    if (strikes("open", underTest(path))) return -1;
-    return real<int (*)(const char*, int, ...)>("open")(path, flags, mode);
+int open(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if (flags & (O_CREAT | O_TMPFILE)) {
+    va_list args;
+    va_start(args, flags);
+    mode = static_cast<mode_t>(va_arg(args, int));
+    va_end(args);
+  }
+  if (Strikes("open", UnderTest(path))) return -1;
+  return Real<int (*)(const char*, int, ...)>("open")(path, flags, mode);
 }
 
 // The large-file names of the same calls (some builds call these).
-ssize_t pwrite64(int fd, const void* buffer, size_t count, off_t offset) { return pwrite(fd, buffer, count, offset); }
+ssize_t pwrite64(int fd, const void* buffer, size_t count, off_t offset) {
+  return pwrite(fd, buffer, count, offset);
+}
 int ftruncate64(int fd, off_t length) { return ftruncate(fd, length); }
 FILE* fopen64(const char* path, const char* mode) { return fopen(path, mode); }
 

@@ -12,31 +12,30 @@
 #include "lesson/grade_record.h"
 #include "lesson/grade_table.h"
 
-int main(int argc, char** argv)
-{
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: grade_writer first-start DIR | record DIR NAME ID DATE START\n");
-        return 2;
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: grade_writer first-start DIR | record DIR NAME ID DATE START\n");
+    return 2;
+  }
+  const std::string command = argv[1], dir = argv[2];
+  DbArea* area = nullptr;
+  bool failed = false;
+  try {
+    area = cai::GradeOpenTable(dir + "/SEITODB.DBF", dir + "/SEITODB.NDX");
+    DbClearError();  // a first start meets the missing table before it creates the pair
+    if (area && command == "record" && argc == 7) {
+      cai::GradeRecord r;
+      r.SetName(argv[3]);
+      r.SetId(argv[4]);
+      r.SetDate(argv[5]);
+      r.SetStartTime(argv[6]);
+      r.SetEndTime(argv[6]);
+      r.SetResults("ooxo");
+      cai::GradeAppend(area, r);
     }
-    const std::string command = argv[1], dir = argv[2];
-    DbArea* area = nullptr;
-    bool failed = false;
-    try {
-        area = cai::Grade_OpenTable(dir + "/SEITODB.DBF", dir + "/SEITODB.NDX");
-        Db_ClearError();  // a first start meets the missing table before it creates the pair
-        if (area && command == "record" && argc == 7) {
-            cai::GradeRecord r;
-            r.SetName(argv[3]);
-            r.SetId(argv[4]);
-            r.SetDate(argv[5]);
-            r.SetStartTime(argv[6]);
-            r.SetEndTime(argv[6]);
-            r.SetResults("ooxo");
-            cai::Grade_Append(area, r);
-        }
-    } catch (const cai::GradeDatabaseError&) {
-        failed = true;
-    }
-    Db_CloseAll();
-    return area && !failed && Db_LastError() == DbError::None ? 0 : 1;
+  } catch (const cai::GradeDatabaseError&) {
+    failed = true;
+  }
+  DbCloseAll();
+  return area && !failed && DbLastError() == DbError::kNone ? 0 : 1;
 }
