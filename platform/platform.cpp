@@ -105,8 +105,6 @@ void DelayMs(int ms) {
   g_frontend->Present(*g_machine);
   g_frontend->Delay(*g_machine, ms);
   g_machine->clockMs = g_frontend->NowMs(*g_machine);
-  long long start = g_frontend->WallClockStart();
-  g_machine->wallClockStart = start >= 0 ? start : static_cast<long long>(std::time(nullptr));
 }
 
 void SetBreakGuard(bool on) {

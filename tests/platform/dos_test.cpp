@@ -5,10 +5,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
+#include <memory>
+#include <thread>
 
 #include "platform/console.h"
+#include "platform/platform.h"
 #include "tests/support/headless_session.h"
 #include "tests/support/temp_dir.h"
 
@@ -97,3 +102,52 @@ TEST(DosClock, DateAndTimeFollowTheVirtualClock) {
 }
 
 }  // namespace
+
+namespace {
+
+// A front end on real time, as the terminal and the window are: no clock start of its own.
+class RealTimeFrontend : public pf::Frontend {
+ public:
+  void Present(pf::Machine&) override {}
+  bool WaitInput(pf::Machine& m, int) override { return m.KeyQueued(); }
+  uint64_t NowMs(pf::Machine&) override {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started_)
+                                     .count());
+  }
+  void Delay(pf::Machine&, int ms) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
+
+ private:
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+};
+
+std::time_t SecondsOf(const dos::DateTime& t) {
+  std::tm local{};
+  local.tm_year = t.year - 1900;
+  local.tm_mon = t.month - 1;
+  local.tm_mday = t.day;
+  local.tm_hour = t.hour;
+  local.tm_min = t.minute;
+  local.tm_sec = t.second;
+  local.tm_isdst = -1;
+  return std::mktime(&local);
+}
+
+}  // namespace
+
+// The date and time a lesson records on a real-time front end are the wall clock's: the clock's
+// start stays where the program started, however many delays come between (a delay used to
+// restart it at the present moment, so the time shown ran ahead by the time since start).
+TEST(MachineClock, TheTimeOfARealTimeFrontEndStaysTheWallClockAfterDelays) {
+  pf::StartWith(std::make_unique<RealTimeFrontend>());
+  const std::time_t startedBy = std::time(nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // past a second of the wall clock
+  pf::DelayMs(1);
+  const uint64_t elapsedMs = pf::NowMs();
+  const std::time_t shown = SecondsOf(dos::Now());
+  pf::Stop();
+  EXPECT_LE(shown, startedBy + static_cast<std::time_t>(elapsedMs / 1000));
+  EXPECT_GE(shown, startedBy + static_cast<std::time_t>(elapsedMs / 1000) - 1);
+}
