@@ -148,6 +148,18 @@ std::vector<std::string> FindFiles(const std::string& dir, const std::string& pa
   return names;
 }
 
+long long EpochSecondsOf(const DateTime& t) {
+  std::tm local{};
+  local.tm_year = t.year - 1900;
+  local.tm_mon = t.month - 1;
+  local.tm_mday = t.day;
+  local.tm_hour = t.hour;
+  local.tm_min = t.minute;
+  local.tm_sec = t.second;
+  local.tm_isdst = -1;
+  return static_cast<long long>(std::mktime(&local));
+}
+
 DateTime Now() {
   auto& m = pf::CurrentMachine();
   uint64_t ms = pf::NowMs();

@@ -42,6 +42,8 @@ struct DateTime {
 // Local date and time of the platform clock (the virtual clock's start plus its elapsed time in
 // headless runs).
 DateTime Now();
+// A local date and time as seconds since the epoch (as mktime reads it).
+long long EpochSecondsOf(const DateTime& t);
 
 // Runs a program with the argument vector (argv[0] the program), never through a shell, hands
 // the terminal to it and waits. A name without a slash is looked for in the current directory

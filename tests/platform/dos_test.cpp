@@ -123,18 +123,6 @@ class RealTimeFrontend : public pf::Frontend {
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 
-std::time_t SecondsOf(const dos::DateTime& t) {
-  std::tm local{};
-  local.tm_year = t.year - 1900;
-  local.tm_mon = t.month - 1;
-  local.tm_mday = t.day;
-  local.tm_hour = t.hour;
-  local.tm_min = t.minute;
-  local.tm_sec = t.second;
-  local.tm_isdst = -1;
-  return std::mktime(&local);
-}
-
 }  // namespace
 
 // The date and time a lesson records on a real-time front end are the wall clock's: the clock's
@@ -146,7 +134,7 @@ TEST(MachineClock, TheTimeOfARealTimeFrontEndStaysTheWallClockAfterDelays) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // past a second of the wall clock
   pf::DelayMs(1);
   const uint64_t elapsedMs = pf::NowMs();
-  const std::time_t shown = SecondsOf(dos::Now());
+  const std::time_t shown = dos::EpochSecondsOf(dos::Now());
   pf::Stop();
   EXPECT_LE(shown, startedBy + static_cast<std::time_t>(elapsedMs / 1000));
   EXPECT_GE(shown, startedBy + static_cast<std::time_t>(elapsedMs / 1000) - 1);
