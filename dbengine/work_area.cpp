@@ -263,14 +263,13 @@ int DbUseIndex(DbArea* area, const std::string& path, const std::string& express
 int DbMakeIndex(DbArea* area, const std::string& path, const std::string& expression, bool unique) {
   if (!RoomForIndex(area)) return 0;
   DbIndex* index = NdxCreate(path, expression, unique);
-  {
-    DbWriteScope scope(area);
-    if (!scope.Ok() || !NdxBuild(area->table, index)) {
-      NdxClose(index);  // the build left nothing under the index's name
-      return 0;
-    }
-    area->table->keepWriteFlag = false;
+  // The write ends with the new index in the area, so that its end stamps it too.
+  DbWriteScope scope(area);
+  if (!scope.Ok() || !NdxBuild(area->table, index)) {
+    NdxClose(index);  // the build left nothing under the index's name
+    return 0;
   }
+  area->table->keepWriteFlag = false;
   return AddIndex(area, index);
 }
 

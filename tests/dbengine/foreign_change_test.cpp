@@ -121,6 +121,13 @@ TEST_F(ForeignChangeTest, OurWritesKeepTheStampAndEveryOtherChangeBreaksIt) {
             DbClose(area);
           },
           true},
+      {"our index made afresh, with no lock held before",
+          [&] {
+            DbArea* area = DbUse(Path("g.dbf"));
+            ASSERT_EQ(DbMakeIndex(area, Path("g.ndx"), "name+id+date+stime", false), 1);
+            DbClose(area);
+          },
+          true},
       {"a record in the middle replaced",
           [&] { ForeignWrite(kHeader + 10000 * kRecord, Live(Record(5))); }, false},
       {"a record appended, the count raised",

@@ -85,7 +85,8 @@ TEST_F(IndexTreeTest, GradeIndexHeaderAsWritten) {
   EXPECT_EQ(bytes[23], 0);
   const char expression[] = "name+id+date+stime ";
   EXPECT_EQ(std::memcmp(&bytes[24], expression, sizeof expression), 0);  // with its NUL
-  for (size_t i = 24 + sizeof expression; i < 512; ++i) ASSERT_EQ(bytes[i], 0) << i;
+  for (size_t i = 24 + sizeof expression; i < 488; ++i) ASSERT_EQ(bytes[i], 0) << i;
+  EXPECT_EQ(std::memcmp(&bytes[488], "TSTM", 4), 0);  // the stamp of its table
   EXPECT_EQ(LeGet16(&bytes[512]), 0);  // the empty root leaf
 }
 
