@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "dbengine/file_io.h"
+#include "dbengine/file_replace.h"
+#include "dbengine/index_build.h"
 #include "dbengine/key_expression.h"
 #include "dbengine/table_sharing.h"
 #include "dbengine/work_area.h"
@@ -14,6 +17,12 @@ namespace {
 // failure puts them back as well), and all its blocks are let go. Checked every
 // kCacheCheckInterval records.
 constexpr size_t kCacheCheckInterval = 1024;
+
+// A batch at least a quarter the size of the table before it (and not a small one) has its
+// indexes built afresh instead of each key put in: a build reads the table once, in order, and
+// writes compact trees, where keys put in in no order each touch some block of the tree.
+constexpr uint32_t kFewestRecordsToBuild = 1024;
+constexpr uint64_t kTableShareToBuild = 4;
 
 void BoundIndexCaches(DbArea* area, size_t cachedBlocks) {
   for (int i = 1; i <= area->indexCount; ++i) {
@@ -31,6 +40,84 @@ void UndoWrite(DbArea* area) {
   FailWrite(area->table->journal);
 }
 
+// Appends the source's records to the table, their keys not yet in any index; the step that
+// ended them.
+DbSourceStep AppendRecords(DbArea* area, const DbRecordSource& next) {
+  DbTable* table = area->table;
+  DbSourceStep step = DbSourceStep::kEnd;
+  while (DbLastError() == DbError::kNone &&
+         (step = next(table->record.data() + 1)) == DbSourceStep::kRecord) {
+    table->record[0] = kDbfLive;
+    DbfAppend(table);
+  }
+  table->cachedRecord = 0;
+  return step;
+}
+
+// Puts the key of every record from `first` on into each index, as an append does (a key that
+// a unique index holds already raises DBE_DUPKEY).
+void InsertKeys(DbArea* area, uint32_t first, size_t cachedBlocks) {
+  DbTable* table = area->table;
+  uint32_t count = DbfRecCount(table);
+  IoChunkReader records(table->stream, DbfRecordOffset(table, first),
+      uint64_t{count - first + 1} * table->record.size());
+  uint8_t key[kNdxMaxKeyLength];
+  for (uint32_t recno = first; recno <= count && DbLastError() == DbError::kNone; ++recno) {
+    if (!records.Read(table->record.data(), table->record.size())) {
+      DbRaiseError(DbError::kRead);
+      break;
+    }
+    for (int i = 0; i < area->indexCount && DbLastError() == DbError::kNone; ++i) {
+      DbIndex* index = area->indexes[i];
+      if (DbBuildKey(table, index, key) && NdxPrepareInsert(index, key) == NdxInsertPlace::kReady)
+        NdxInsertPrepared(index, key, recno);
+    }
+    if ((recno - first + 1) % kCacheCheckInterval == 0) BoundIndexCaches(area, cachedBlocks);
+  }
+  table->cachedRecord = 0;
+}
+
+// Whether the area's indexes are better built afresh after `appended` records joined the
+// `before` ones, and may be: a build keeps only the first record of a repeated key where the
+// batch must fail, so no index is unique; and it replaces the file, which one with other
+// names (hard links) must not be.
+bool BuildPays(const DbArea* area, uint32_t before, uint32_t appended) {
+  if (appended < kFewestRecordsToBuild || appended * kTableShareToBuild < before) return false;
+  for (int i = 0; i < area->indexCount; ++i)
+    if (NdxUnique(area->indexes[i]) || pf::HasOtherNames(area->indexes[i]->name)) return false;
+  return true;
+}
+
+// Builds every index of the area afresh: each new tree is written beside its index first, and
+// only when all are there do they replace their files, so that a failure on the way leaves
+// every index file as it was.
+void BuildIndexes(DbArea* area) {
+  std::vector<NdxNewTree> trees(static_cast<size_t>(area->indexCount));
+  bool built = true;
+  for (int i = 0; i < area->indexCount && built; ++i)
+    built = NdxBuildBeside(area->table, area->indexes[i], trees[static_cast<size_t>(i)]);
+  for (int i = 0; i < area->indexCount && built; ++i)
+    built = NdxInstallTree(area->indexes[i], trees[static_cast<size_t>(i)]);
+  for (NdxNewTree& tree : trees) NdxDiscardTree(tree);
+}
+
+// The records are appended first and their keys put in after, or the indexes built afresh
+// when that is quicker: either way inside the one write.
+DbSourceStep AppendWithKeys(DbArea* area, const DbRecordSource& next, size_t cachedBlocks) {
+  DbWriteScope scope(area);
+  if (!scope.Ok()) return DbSourceStep::kFailed;
+  uint32_t before = DbRecCount(area);
+  DbSourceStep step = AppendRecords(area, next);
+  uint32_t appended = DbRecCount(area) - before;
+  if (step == DbSourceStep::kFailed || DbLastError() != DbError::kNone || appended == 0)
+    return step;
+  if (BuildPays(area, before, appended))
+    BuildIndexes(area);
+  else
+    InsertKeys(area, before + 1, cachedBlocks);
+  return step;
+}
+
 }  // namespace
 
 size_t DbAppendBatch(DbArea* area, const DbRecordSource& next, size_t cachedBlocks) {
@@ -38,18 +125,11 @@ size_t DbAppendBatch(DbArea* area, const DbRecordSource& next, size_t cachedBloc
   DbLock batch(area, DbLockMode::kExclusive);
   if (!batch.Held()) return 0;
   DbCommit(area);  // the batch is a write of its own
-  // No controlling index while the batch runs: each append would find its entry again.
+  // No controlling index while the batch runs: the area's place is found again at its end.
   int order = area->order;
   area->order = 0;
   uint32_t before = DbRecCount(area);
-  std::vector<uint8_t> data(DbfRecordLength(area->table) - 1u);
-  DbSourceStep step = DbSourceStep::kEnd;
-  for (size_t n = 1;
-       DbLastError() == DbError::kNone && (step = next(data.data())) == DbSourceStep::kRecord;
-       ++n) {
-    DbAppend(area, data.data());
-    if (n % kCacheCheckInterval == 0) BoundIndexCaches(area, cachedBlocks);
-  }
+  DbSourceStep step = AppendWithKeys(area, next, cachedBlocks);
   if (DbLastError() != DbError::kNone || step == DbSourceStep::kFailed) UndoWrite(area);
   area->order = static_cast<int16_t>(order);
   DbCommit(area);

@@ -1,11 +1,16 @@
-// Appending many records at once (a teacher's import): the records go in through DbAppend
-// under one exclusive lock as one write (table_sharing.h), which ends with the batch: the
-// files then hold every record of it, or, when any record fails (a full disk, an index found
-// damaged, a key already in a unique index), none of it.
-// Between the start and the end of the batch appended records reach the file through the
-// stream's gathered writes, and changed index blocks wait in the index's cache up to a bound,
-// past which they go to the file inside the write; so memory does not grow with the number of
-// records (the write's copies of index blocks it overwrote are kept: at most the old index).
+// Appending many records at once (a teacher's import): the records go in under one exclusive
+// lock as one write (table_sharing.h), which ends with the batch: the files then hold every
+// record of it, or, when any record fails (a full disk, an index found damaged, a key already
+// in a unique index), none of it.
+// The records reach the table first, through the stream's gathered writes; then their keys go
+// into the indexes. A batch at least a quarter the size of the table before it (of 1,024
+// records or more) has every index built afresh instead, each new tree written beside its file
+// and all of them put in place only when every one is whole (not for a unique index, whose
+// build would keep a repeated key's first record where the batch must fail, nor for an index
+// file with other names). Keys put in one by one wait in the index's cache up to a bound, past
+// which the changed blocks go to the file inside the write; so memory does not grow with the
+// number of records (the write's copies of index blocks it overwrote are kept: at most the old
+// index).
 //
 // Layer: work areas (the top) (dbengine/dbengine.h). Offers: a batch of appends as one write. May
 // use: the work areas and every layer below.

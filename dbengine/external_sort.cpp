@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "dbengine/error_codes.h"
 #include "dbengine/file_io.h"
@@ -96,7 +97,6 @@ DbExternalSort::DbExternalSort(size_t itemSize, uint64_t start, DbItemCompare co
   itemsPerRun_ = static_cast<uint32_t>(bufferSize / itemSize_);
   try {
     work_.assign(bufferSize, 0);
-    readers_ = std::make_unique<DbMergeReaders>();
   } catch (const std::bad_alloc&) {
     DbRaiseError(DbError::kNoMemory);
   }
@@ -107,9 +107,17 @@ bool DbExternalSort::SortAndWrite(std::FILE* file, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) order[i] = work_.data() + i * itemSize_;
   std::sort(order.begin(), order.end(),
       [this](const uint8_t* a, const uint8_t* b) { return compare_(a, b) < 0; });
-  for (const uint8_t* item : order)
-    if (!WriteItems(file, item, itemSize_)) return false;
-  return true;
+  // The items in their order, gathered into one write an area at a time.
+  std::vector<uint8_t> gathered;
+  gathered.reserve(areaSize_);
+  for (const uint8_t* item : order) {
+    if (gathered.size() + itemSize_ > areaSize_) {
+      if (!WriteItems(file, gathered.data(), gathered.size())) return false;
+      gathered.clear();
+    }
+    gathered.insert(gathered.end(), item, item + itemSize_);
+  }
+  return WriteItems(file, gathered.data(), gathered.size());
 }
 
 bool DbExternalSort::WriteRuns(DbSortFiles& files, uint32_t itemCount, const DbItemSource& next,
@@ -166,6 +174,15 @@ bool DbExternalSort::MergePass(std::FILE* source, std::FILE* target) {
 
 int DbExternalSort::MergeAll(DbSortFiles& files, const DbSortPreamble& preamble) {
   int source = 0;
+  // The readers' chunks are taken only now, once the caller's reading of the items is done.
+  if (runs_.size() > 1 && !readers_) {
+    try {
+      readers_ = std::make_unique<DbMergeReaders>();
+    } catch (const std::bad_alloc&) {
+      DbRaiseError(DbError::kNoMemory);
+      return -1;
+    }
+  }
   while (runs_.size() > 1) {
     int target = 1 - source;
     if (!RewindWithPreamble(files.files[target], preamble) ||

@@ -40,7 +40,7 @@ struct DbSortReport {
 DbSortReport DbLastSortReport();
 
 // The two runs of a merge are read through these, a large piece of the file at a time, and
-// handed to their areas from there. A sort keeps one pair for all its merges.
+// handed to their areas from there. A sort takes one pair at its first merge, for all of them.
 struct DbMergeReaders {
   IoChunkReader a;
   IoChunkReader b;
@@ -57,7 +57,7 @@ class DbExternalSort {
   DbExternalSort(size_t itemSize, uint64_t start, DbItemCompare compare);
 
   // False when the work memory could not be had (DBE_NOMEM raised).
-  bool Ready() const { return !work_.empty() && readers_; }
+  bool Ready() const { return !work_.empty(); }
   // The first phase: reads every item and writes the sorted runs to the first file.
   bool WriteRuns(DbSortFiles& files, uint32_t itemCount, const DbItemSource& next,
       const DbSortPreamble& preamble);

@@ -104,7 +104,10 @@ bool IoWriteBuffered(std::FILE* stream, uint64_t offset, const void* buffer, siz
       found->second.offset + found->second.bytes.size() != offset && !HandOver(stream))
     return false;
   GatheredWrites& gathered = AllGatheredWrites()[stream];
-  if (gathered.bytes.empty()) gathered.offset = offset;
+  if (gathered.bytes.empty()) {
+    gathered.offset = offset;
+    gathered.bytes.reserve(kIoChunkSize + length);  // a chunk's room at once, not doubled up to it
+  }
   const auto* bytes = static_cast<const uint8_t*>(buffer);
   gathered.bytes.insert(gathered.bytes.end(), bytes, bytes + length);
   return gathered.bytes.size() < kIoChunkSize || HandOver(stream);

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "dbengine/byte_order.h"
@@ -178,51 +179,16 @@ DbItemCompare ItemOrder(const DbIndex* index, uint16_t keyType, uint16_t keyLeng
   };
 }
 
-// Sorts every record's key and loads the new tree; false after an error was raised.
-bool SortAndLoad(DbTable* table, DbIndex* index, const DbKeyExpression& expression) {
-  NdxSetKey(index, expression.keyType, expression.keyLength);
-  uint16_t keyLength = expression.keyLength;
-  DbSortFiles files;
-  if (!files.Create(index->name)) return false;
-  DbExternalSort sort(keyLength + 4u, 0, ItemOrder(index, expression.keyType, keyLength));
-  if (!sort.Ready()) return false;
-
-  uint32_t count = DbfRecCount(table);
-  uint32_t recno = 0;
-  uint8_t key[kNdxMaxKeyLength];
-  table->cachedRecord = 0;
-  IoChunkReader records(
-      table->stream, DbfHeaderLength(table), uint64_t{count} * table->record.size());
-  auto nextItem = [&](uint8_t* item) {
-    if (!records.Read(table->record.data(), table->record.size())) {
-      DbRaiseError(DbError::kRead);
-      return false;
-    }
-    LePut32(item, ++recno);
-    DbEvaluateKey(table, expression, key);
-    std::memcpy(item + 4, key, keyLength);
-    return true;
-  };
-  bool runsWritten = sort.WriteRuns(files, count, nextItem, nullptr);
-  table->cachedRecord = 0;
-  if (!runsWritten) return false;
-  int holder = sort.MergeAll(files, nullptr);
-  if (holder < 0) return false;
-  if (!IoSeek(files.files[holder], 0)) {
-    DbRaiseError(DbError::kRead);
-    return false;
-  }
-  return NdxBulkload(index, files.files[holder], count, keyLength + 4u);
-}
-
-}  // namespace
-
-bool NdxBulkload(DbIndex* index, std::FILE* sorted, uint32_t count, size_t itemSize) {
-  std::string beside = DbBesideName(index->name);
-  std::FILE* out = std::fopen(beside.c_str(), "w+b");
+// Writes a new tree from `count` sorted items (record number + key) read from `sorted` into a
+// file beside the index's name, with the header it is to have. In a unique index only the
+// first item of each key is kept. False after an error, with nothing left beside.
+bool LoadBeside(
+    DbIndex* index, std::FILE* sorted, uint32_t count, size_t itemSize, NdxNewTree& tree) {
+  tree.path = DbBesideName(index->name);
+  std::FILE* out = std::fopen(tree.path.c_str(), "w+b");
   NdxForgetBlocks(index);
   if (!out) {
-    DbNoteFileFailure(errno, beside);
+    DbNoteFileFailure(errno, tree.path);
     DbRaiseError(DbError::kWrite);
     return false;
   }
@@ -235,37 +201,98 @@ bool NdxBulkload(DbIndex* index, std::FILE* sorted, uint32_t count, size_t itemS
     if (load.left == 0 || load.failed) break;
   }
   WriteFinishedBlocks(load);
-  NdxForgetBlocks(index);
-  uint8_t header[kNdxBlockSize];
-  std::memcpy(header, index->header, kNdxBlockSize);
-  LePut32(header, load.previous);
-  LePut32(header + 4, load.nextBlock);
-  bool installed = !load.failed && IoWriteAt(out, 0, header, kNdxBlockSize) &&
-                   DbInstallFile(out, beside, index->name);
-  if (!installed) {
+  std::memcpy(tree.header, index->header, kNdxBlockSize);
+  LePut32(tree.header, load.previous);
+  LePut32(tree.header + 4, load.nextBlock);
+  if (load.failed || !IoWriteAt(out, 0, tree.header, kNdxBlockSize)) {
     std::fclose(out);
-    DbDiscard(beside);
+    DbDiscard(tree.path);
     DbRaiseError(load.readFailed ? DbError::kRead : DbError::kWrite);
     return false;
   }
+  tree.stream = out;
+  return true;
+}
+
+// Sorts every record's key and loads the new tree beside the index; false after an error was
+// raised.
+bool SortAndLoad(
+    DbTable* table, DbIndex* index, const DbKeyExpression& expression, NdxNewTree& tree) {
+  NdxSetKey(index, expression.keyType, expression.keyLength);
+  uint16_t keyLength = expression.keyLength;
+  DbSortFiles files;
+  if (!files.Create(index->name)) return false;
+  DbExternalSort sort(keyLength + 4u, 0, ItemOrder(index, expression.keyType, keyLength));
+  if (!sort.Ready()) return false;
+
+  uint32_t count = DbfRecCount(table);
+  uint32_t recno = 0;
+  uint8_t key[kNdxMaxKeyLength];
+  table->cachedRecord = 0;
+  // Let go of once the runs are written, before the merge takes its readers.
+  auto records = std::make_unique<IoChunkReader>(
+      table->stream, DbfHeaderLength(table), uint64_t{count} * table->record.size());
+  auto nextItem = [&](uint8_t* item) {
+    if (!records->Read(table->record.data(), table->record.size())) {
+      DbRaiseError(DbError::kRead);
+      return false;
+    }
+    LePut32(item, ++recno);
+    DbEvaluateKey(table, expression, key);
+    std::memcpy(item + 4, key, keyLength);
+    return true;
+  };
+  bool runsWritten = sort.WriteRuns(files, count, nextItem, nullptr);
+  records.reset();
+  table->cachedRecord = 0;
+  if (!runsWritten) return false;
+  int holder = sort.MergeAll(files, nullptr);
+  if (holder < 0) return false;
+  if (!IoSeek(files.files[holder], 0)) {
+    DbRaiseError(DbError::kRead);
+    return false;
+  }
+  return LoadBeside(index, files.files[holder], count, keyLength + 4u, tree);
+}
+
+}  // namespace
+
+bool NdxBuildBeside(DbTable* table, DbIndex* index, NdxNewTree& tree) {
+  DbKeyExpression expression;
+  if (!DbParseKeyExpression(table, NdxExpression(index), expression)) return false;
+  // The index goes on with its old file and header until the new tree is installed.
+  uint8_t oldHeader[kNdxBlockSize];
+  std::memcpy(oldHeader, index->header, kNdxBlockSize);
+  bool built = SortAndLoad(table, index, expression, tree);
+  std::memcpy(index->header, oldHeader, kNdxBlockSize);
+  NdxForgetBlocks(index);
+  return built;
+}
+
+bool NdxInstallTree(DbIndex* index, NdxNewTree& tree) {
+  if (!DbInstallFile(tree.stream, tree.path, index->name)) {
+    NdxDiscardTree(tree);
+    DbRaiseError(DbError::kWrite);
+    return false;
+  }
   if (index->stream) std::fclose(index->stream);
-  index->stream = out;
-  std::memcpy(index->header, header, kNdxBlockSize);
+  index->stream = tree.stream;
+  tree.stream = nullptr;
+  std::memcpy(index->header, tree.header, kNdxBlockSize);
   index->headerDirty = false;
+  NdxForgetBlocks(index);
   if (index->journal) NdxJoinWrite(index, index->journal);
   return true;
 }
 
+void NdxDiscardTree(NdxNewTree& tree) {
+  if (!tree.stream) return;
+  std::fclose(tree.stream);
+  tree.stream = nullptr;
+  DbDiscard(tree.path);
+}
+
 bool NdxBuild(DbTable* table, DbIndex* index) {
-  DbKeyExpression expression;
-  if (!DbParseKeyExpression(table, NdxExpression(index), expression)) return false;
-  // Until the new tree is in place, the old file and header stay as they were.
-  uint8_t oldHeader[kNdxBlockSize];
-  std::memcpy(oldHeader, index->header, kNdxBlockSize);
-  bool built = SortAndLoad(table, index, expression);
-  if (!built) {
-    std::memcpy(index->header, oldHeader, kNdxBlockSize);
-    NdxForgetBlocks(index);
-  }
-  return built;
+  NdxNewTree tree;
+  return NdxBuildBeside(table, index, tree) && NdxInstallTree(index, tree);
 }

@@ -7,9 +7,17 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "dbengine/index_file.h"
 #include "dbengine/table_file.h"
+
+// A new tree written beside the index's name, with the header it is to have, not yet in place.
+struct NdxNewTree {
+  std::FILE* stream = nullptr;  // none: nothing is beside
+  std::string path;
+  uint8_t header[kNdxBlockSize] = {};
+};
 
 // Parses the index's expression against the table, sets its key type and length, sorts the
 // keys of all records (deleted ones included; equal keys in record-number order) and loads
@@ -18,8 +26,11 @@
 // A bad expression (DBE_KEYEXPR) stops before anything is touched. False after an error was raised.
 bool NdxBuild(DbTable* table, DbIndex* index);
 
-// Writes a new tree from `count` sorted items (record number + key) read from `sorted`.
-// In a unique index only the first item of each key is kept. The tree goes to a file beside
-// the index's name, which then replaces it (the stream is the new file's); false after an
-// error, with the old file untouched.
-bool NdxBulkload(DbIndex* index, std::FILE* sorted, uint32_t count, size_t itemSize);
+// The two halves of NdxBuild, for several indexes built before any of them replaces its file:
+// the new tree of every record's key (in a unique index only the first record of each key)
+// written beside the index, which goes on with its old file and header; false after an error,
+// with nothing beside. Then the tree installed over the index's file (false after an error,
+// the tree discarded and the old file untouched), or discarded.
+bool NdxBuildBeside(DbTable* table, DbIndex* index, NdxNewTree& tree);
+bool NdxInstallTree(DbIndex* index, NdxNewTree& tree);
+void NdxDiscardTree(NdxNewTree& tree);

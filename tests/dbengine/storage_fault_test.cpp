@@ -79,12 +79,19 @@ class StorageFaultTest : public DbTest, public ::testing::WithParamInterface<int
     WriteFileBytes(At("rows.csv"), Bytes("NEW1,01,2026.02.01,09:00:00,09:10:00,oo\n"
                                          "NEW2,02,2026.02.02,09:00:00,09:10:00,ox\n"
                                          "NEW3,03,2026.02.03,09:00:00,09:10:00,xx\n"));
+    // Enough rows for the append to build the index afresh rather than put each key in.
+    std::string many;
+    for (int i = 0; i < 1100; ++i)
+      many += "MANY" + std::to_string(i * 7 % 1100) + ",05,2026.02.01,09:00:00,09:10:00,o\n";
+    WriteFileBytes(At("many.csv"), Bytes(many));
     return {
         {"first start", [] {}, GRADE_WRITER_PATH " first-start " + work_.Path()},
         {"record removing the oldest of five", [this] { WriteGradePair(); },
             GRADE_WRITER_PATH " record " + work_.Path() + " FIVE 01 2026.03.01 12:00:00"},
         {"dbftool append", [this] { WriteGradePair(); },
             Tool() + "append " + pair + " --zero-end < " + At("rows.csv")},
+        {"dbftool append, index built afresh", [this] { WriteGradePair(); },
+            Tool() + "append " + pair + " --zero-end < " + At("many.csv")},
         {"dbftool remove", [this] { WriteGradePair(); },
             Tool() + "remove " + Table() + " --student OTHER --index " + Index()},
         {"dbftool pack",
@@ -104,10 +111,10 @@ class StorageFaultTest : public DbTest, public ::testing::WithParamInterface<int
 
   static std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
-  // Only the pair, and the rows of append, stay in the directory between runs.
+  // Only the pair, and the rows of the appends, stay in the directory between runs.
   void StartOver(const Operation& operation) {
     for (const auto& entry : fs::directory_iterator(work_.Path()))
-      if (entry.path().filename() != "rows.csv") fs::remove_all(entry.path());
+      if (entry.path().extension() != ".csv") fs::remove_all(entry.path());
     operation.prepare();
   }
 
@@ -246,10 +253,10 @@ TEST_P(StorageFaultTest, EveryFailedOrKilledStorageCallLeavesThePairWhole) {
 
 std::string OperationName(const ::testing::TestParamInfo<int>& info) {
   const char* const names[] = {"FirstStart", "RecordRemovingTheOldestOfFive", "DbftoolAppend",
-      "DbftoolRemove", "DbftoolPack", "DbftoolReindex"};
+      "DbftoolAppendBuildingTheIndex", "DbftoolRemove", "DbftoolPack", "DbftoolReindex"};
   return names[info.param];
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, StorageFaultTest, ::testing::Range(0, 6), OperationName);
+INSTANTIATE_TEST_SUITE_P(Operations, StorageFaultTest, ::testing::Range(0, 7), OperationName);
 
 }  // namespace

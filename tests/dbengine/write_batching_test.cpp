@@ -1,6 +1,13 @@
 // Appended records and changed index blocks wait in memory and reach the files together at a
 // flush point: what a second reader of the files finds after each flush.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "db_test_support.h"
 #include "dbengine/batch_append.h"
@@ -98,46 +105,64 @@ TEST_F(WriteBatchingTest, ABatchStoppedByAnErrorLeavesThePairAsItWas) {
   EXPECT_EQ(FreshCheck(140, 140), std::vector<std::string>{});
 }
 
-// A batch larger than the index blocks it may keep in memory writes blocks to the file on its
-// way; undone, the blocks written are put back too; finished, the pair is whole.
+// The bytes this process hands to write calls while `work` runs (the system's count).
+uint64_t BytesWrittenBy(const std::function<void()>& work) {
+  auto written = [] {
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    uint64_t value = 0;
+    while (io >> name >> value)
+      if (name == "wchar:") return value;
+    ADD_FAILURE() << "no write count in /proc/self/io";
+    return uint64_t{0};
+  };
+  uint64_t before = written();
+  work();
+  return written() - before;
+}
+
+DbRecordSource Source(const std::vector<std::vector<uint8_t>>& rows) {
+  return [&rows, i = size_t{0}](uint8_t* data) mutable {
+    if (i == rows.size()) return DbSourceStep::kEnd;
+    std::memcpy(data, rows[i++].data(), kGradeDataLength);
+    return DbSourceStep::kRecord;
+  };
+}
+
+// A batch whose keys go into a unique index one by one (a build would keep a repeated key's
+// first record, where the batch must fail) writes changed blocks to the file on its way once
+// they pass its memory bound; undone by a repeated key at its end, every block written is put
+// back; finished, the pair is whole.
 TEST_F(WriteBatchingTest, ABatchPastItsMemoryBoundIsUndoneOrFinishedWhole) {
-  DbArea* area = CreateGradeDatabase(Path("g.dbf"), Path("g.ndx"));
-  std::vector<std::vector<uint8_t>> earlier;
+  DbArea* area =
+      DbCreate(Path("g.dbf"), GradeSchema().data(), static_cast<int>(GradeSchema().size()));
+  ASSERT_NE(area, nullptr);
+  ASSERT_GT(DbMakeIndex(area, Path("g.ndx"), "name+id+date+stime", true), 0);
+  std::vector<std::vector<uint8_t>> earlier, rows;
   for (int i = 0; i < 500; ++i) earlier.push_back(Record(i * 7));
+  for (int i = 0; i < 6000; ++i) rows.push_back(Record(i * 14 + 1));  // none a multiple of 7
   ASSERT_EQ(DbAppendBatch(area, earlier), 500u);
   const std::vector<uint8_t> table = ReadFileBytes(Path("g.dbf")),
                              index = ReadFileBytes(Path("g.ndx"));
+  std::vector<std::vector<uint8_t>> repeating = rows;
+  repeating.push_back(earlier[3]);
   constexpr size_t kFewBlocks = 16;
-  for (bool fails : {true, false}) {
-    int given = 0;
-    uint64_t sizeOnTheWay = 0;
-    size_t appended = DbAppendBatch(
-        area,
-        [&](uint8_t* data) {
-          if (given == 6000) {
-            sizeOnTheWay = FileSize(Path("g.ndx"));
-            return fails ? DbSourceStep::kFailed : DbSourceStep::kEnd;
-          }
-          std::memcpy(data, Record(given++ * 13 + 1).data(), kGradeDataLength);
-          return DbSourceStep::kRecord;
-        },
-        kFewBlocks);
-    if (fails) {
-      EXPECT_EQ(appended, 0u);
-      EXPECT_GT(sizeOnTheWay, index.size() + 100 * 512) << "blocks went to the file on the way";
-      DbClose(area);
-      EXPECT_EQ(ReadFileBytes(Path("g.dbf")), table);
-      std::vector<uint8_t> after = ReadFileBytes(Path("g.ndx"));
-      EXPECT_TRUE(std::equal(index.begin(), index.end(), after.begin())) << "every block put back";
-      area = DbUse(Path("g.dbf"));
-      ASSERT_NE(area, nullptr);
-      ASSERT_EQ(DbSetIndex(area, Path("g.ndx")), 1);
-    } else {
-      EXPECT_EQ(appended, 6000u);
-    }
+  uint64_t written[2] = {};
+  for (size_t bound : {kFewBlocks, kDbBatchCachedBlocks}) {
+    written[bound == kFewBlocks] = BytesWrittenBy(
+        [&] { EXPECT_EQ(DbAppendBatch(area, Source(repeating), bound), 0u) << bound; });
+    DbClose(area);
+    EXPECT_EQ(ReadFileBytes(Path("g.dbf")), table) << bound;
+    EXPECT_EQ(ReadFileBytes(Path("g.ndx")), index) << bound << ": every block put back";
+    area = DbUse(Path("g.dbf"));
+    ASSERT_NE(area, nullptr);
+    ASSERT_EQ(DbSetIndex(area, Path("g.ndx")), 1);
   }
+  EXPECT_GT(written[1], written[0] + 100 * 512) << "blocks went to the file on the way";
+  EXPECT_EQ(DbAppendBatch(area, Source(rows), kFewBlocks), 6000u);
   EXPECT_EQ(FreshCheck(6500, 6500), std::vector<std::string>{});
-  EXPECT_EQ(errors_.Codes(), std::vector<DbError>{});
+  EXPECT_EQ(
+      errors_.Codes(), (std::vector<DbError>{DbError::kDuplicateKey, DbError::kDuplicateKey}));
 }
 
 TEST_F(WriteBatchingTest, AppendedRecordsAreReadBackBeforeTheyReachTheFile) {
@@ -153,6 +178,110 @@ TEST_F(WriteBatchingTest, AppendedRecordsAreReadBackBeforeTheyReachTheFile) {
     ++seen[r - 1];
   }
   EXPECT_EQ(seen, std::vector<int>(50, 1));
+}
+
+}  // namespace
+
+namespace {
+
+// The index file without its stamp of the table (the last 24 bytes of the header block).
+std::vector<uint8_t> WithoutStamp(std::vector<uint8_t> index) {
+  if (index.size() >= 512) std::fill(index.begin() + 488, index.begin() + 512, 0);
+  return index;
+}
+
+class BatchIndexTest : public WriteBatchingTest {
+ protected:
+  // The pair with `before` records, then a batch of `batch` more in no key order; the index
+  // file as the batch left it and as a rebuild from the same table writes it.
+  void AppendThenRebuild(int before, int batch, bool unique, bool linked,
+      std::vector<uint8_t>& appended, std::vector<uint8_t>& rebuilt) {
+    DbArea* area =
+        DbCreate(Path("g.dbf"), GradeSchema().data(), static_cast<int>(GradeSchema().size()));
+    ASSERT_NE(area, nullptr);
+    ASSERT_GT(DbMakeIndex(area, Path("g.ndx"), "name+id+date+stime", unique), 0);
+    std::vector<std::vector<uint8_t>> rows;
+    for (int i = 0; i < before; ++i) rows.push_back(Record(i * 2));
+    ASSERT_EQ(DbAppendBatch(area, rows), static_cast<size_t>(before));
+    if (linked) {
+      ASSERT_EQ(link(Path("g.ndx").c_str(), Path("other.ndx").c_str()), 0);
+    }
+    rows.clear();
+    for (int i = 0; i < batch; ++i) rows.push_back(Record((i * 7919) % batch * 2 + 1));
+    ASSERT_EQ(DbAppendBatch(area, rows), static_cast<size_t>(batch));
+    DbClose(area);
+    appended = ReadFileBytes(Path("g.ndx"));
+    EXPECT_EQ(FreshCheck(before + batch, before + batch), std::vector<std::string>{});
+    if (linked) {
+      EXPECT_EQ(ReadFileBytes(Path("other.ndx")), appended) << "the names stay one file";
+    }
+    area = DbUse(Path("g.dbf"));
+    ASSERT_NE(area, nullptr);
+    ASSERT_EQ(DbSetIndex(area, Path("g.ndx")), 1);
+    if (linked) {
+      ASSERT_EQ(unlink(Path("other.ndx").c_str()), 0);
+    }
+    DbReindex(area);
+    DbClose(area);
+    rebuilt = ReadFileBytes(Path("g.ndx"));
+  }
+};
+
+// A batch at least a quarter the size of the table it joins, and of 1,024 records or more, has
+// its index built afresh, byte for byte as a rebuild writes it; a smaller one, or one into a
+// unique index or an index file with other names, puts each key in.
+TEST_F(BatchIndexTest, ALargeBatchBuildsTheIndexAfreshAndASmallOnePutsEachKeyIn) {
+  struct Case {
+    int before, batch;
+    bool unique, linked, built;
+  };
+  const Case cases[] = {
+      {0, 3000, false, false, true},
+      {8000, 2000, false, false, true},
+      {8000, 1900, false, false, false},
+      {0, 1000, false, false, false},
+      {0, 3000, true, false, false},
+      {0, 3000, false, true, false},
+  };
+  for (const Case& c : cases) {
+    std::remove(Path("g.dbf").c_str());
+    std::remove(Path("g.ndx").c_str());
+    std::vector<uint8_t> appended, rebuilt;
+    AppendThenRebuild(c.before, c.batch, c.unique, c.linked, appended, rebuilt);
+    EXPECT_EQ(WithoutStamp(appended) == WithoutStamp(rebuilt), c.built)
+        << c.before << " + " << c.batch << (c.unique ? " unique" : "")
+        << (c.linked ? " linked" : "");
+  }
+  EXPECT_EQ(errors_.Codes(), std::vector<DbError>{});
+}
+
+// Every index is built beside its file before any replaces its own: when one of them cannot
+// be built, the table and every index file stay as they were.
+TEST_F(BatchIndexTest, AnIndexThatCannotBeBuiltLeavesEveryFileAsItWas) {
+  ASSERT_EQ(mkdir(Path("gone").c_str(), 0755), 0);
+  DbArea* area = CreateGradeDatabase(Path("g.dbf"), Path("g.ndx"));
+  ASSERT_NE(area, nullptr);
+  ASSERT_GT(DbMakeIndex(area, Path("gone/by-time.ndx"), "stime+name", false), 0);
+  std::vector<std::vector<uint8_t>> rows;
+  for (int i = 0; i < 100; ++i) rows.push_back(Record(i));
+  ASSERT_EQ(DbAppendBatch(area, rows), 100u);
+  DbFlush(area);
+  const std::vector<uint8_t> table = ReadFileBytes(Path("g.dbf")),
+                             index = ReadFileBytes(Path("g.ndx"));
+  // The second index's directory goes away: nothing can be written beside it.
+  ASSERT_EQ(unlink(Path("gone/by-time.ndx").c_str()), 0);
+  ASSERT_EQ(rmdir(Path("gone").c_str()), 0);
+  rows.clear();
+  for (int i = 100; i < 3000; ++i) rows.push_back(Record(i));
+  EXPECT_EQ(DbAppendBatch(area, rows), 0u);
+  EXPECT_EQ(DbRecCount(area), 100u);
+  EXPECT_EQ(errors_.Codes(), std::vector<DbError>{DbError::kTempFile});  // its sort files first
+  DbClose(area);
+  EXPECT_EQ(ReadFileBytes(Path("g.dbf")), table);
+  EXPECT_EQ(ReadFileBytes(Path("g.ndx")), index);
+  for (const auto& entry : std::filesystem::directory_iterator(Path("")))
+    EXPECT_EQ(entry.path().filename().string().rfind(".g.", 0), std::string::npos)
+        << entry.path() << " left beside";
 }
 
 }  // namespace
