@@ -3,6 +3,7 @@
 #include <csv.h>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace csv {
@@ -15,6 +16,14 @@ int NoSpace(unsigned char) { return 0; }  // spaces around a field are part of i
 std::string_view WithoutByteOrderMark(std::string_view bytes) {
   if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
   return bytes;
+}
+
+size_t LineBreaksIn(const char* text, size_t length) {
+  size_t breaks = 0;
+  for (const char* end = text + length;
+       (text = static_cast<const char*>(std::memchr(text, '\n', end - text))) != nullptr; ++text)
+    ++breaks;
+  return breaks;
 }
 
 }  // namespace
@@ -32,28 +41,42 @@ Reader::Reader(char separator) : parser_(new Parser) {
 
 Reader::~Reader() { csv_free(&parser_->state); }
 
+// The fields go into the strings of the record being read, reused from record to record.
 void Reader::TakeField(void* text, size_t length, void* self) {
   auto& reader = *static_cast<Reader*>(self);
-  reader.current_.fields.emplace_back(static_cast<const char*>(text), length);
+  std::vector<std::string>& fields = reader.current_.fields;
+  const char* bytes = static_cast<const char*>(text);
+  if (reader.fieldCount_ < fields.size())
+    fields[reader.fieldCount_].assign(bytes, length);
+  else
+    fields.emplace_back(bytes, length);
+  ++reader.fieldCount_;
+  reader.breaksInFields_ += LineBreaksIn(bytes, length);
   reader.lastEnd_ = 0;
 }
 
 // libcsv reports every unquoted line end (so that empty lines are counted); the LF of a CR LF
-// pair is not a record of its own.
+// pair is not a record of its own. The record read changes places with a spent one in ready_.
 void Reader::EndRecord(int end, void* self) {
   auto& reader = *static_cast<Reader*>(self);
-  Record& record = reader.current_;
-  const bool secondHalfOfCrLf = end == '\n' && reader.lastEnd_ == '\r' && record.fields.empty();
+  const bool secondHalfOfCrLf = end == '\n' && reader.lastEnd_ == '\r' && reader.fieldCount_ == 0;
   reader.lastEnd_ = end;
   if (secondHalfOfCrLf) return;
+  Record& record = reader.current_;
   record.row = reader.row_++;
   record.line = reader.line_;
-  reader.line_ += 1;
-  for (const std::string& field : record.fields)
-    reader.line_ += std::count(field.begin(), field.end(), '\n');
-  if (record.fields.empty()) record.fields.emplace_back();
-  reader.ready_.push_back(std::move(record));
-  record = Record{};
+  reader.line_ += 1 + reader.breaksInFields_;
+  record.fields.resize(std::max<size_t>(reader.fieldCount_, 1));
+  if (reader.fieldCount_ == 0) record.fields.front().clear();
+  if (reader.readyCount_ == reader.ready_.size()) reader.ready_.emplace_back();
+  std::swap(record, reader.ready_[reader.readyCount_++]);
+  reader.fieldCount_ = 0;
+  reader.breaksInFields_ = 0;
+}
+
+// Once every record read has been taken, ready_ is filled from its start again.
+void Reader::ReuseTakenRecords() {
+  if (readyTaken_ == readyCount_) readyTaken_ = readyCount_ = 0;
 }
 
 // libcsv grows the buffer of the field it reads by a fixed block (128 bytes unless told), so a
@@ -62,6 +85,7 @@ void Reader::EndRecord(int end, void* self) {
 // grows, and a field of n bytes costs a few times n bytes of copying.
 void Reader::Parse(std::string_view bytes) {
   constexpr size_t kPiece = 65536, kSmallestBlock = 128;
+  ReuseTakenRecords();
   for (size_t at = 0; at < bytes.size() && error_ == Error::kNone; at += kPiece) {
     const std::string_view piece = bytes.substr(at, kPiece);
     csv_set_blk_size(&parser_->state, std::max(kSmallestBlock, parser_->state.entry_size));
@@ -87,14 +111,14 @@ void Reader::Finish() {
     started_ = true;
     Parse(WithoutByteOrderMark(start_));
   }
+  ReuseTakenRecords();
   if (error_ == Error::kNone && csv_fini(&parser_->state, TakeField, EndRecord, this) != 0)
     error_ = Error::kUnclosedQuote;
 }
 
 bool Reader::Next(Record& record) {
-  if (ready_.empty()) return false;
-  record = std::move(ready_.front());
-  ready_.pop_front();
+  if (readyTaken_ == readyCount_) return false;
+  std::swap(record, ready_[readyTaken_++]);
   return true;
 }
 

@@ -13,7 +13,6 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,7 +39,9 @@ class Reader {
   void Feed(std::string_view bytes);
   // The end of the text: the last record needs no line end, a quoted field must be closed.
   void Finish();
-  // The next whole record read so far; false when there is none (yet).
+  // The next whole record read so far; false when there is none (yet). The record given is
+  // replaced; its strings are kept for records still to be read, so that reading record after
+  // record into the same one allocates nothing once the strings are long enough.
   bool Next(Record& record);
 
   enum class Error { kNone, kMisplacedQuote, kUnclosedQuote };
@@ -53,13 +54,17 @@ class Reader {
   static void TakeField(void* text, size_t length, void* self);
   static void EndRecord(int end, void* self);
   void Parse(std::string_view bytes);
+  void ReuseTakenRecords();
 
   struct Parser;
   std::unique_ptr<Parser> parser_;
   std::string start_;  // the first bytes, held until it is known whether they are a byte order mark
   bool started_ = false;
-  Record current_;
-  std::deque<Record> ready_;
+  Record current_;  // the record being read: its first fieldCount_ fields are taken
+  size_t fieldCount_ = 0;
+  size_t breaksInFields_ = 0;  // quoted line breaks in them
+  std::vector<Record> ready_;  // read and not yet taken from readyTaken_ to readyCount_
+  size_t readyTaken_ = 0, readyCount_ = 0;
   int lastEnd_ = 0;  // the character that ended the last record, 0 before any
   int row_ = 1;
   size_t line_ = 1;

@@ -116,6 +116,44 @@ TEST(CsvReader, AStreamIsReadInPiecesToItsEnd) {
   EXPECT_EQ(reader.LastError(), Error::kNone);
 }
 
+// Records of every shape read one by one into the same record, the text fed a few bytes at a
+// time between them: nothing of a longer or wider record before is left in a shorter one.
+TEST(CsvReader, ARecordReadIntoTheOneBeforeKeepsNothingOfIt) {
+  const std::string wide = std::string(300, 'w');
+  const std::vector<std::vector<std::string>> shapes = {
+      {wide, "b", "c", "d"}, {""}, {"x"}, {"", ""}, {"p\nq", wide}, {"short", "", "", "", "e"}};
+  std::string text;
+  std::vector<std::vector<std::string>> expected;
+  std::vector<size_t> expectedLines;
+  size_t line = 1;
+  for (int round = 0; round < 3; ++round)
+    for (const std::vector<std::string>& fields : shapes) {
+      text += csv::Row(fields, round == 1 ? "\r\n" : "\n");
+      expected.push_back(fields);
+      expectedLines.push_back(line);
+      line += 1 + (fields.front() == "p\nq");
+    }
+  csv::Reader reader;
+  csv::Record record;
+  std::vector<std::vector<std::string>> read;
+  std::vector<size_t> lines;
+  auto take = [&] {
+    while (reader.Next(record)) {
+      read.push_back(record.fields);
+      lines.push_back(record.line);
+      EXPECT_EQ(record.row, static_cast<int>(read.size()));
+    }
+  };
+  for (size_t at = 0; at < text.size(); at += 7) {
+    reader.Feed(std::string_view(text).substr(at, 7));
+    take();
+  }
+  reader.Finish();
+  take();
+  EXPECT_EQ(read, expected);
+  EXPECT_EQ(lines, expectedLines);
+}
+
 TEST(CsvWriter, FieldsAreQuotedOnlyWhenTheyMustBeAndReadBackAsTheyWere) {
   struct Case {
     std::string field;
