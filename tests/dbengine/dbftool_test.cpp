@@ -449,6 +449,83 @@ TEST_F(DbfToolTest, AppendReadsSpreadsheetCsvAndShowsLongValuesCut) {
   }
 }
 
+// Numbers and dates by their form, each value appended alone to a table of name C10, n N6.2,
+// f F8.1 and d D8: the field's bytes when it is taken, the refusal's words when it is not.
+TEST_F(DbfToolTest, NumbersAndDatesAreTakenByTheirFormAndLaidOutByTheirType) {
+  const DbFieldSpec fields[] = {
+      {"name", 'C', 10, 0}, {"n", 'N', 6, 2}, {"f", 'F', 8, 1}, {"d", 'D', 8, 0}};
+  const std::string table = Path("values.dbf");
+  DbArea* area = DbCreate(table, fields, 4);
+  ASSERT_NE(area, nullptr);
+  DbClose(area);
+  struct Case {
+    int field;  // 1 n, 2 f, 3 d
+    std::string value;
+    std::string stored;  // the field's bytes; empty when the value is refused with `refusal`
+    std::string refusal = "";
+  };
+  const std::string notNumber = "is not a number for field ";
+  const Case cases[] = {
+      {1, "1", "     1"},
+      {1, "+1", "    +1"},
+      {1, "-12.5", " -12.5"},
+      {1, " 1 ", "    1 "},
+      {1, "1.", "    1."},
+      {1, ".5", "    .5"},
+      {1, "-.5", "   -.5"},
+      {1, "", "      "},
+      {1, "  ", "      "},
+      {1, ".", "", notNumber + "n"},
+      {1, "+", "", notNumber + "n"},
+      {1, "+.", "", notNumber + "n"},
+      {1, "1.2.3", "", notNumber + "n"},
+      {1, "1e5", "", notNumber + "n"},
+      {1, "1 2", "", notNumber + "n"},
+      {1, "+ 1", "", notNumber + "n"},
+      {1, "--1", "", notNumber + "n"},
+      {1, "0x1", "", notNumber + "n"},
+      {1, "12x", "", notNumber + "n"},
+      {1, "\t1", "", notNumber + "n"},
+      {1, "１", "", notNumber + "n"},
+      {1, "1234567", "", "is longer than field n (6 bytes)"},
+      {2, "-.5", "-.5     "},
+      {2, " 2 ", " 2      "},
+      {2, "2.5.", "", notNumber + "f"},
+      {3, "20260105", "20260105"},
+      {3, "        ", "        "},
+      {3, "", "        "},
+      {3, "2026010", "", "is not a date (YYYYMMDD) for field d"},
+      {3, "2026-1-5", "", "is not a date (YYYYMMDD) for field d"},
+      {3, " 2026010", "", "is not a date (YYYYMMDD) for field d"},
+      {3, "202601055", "", "is longer than field d (8 bytes)"},
+  };
+  const size_t offsets[] = {0, 11, 17, 25}, lengths[] = {10, 6, 8, 8};
+  size_t records = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("field " + std::to_string(c.field) + " value \"" + c.value + "\"");
+    std::string row[] = {"x", "1", "1", "20260101"};
+    row[c.field] = c.value;  // no value holds a comma or a quote
+    std::string output;
+    const std::vector<uint8_t> before = ReadFileBytes(table);
+    const int status = Tool(
+        "append " + table, &output, row[0] + "," + row[1] + "," + row[2] + "," + row[3] + "\n");
+    if (c.stored.empty()) {
+      EXPECT_EQ(status, 1);
+      EXPECT_NE(
+          output.find("row 1 (line 1) value \"" + c.value + "\" " + c.refusal), std::string::npos)
+          << output;
+      EXPECT_EQ(ReadFileBytes(table), before);
+      continue;
+    }
+    ASSERT_EQ(status, 0) << output;
+    ++records;
+    const std::vector<uint8_t> bytes = ReadFileBytes(table);
+    const size_t at = 161 + (records - 1) * 33 + offsets[c.field];
+    ASSERT_GE(bytes.size(), at + lengths[c.field]);
+    EXPECT_EQ(std::string(bytes.begin() + at, bytes.begin() + at + lengths[c.field]), c.stored);
+  }
+}
+
 TEST_F(DbfToolTest, ReadingCommandsWorkOnFilesThatCannotBeWritten) {
   std::string table = CopyFixture("grade8.dbf"), index = CopyFixture("grade8.ndx");
   // Immutable files refuse writing even to the superuser, as read-only media do.

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <regex>
+#include <string_view>
 #include <unordered_map>
 
 #include "dbengine/dbengine.h"
@@ -29,14 +29,33 @@ std::string Shown(const std::string& value) {
          std::to_string(value.size()) + " bytes)";
 }
 
-// Numbers as dBASE keeps them: an optional sign, digits and at most one decimal point;
-// dates as 8 digits (YYYYMMDD). Blank is empty for both.
-bool FitsType(const DbField& field, const std::string& value) {
-  static const std::regex number(R"(^ *[+-]?([0-9]+\.?[0-9]*|\.[0-9]+) *$)");
-  static const std::regex date(R"(^[0-9]{8}$)");
-  if (value.find_first_not_of(' ') == std::string::npos) return true;
-  if (field.type == 'N' || field.type == 'F') return std::regex_match(value, number);
-  if (field.type == 'D') return std::regex_match(value, date);
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+size_t LeadingDigits(std::string_view text) {
+  size_t n = 0;
+  while (n < text.size() && IsDigit(text[n])) ++n;
+  return n;
+}
+
+// A number as dBASE keeps one: blanks, an optional sign, digits with at most one decimal point
+// and a digit on at least one side of it, blanks.
+bool IsNumber(std::string_view value) {
+  value.remove_prefix(std::min(value.find_first_not_of(' '), value.size()));
+  value.remove_suffix(value.size() - (value.find_last_not_of(' ') + 1));
+  if (!value.empty() && (value.front() == '+' || value.front() == '-')) value.remove_prefix(1);
+  const size_t whole = LeadingDigits(value);
+  std::string_view rest = value.substr(whole);
+  if (rest.empty()) return whole > 0;
+  if (rest.front() != '.') return false;
+  rest.remove_prefix(1);
+  return LeadingDigits(rest) == rest.size() && whole + rest.size() > 0;
+}
+
+// Numbers as above; dates as 8 digits (YYYYMMDD). Blank is empty for both.
+bool FitsType(const DbField& field, std::string_view value) {
+  if (value.find_first_not_of(' ') == std::string_view::npos) return true;
+  if (field.type == 'N' || field.type == 'F') return IsNumber(value);
+  if (field.type == 'D') return value.size() == 8 && LeadingDigits(value) == 8;
   return true;
 }
 
@@ -65,30 +84,54 @@ bool PutValue(const DbField& field, const std::string& utf8, const std::string& 
   return true;
 }
 
-bool BuildRecord(const DbTable* table, const std::vector<std::string>& row, bool zeroEnd,
-    std::vector<uint8_t>& data, std::string& error) {
-  if (row.size() != table->fields.size()) {
-    error = "has " + std::to_string(row.size()) + (row.size() == 1 ? " value" : " values") +
-            " for " + std::to_string(table->fields.size()) + " fields";
-    return false;
-  }
-  data.assign(DbfRecordLength(table) - 1u, ' ');
-  for (size_t i = 0; i < row.size(); ++i) {
-    const DbField& field = table->fields[i];
-    // A field is one line on every screen that shows it.
-    if (row[i].find_first_of("\r\n") != std::string::npos) {
-      error = "value " + Shown(row[i]) + " of field " + field.name + " holds a line break";
-      return false;
-    }
-    std::string sjis;
-    if (!text::Utf8ToSjis(row[i], sjis)) {
-      error = "value " + Shown(row[i]) + " has a character without a Shift-JIS form";
-      return false;
-    }
-    if (!PutValue(field, row[i], sjis, zeroEnd, data.data(), error)) return false;
-  }
-  return true;
+bool HasLineBreak(std::string_view value) {
+  return value.find('\n') != std::string_view::npos || value.find('\r') != std::string_view::npos;
 }
+
+// Builds the record image of a row, one after another into the same buffers.
+class RecordBuilder {
+ public:
+  RecordBuilder(const DbTable* table, bool zeroEnd)
+      : table_(table), zeroEnd_(zeroEnd), data_(DbfRecordLength(table) - 1u) {}
+
+  const uint8_t* Data() const { return data_.data(); }
+
+  bool Build(const std::vector<std::string>& row, std::string& error) {
+    if (row.size() != table_->fields.size()) {
+      error = "has " + std::to_string(row.size()) + (row.size() == 1 ? " value" : " values") +
+              " for " + std::to_string(table_->fields.size()) + " fields";
+      return false;
+    }
+    std::fill(data_.begin(), data_.end(), ' ');
+    for (size_t i = 0; i < row.size(); ++i)
+      if (!PutField(table_->fields[i], row[i], error)) return false;
+    return true;
+  }
+
+ private:
+  bool PutField(const DbField& field, const std::string& value, std::string& error) {
+    // A field is one line on every screen that shows it.
+    if (HasLineBreak(value)) {
+      error = "value " + Shown(value) + " of field " + field.name + " holds a line break";
+      return false;
+    }
+    sjis_.clear();
+    if (!text::Utf8ToSjis(value, sjis_)) {
+      error = "value " + Shown(value) + " has a character without a Shift-JIS form";
+      return false;
+    }
+    return PutValue(field, value, sjis_, zeroEnd_, data_.data(), error);
+  }
+
+  const DbTable* table_;
+  bool zeroEnd_;
+  std::vector<uint8_t> data_;
+  std::string sjis_;
+};
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
 
 // The keys of the area's unique indexes: each row's must be new to its index and to the rows
 // before it, so that the whole batch can go in. A key taken is reported as the engine reports
@@ -137,19 +180,51 @@ class UniqueKeyCheck {
   std::vector<Unique> indexes_;
 };
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
+// The record images of the rows checked so far (record length - 1 bytes each), in a temporary
+// file that goes away with the process however it ends.
+class RowSpool {
+ public:
+  explicit RowSpool(size_t recordLength) : recordLength_(recordLength) {}
+
+  // False with the reason when no temporary file can be had.
+  bool Open(std::string& error) {
+    file_.reset(std::tmpfile());
+    if (!file_) {
+      error = std::strerror(errno);
+      return false;
+    }
+    std::setvbuf(file_.get(), buffer_.get(), _IOFBF, kBufferSize);
+    return true;
+  }
+  bool Put(const uint8_t* data) {
+    return std::fwrite(data, 1, recordLength_, file_.get()) == recordLength_;
+  }
+  // To the first entry again, every entry written out first.
+  bool Rewind() {
+    return std::fflush(file_.get()) == 0 && std::fseek(file_.get(), 0, SEEK_SET) == 0;
+  }
+  // The next record image; kEnd after the last one.
+  DbSourceStep Get(uint8_t* data) {
+    const size_t read = std::fread(data, 1, recordLength_, file_.get());
+    if (read == recordLength_) return DbSourceStep::kRecord;
+    return read == 0 && !std::ferror(file_.get()) ? DbSourceStep::kEnd : DbSourceStep::kFailed;
+  }
+
+ private:
+  static constexpr size_t kBufferSize = 262144;  // a large write or read at a time
+  size_t recordLength_;
+  std::unique_ptr<char[]> buffer_{new char[kBufferSize]};  // outlives the stream, closed first
+  std::unique_ptr<std::FILE, FileCloser> file_;
 };
-using TempFile = std::unique_ptr<std::FILE, FileCloser>;
 
 // Reads standard input and checks every row (fields, Shift-JIS form, unique keys), keeping the
 // record images in the spool; the number of rows, or none after a message naming the row.
-std::optional<size_t> CheckRows(DbArea* area, const ToolArgs& args, std::FILE* spool) {
+std::optional<size_t> CheckRows(DbArea* area, const ToolArgs& args, RowSpool& spool) {
   csv::StreamReader reader(stdin);
   csv::Record row;
   if (args.Has("--header")) reader.Next(row);
   UniqueKeyCheck unique(area, args.All("--index"));
-  std::vector<uint8_t> data;
+  RecordBuilder builder(DbTableOf(area), args.Has("--zero-end"));
   std::string error;
   size_t count = 0;
   auto refuse = [&](size_t line, const std::string& reason) {
@@ -159,10 +234,9 @@ std::optional<size_t> CheckRows(DbArea* area, const ToolArgs& args, std::FILE* s
   };
   while (reader.Next(row)) {
     ++count;
-    if (!BuildRecord(DbTableOf(area), row.fields, args.Has("--zero-end"), data, error) ||
-        !unique.Check(data.data(), count, error))
+    if (!builder.Build(row.fields, error) || !unique.Check(builder.Data(), count, error))
       return refuse(row.line, error);
-    if (std::fwrite(data.data(), 1, data.size(), spool) != data.size())
+    if (!spool.Put(builder.Data()))
       return refuse(
           row.line, std::string("cannot be kept in a temporary file: ") + std::strerror(errno));
   }
@@ -180,18 +254,15 @@ std::optional<size_t> CheckRows(DbArea* area, const ToolArgs& args, std::FILE* s
 int AppendRows(DbArea* area, const ToolArgs& args, std::string& summary) {
   DbLock batch(area, DbLockMode::kExclusive);
   if (!batch.Held()) return 1;
-  TempFile spool(std::tmpfile());
-  if (!spool)
-    return ToolFail(std::string("no temporary file for the rows: ") + std::strerror(errno));
-  std::optional<size_t> rows = CheckRows(area, args, spool.get());
-  if (!rows || std::fflush(spool.get()) != 0) return 1;
-  std::rewind(spool.get());
-  size_t length = DbRecLen(area) - 1u;
-  size_t appended = DbAppendBatch(area, [&](uint8_t* data) {
-    size_t n = std::fread(data, 1, length, spool.get());
-    if (n == length) return DbSourceStep::kRecord;
-    return n == 0 && !std::ferror(spool.get()) ? DbSourceStep::kEnd : DbSourceStep::kFailed;
-  });
+  RowSpool spool(DbRecLen(area) - 1u);
+  std::string error;
+  if (!spool.Open(error)) return ToolFail("no temporary file for the rows: " + error);
+  std::optional<size_t> rows = CheckRows(area, args, spool);
+  if (!rows) return 1;
+  if (!spool.Rewind())
+    return ToolFail(std::string("the rows cannot be kept in a temporary file: ") +
+                    std::strerror(errno) + "; no row was added");
+  size_t appended = DbAppendBatch(area, [&](uint8_t* data) { return spool.Get(data); });
   if (appended != *rows) return 1;
   summary = "appended " + std::to_string(appended) + " records, " +
             std::to_string(DbRecCount(area)) + " in the table";
