@@ -20,7 +20,7 @@ DbSortFiles::~DbSortFiles() {
   for (int i = 0; i < 2; ++i) {
     if (!files[i]) continue;
     std::fclose(files[i]);
-    pf::Discard(names[i]);
+    if (!names[i].empty()) pf::Discard(names[i]);
   }
 }
 
@@ -29,14 +29,27 @@ bool DbSortFiles::Create(const std::string& target) {
     names[i] = DbTempName(target, i + 1);
     pf::KeepTrackOf(names[i]);
     files[i] = std::fopen(names[i].c_str(), "w+b");
-    if (!files[i]) {
-      DbNoteFileFailure(errno, names[i]);
-      DbRaiseError(DbError::kTempFile);
-      return false;
-    }
-    buffers[i].reset(new (std::nothrow) char[kDbSortFileBuffer]);
-    if (buffers[i]) std::setvbuf(files[i], buffers[i].get(), _IOFBF, kDbSortFileBuffer);
+    if (!Buffered(i)) return false;
   }
+  return true;
+}
+
+bool DbSortFiles::CreateUnnamed() {
+  for (int i = 0; i < 2; ++i) {
+    files[i] = std::tmpfile();
+    if (!Buffered(i)) return false;
+  }
+  return true;
+}
+
+bool DbSortFiles::Buffered(int i) {
+  if (!files[i]) {
+    DbNoteFileFailure(errno, names[i].empty() ? "a temporary file" : names[i]);
+    DbRaiseError(DbError::kTempFile);
+    return false;
+  }
+  buffers[i].reset(new (std::nothrow) char[kDbSortFileBuffer]);
+  if (buffers[i]) std::setvbuf(files[i], buffers[i].get(), _IOFBF, kDbSortFileBuffer);
   return true;
 }
 

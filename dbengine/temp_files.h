@@ -25,6 +25,13 @@ struct DbSortFiles {
 
   // Creates (truncating) both files; raises code 5 and leaves none behind on failure.
   bool Create(const std::string& target);
+  // Creates both without names, in the system's temporary directory, so that nothing is left
+  // however the process ends; raises code 5 on failure.
+  bool CreateUnnamed();
   // Closes file i and keeps it on disk (the table sort renames it to its target).
   bool Keep(int i);
+
+ private:
+  // Gives file i, just opened, its buffer; false after raising code 5 when it was not opened.
+  bool Buffered(int i);
 };

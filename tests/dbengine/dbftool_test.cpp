@@ -372,6 +372,20 @@ TEST_F(DbfToolTest, AnAppendGoesInWholeOrNotAtAllAndNamesTheRowThatStopsIt) {
       // Far past any point where a batch used to reach the disk on its way.
       {many + GradeRow("S17", 1),
           "row 30001 (line 30001) repeats the key of row 18 in unique index"},
+      // Far apart, in a batch whose keys cannot all be held at once: the first repeat by row is
+      // named, though another key that sorts before it is repeated too.
+      {GradeRow("Z", 1) + GradeRow("A", 2) + many + GradeRow("Z", 3) + GradeRow("A", 4),
+          "row 30003 (line 30003) repeats the key of row 1 in unique index " + Path("names.ndx")},
+      {GradeRow("A", 1) + GradeRow("B", 2) + GradeRow("A", 3) + GradeRow("A", 4),
+          "row 3 (line 3) repeats the key of row 1 in unique index"},
+      // Whichever fault comes first in the rows is named.
+      {GradeRow("A", 1) + GradeRow("A", 2) + "C,01\n", "row 2 (line 2) repeats the key of row 1"},
+      {GradeRow("A", 1) + "C,01\n" + GradeRow("A", 3), "row 2 (line 2) has 2 values for 6 fields"},
+      {GradeRow("A", 1) + GradeRow("A", 2) + "\"B,01\n", "row 2 (line 2) repeats the key of row 1"},
+      {GradeRow("A", 1) + GradeRow("中村　大輔", 2) + GradeRow("A", 3),
+          "row 2 (line 2) has a key that record 1 already holds"},
+      {GradeRow("A", 1) + GradeRow("A", 2) + GradeRow("中村　大輔", 3),
+          "row 2 (line 2) repeats the key of row 1"},
       {GradeRow("A", 1) + "\"B\nC\",01,2026.01.05,09:15:00,09:40:00,o\n",
           "row 2 (line 2) value \"B\nC\" of field name holds a line break"},
       {GradeRow("A", 1) + GradeRow("B", 2) + "C,01\n", "row 3 (line 3) has 2 values for 6 fields"},
@@ -405,6 +419,48 @@ TEST_F(DbfToolTest, AnAppendGoesInWholeOrNotAtAllAndNamesTheRowThatStopsIt) {
   EXPECT_NE(output.find("appended 30000 records, 30008 in the table"), std::string::npos) << output;
   EXPECT_TRUE(Consistent(table, index));
   EXPECT_TRUE(Consistent(table, Path("names.ndx")));
+}
+
+// With two unique indexes the first fault by row is named, and within a row the indexes are
+// checked in the order given, each against its records before the batch's rows.
+TEST_F(DbfToolTest, ARowIsCheckedInTheOrderOfItsUniqueIndexes) {
+  std::string table = CopyFixture("grade8.dbf");
+  std::string output;
+  const std::string names = Path("names.ndx"), times = Path("times.ndx");
+  ASSERT_EQ(Tool("reindex " + table + " " + names + " --expr name --unique", &output), 0);
+  ASSERT_EQ(Tool("reindex " + table + " " + times + " --expr stime --unique", &output), 0);
+  const int recordOnesStart = 16 * 3600 + 37 * 60 + 48;  // 16:37:48
+  struct Case {
+    std::string indexes, input, message;
+  };
+  const std::string namesFirst = " --index " + names + " --index " + times,
+                    timesFirst = " --index " + times + " --index " + names;
+  const Case cases[] = {
+      {namesFirst + " --header",
+          "name,id,date,stime,etime,kekka\n" + GradeRow("A", 1) + GradeRow("B", 2) +
+              GradeRow("C", 2) + GradeRow("A", 4),
+          "row 3 (line 4) repeats the key of row 2 in unique index " + times},
+      {namesFirst, GradeRow("A", 1) + GradeRow("A", 1),
+          "row 2 (line 2) repeats the key of row 1 in unique index " + names},
+      {timesFirst, GradeRow("A", 1) + GradeRow("A", 1),
+          "row 2 (line 2) repeats the key of row 1 in unique index " + times},
+      {namesFirst, GradeRow("A", 1) + GradeRow("A", recordOnesStart),
+          "row 2 (line 2) repeats the key of row 1 in unique index " + names},
+      {timesFirst, GradeRow("A", 1) + GradeRow("A", recordOnesStart),
+          "row 2 (line 2) has a key that record 1 already holds in unique index " + times},
+  };
+  const std::vector<uint8_t> tableBytes = ReadFileBytes(table);
+  for (const Case& c : cases) {
+    EXPECT_EQ(Tool("append " + table + c.indexes + " --zero-end", &output, c.input), 1);
+    EXPECT_NE(output.find("dbftool: " + c.message + "; no row was added"), std::string::npos)
+        << c.message << "\n"
+        << output;
+    const size_t named = output.find("DBE_DUPKEY");
+    EXPECT_TRUE(
+        named != std::string::npos && output.find("DBE_DUPKEY", named + 1) == std::string::npos)
+        << output;
+    EXPECT_EQ(ReadFileBytes(table), tableBytes) << c.message;
+  }
 }
 
 TEST_F(DbfToolTest, AppendReadsSpreadsheetCsvAndShowsLongValuesCut) {

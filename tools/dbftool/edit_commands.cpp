@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 
 #include "dbengine/dbengine.h"
 #include "text/sjis.h"
@@ -133,55 +132,9 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// The keys of the area's unique indexes: each row's must be new to its index and to the rows
-// before it, so that the whole batch can go in. A key taken is reported as the engine reports
-// it (DBE_DUPKEY), and then with the row.
-class UniqueKeyCheck {
- public:
-  UniqueKeyCheck(DbArea* area, const std::vector<std::string>& names) : area_(area) {
-    for (int i = 1; i <= kDbMaxIndexes && DbIndexOf(area, i); ++i)
-      if (NdxUnique(DbIndexOf(area, i))) indexes_.push_back({DbIndexOf(area, i), names[i - 1], {}});
-  }
-
-  bool Check(const uint8_t* data, size_t row, std::string& error) {
-    for (Unique& unique : indexes_) {
-      uint8_t key[kNdxMaxKeyLength];
-      if (!DbKeyOfImage(area_, unique.index, data, key)) continue;
-      std::string text(reinterpret_cast<const char*>(key), NdxKeyLength(unique.index));
-      auto [earlier, fresh] = unique.seen.emplace(text, row);
-      if (!fresh) {
-        DbRaiseError(DbError::kDuplicateKey);
-        error = "repeats the key of row " + std::to_string(earlier->second) + " in unique index " +
-                unique.name;
-        return false;
-      }
-      uint32_t holder = NdxFind(unique.index, key, NdxKeyLength(unique.index));
-      if (DbLastError() != DbError::kNone) {
-        error = "cannot be checked against index " + unique.name;
-        return false;
-      }
-      if (holder != 0) {
-        DbRaiseError(DbError::kDuplicateKey);
-        error = "has a key that record " + std::to_string(holder) +
-                " already holds in unique index " + unique.name;
-        return false;
-      }
-    }
-    return true;
-  }
-
- private:
-  struct Unique {
-    DbIndex* index;
-    std::string name;
-    std::unordered_map<std::string, size_t> seen;  // key -> the row that brought it
-  };
-  DbArea* area_;
-  std::vector<Unique> indexes_;
-};
-
-// The record images of the rows checked so far (record length - 1 bytes each), in a temporary
-// file that goes away with the process however it ends.
+// The rows checked so far, in a temporary file that goes away with the process however it
+// ends. Each entry is the row's record image (record length - 1 bytes) followed by the line of
+// the text it starts on (8 bytes, in the machine's order).
 class RowSpool {
  public:
   explicit RowSpool(size_t recordLength) : recordLength_(recordLength) {}
@@ -196,17 +149,19 @@ class RowSpool {
     std::setvbuf(file_.get(), buffer_.get(), _IOFBF, kBufferSize);
     return true;
   }
-  bool Put(const uint8_t* data) {
-    return std::fwrite(data, 1, recordLength_, file_.get()) == recordLength_;
+  bool Put(const uint8_t* data, uint64_t line) {
+    return std::fwrite(data, 1, recordLength_, file_.get()) == recordLength_ &&
+           std::fwrite(&line, sizeof line, 1, file_.get()) == 1;
   }
   // To the first entry again, every entry written out first.
   bool Rewind() {
     return std::fflush(file_.get()) == 0 && std::fseek(file_.get(), 0, SEEK_SET) == 0;
   }
-  // The next record image; kEnd after the last one.
-  DbSourceStep Get(uint8_t* data) {
+  // The next entry; kEnd after the last one.
+  DbSourceStep Get(uint8_t* data, uint64_t& line) {
     const size_t read = std::fread(data, 1, recordLength_, file_.get());
-    if (read == recordLength_) return DbSourceStep::kRecord;
+    if (read == recordLength_ && std::fread(&line, sizeof line, 1, file_.get()) == 1)
+      return DbSourceStep::kRecord;
     return read == 0 && !std::ferror(file_.get()) ? DbSourceStep::kEnd : DbSourceStep::kFailed;
   }
 
@@ -217,36 +172,246 @@ class RowSpool {
   std::unique_ptr<std::FILE, FileCloser> file_;
 };
 
-// Reads standard input and checks every row (fields, Shift-JIS form, unique keys), keeping the
-// record images in the spool; the number of rows, or none after a message naming the row.
-std::optional<size_t> CheckRows(DbArea* area, const ToolArgs& args, RowSpool& spool) {
+// A row that repeats the key of an earlier row of the batch in a unique index.
+struct Repeat {
+  size_t row;
+  uint64_t line;
+  size_t earlier;
+  size_t index;  // which of the area's unique indexes, in their order
+};
+
+// Keeps the found repeat when it comes first: in an earlier row, or in the same row in an
+// index before.
+void KeepFirst(const Repeat& found, std::optional<Repeat>& first) {
+  const bool sooner =
+      !first || (found.row != first->row ? found.row < first->row : found.index < first->index);
+  if (sooner) first = found;
+}
+
+// The keys of the rows in one unique index, sorted in temporary files so that the batch's
+// repeats are found next to each other in memory that does not grow with the rows. Each item:
+//   key (the index's key length) | row (4 bytes, big-endian) | line (8 bytes, machine order)
+// A comparison of key and row as bytes orders by key, and the rows of a key by number.
+class SortedKeys {
+ public:
+  static constexpr size_t kRowBytes = 4, kLineBytes = 8;
+
+  explicit SortedKeys(size_t keyLength)
+      : keyLength_(keyLength),
+        itemSize_(keyLength + kRowBytes + kLineBytes),
+        sort_(itemSize_, 0, [keyLength](const uint8_t* a, const uint8_t* b) {
+          return std::memcmp(a, b, keyLength + kRowBytes);
+        }) {}
+
+  // Sorts `count` items that `next` gives; false after the engine reported why not.
+  bool Sort(uint32_t count, const DbItemSource& next) {
+    if (!sort_.Ready() || !files_.CreateUnnamed() || !sort_.WriteRuns(files_, count, next, nullptr))
+      return false;
+    holder_ = sort_.MergeAll(files_, nullptr);
+    return holder_ >= 0 && IoSeek(files_.files[holder_], 0);
+  }
+  // The first row that repeats an earlier row's key, or none; false after a read error.
+  bool FirstRepeat(uint32_t count, std::optional<Repeat>& first) {
+    IoChunkReader sorted(files_.files[holder_], 0, uint64_t{count} * itemSize_);
+    std::vector<uint8_t> item(itemSize_), groupStart(itemSize_);
+    bool repeated = false;  // the group of the key has a second row already
+    for (uint32_t i = 0; i < count; ++i) {
+      if (!sorted.Read(item.data(), item.size())) return false;
+      if (i > 0 && std::memcmp(item.data(), groupStart.data(), keyLength_) == 0) {
+        if (!repeated) KeepFirst(Repeat{RowOf(item), LineOf(item), RowOf(groupStart), 0}, first);
+        repeated = true;
+        continue;
+      }
+      groupStart.swap(item);
+      repeated = false;
+    }
+    return true;
+  }
+
+  static void PutRowAndLine(uint8_t* item, size_t keyLength, uint32_t row, uint64_t line) {
+    for (size_t i = 0; i < kRowBytes; ++i)
+      item[keyLength + i] = static_cast<uint8_t>(row >> (24 - 8 * i));
+    std::memcpy(item + keyLength + kRowBytes, &line, kLineBytes);
+  }
+
+ private:
+  size_t RowOf(const std::vector<uint8_t>& item) const {
+    uint32_t row = 0;
+    for (size_t i = 0; i < kRowBytes; ++i) row = row << 8 | item[keyLength_ + i];
+    return row;
+  }
+  uint64_t LineOf(const std::vector<uint8_t>& item) const {
+    uint64_t line;
+    std::memcpy(&line, item.data() + keyLength_ + kRowBytes, kLineBytes);
+    return line;
+  }
+  size_t keyLength_;
+  size_t itemSize_;
+  DbExternalSort sort_;
+  DbSortFiles files_;
+  int holder_ = -1;
+};
+
+// The keys of the area's unique indexes: each row's must be new to its index, checked as the
+// row is read, and to the rows before it, checked when all are read by sorting the keys.
+class UniqueKeyCheck {
+ public:
+  UniqueKeyCheck(DbArea* area, const std::vector<std::string>& names) : area_(area) {
+    for (int i = 1; i <= kDbMaxIndexes && DbIndexOf(area, i); ++i)
+      if (NdxUnique(DbIndexOf(area, i))) indexes_.push_back({DbIndexOf(area, i), names[i - 1], 0});
+  }
+
+  // False with the reason when a key of the row is one that a record of its index holds; the
+  // keys of the row up to that index count as the batch's.
+  bool CheckAgainstIndexes(const uint8_t* data, std::string& error) {
+    for (Unique& unique : indexes_) {
+      uint8_t key[kNdxMaxKeyLength];
+      if (!DbKeyOfImage(area_, unique.index, data, key)) continue;
+      ++unique.keys;
+      uint32_t holder = NdxFind(unique.index, key, NdxKeyLength(unique.index));
+      if (DbLastError() != DbError::kNone) {
+        error = "cannot be checked against index " + unique.name;
+        return false;
+      }
+      if (holder != 0) {
+        error = "has a key that record " + std::to_string(holder) +
+                " already holds in unique index " + unique.name;
+        holderFound_ = true;
+        return false;
+      }
+    }
+    return true;
+  }
+  // Whether the last refusal was a key that a record holds (rather than an index not read).
+  bool HolderFound() const { return holderFound_; }
+
+  // The first row of the spool (by number, then by index) that repeats the key of an earlier
+  // row, or none; false after a message when the keys could not be sorted.
+  bool FindRepeat(RowSpool& spool, std::optional<Repeat>& first) {
+    for (size_t i = 0; i < indexes_.size(); ++i)
+      if (!FindRepeatIn(i, spool, first)) return false;
+    return true;
+  }
+  const std::string& NameOf(size_t index) const { return indexes_[index].name; }
+
+ private:
+  struct Unique {
+    DbIndex* index;
+    std::string name;
+    uint32_t keys;  // how many of the rows read have a key in it (all of them, or none)
+  };
+
+  bool FindRepeatIn(size_t i, RowSpool& spool, std::optional<Repeat>& first) {
+    const Unique& unique = indexes_[i];
+    if (unique.keys < 2) return true;
+    const size_t keyLength = NdxKeyLength(unique.index);
+    SortedKeys sorted(keyLength);
+    std::vector<uint8_t> data(DbRecLen(area_) - 1u);
+    uint32_t row = 0;
+    uint8_t key[kNdxMaxKeyLength];  // the whole of it is written, whatever the key's length
+    auto nextKey = [&](uint8_t* item) {
+      uint64_t line = 0;
+      while (spool.Get(data.data(), line) == DbSourceStep::kRecord) {
+        ++row;
+        if (!DbKeyOfImage(area_, unique.index, data.data(), key)) continue;
+        std::memcpy(item, key, keyLength);
+        SortedKeys::PutRowAndLine(item, keyLength, row, line);
+        return true;
+      }
+      DbRaiseError(DbError::kRead);
+      return false;
+    };
+    std::optional<Repeat> found;
+    if (!spool.Rewind() || !sorted.Sort(unique.keys, nextKey) ||
+        !sorted.FirstRepeat(unique.keys, found)) {
+      ToolFail("the keys of the rows for unique index " + unique.name +
+               " cannot be sorted in temporary files; no row was added");
+      return false;
+    }
+    if (found) {
+      found->index = i;
+      KeepFirst(*found, first);
+    }
+    return true;
+  }
+
+  DbArea* area_;
+  std::vector<Unique> indexes_;
+  bool holderFound_ = false;
+};
+
+// Why the reading of the rows stopped before the end: the row, its line and the reason.
+struct Refusal {
+  size_t row;
+  size_t line;
+  std::string reason;
+};
+
+int Refuse(const Refusal& refusal) {
+  return ToolFail("row " + std::to_string(refusal.row) + " (line " + std::to_string(refusal.line) +
+                  ") " + refusal.reason + "; no row was added");
+}
+
+// Reads standard input and checks each row (fields, Shift-JIS form, unique keys against their
+// indexes), keeping the record images in the spool until a row is refused; the number of rows
+// read, or none after a message about the spool.
+std::optional<size_t> ReadRows(DbArea* area, const ToolArgs& args, UniqueKeyCheck& unique,
+    RowSpool& spool, std::optional<Refusal>& refusal) {
   csv::StreamReader reader(stdin);
   csv::Record row;
   if (args.Has("--header")) reader.Next(row);
-  UniqueKeyCheck unique(area, args.All("--index"));
   RecordBuilder builder(DbTableOf(area), args.Has("--zero-end"));
   std::string error;
   size_t count = 0;
-  auto refuse = [&](size_t line, const std::string& reason) {
-    ToolFail("row " + std::to_string(count) + " (line " + std::to_string(line) + ") " + reason +
-             "; no row was added");
-    return std::nullopt;
-  };
   while (reader.Next(row)) {
     ++count;
-    if (!builder.Build(row.fields, error) || !unique.Check(builder.Data(), count, error))
-      return refuse(row.line, error);
-    if (!spool.Put(builder.Data()))
-      return refuse(
-          row.line, std::string("cannot be kept in a temporary file: ") + std::strerror(errno));
+    if (!builder.Build(row.fields, error)) {
+      refusal = Refusal{count, row.line, error};
+      return count;
+    }
+    const bool keysNew = unique.CheckAgainstIndexes(builder.Data(), error);
+    if (!spool.Put(builder.Data(), row.line)) {
+      Refuse({count, row.line,
+          std::string("cannot be kept in a temporary file: ") + std::strerror(errno)});
+      return std::nullopt;
+    }
+    if (!keysNew) {
+      refusal = Refusal{count, row.line, error};
+      return count;
+    }
   }
-  if (reader.LastError() != csv::Reader::Error::kNone) {
-    ++count;
-    return refuse(reader.ErrorLine(), reader.LastError() == csv::Reader::Error::kUnclosedQuote
-                                          ? "has a quoted value that is not closed"
-                                          : "has a quote inside a value that is not quoted");
-  }
+  if (reader.LastError() != csv::Reader::Error::kNone)
+    refusal = Refusal{count + 1, reader.ErrorLine(),
+        reader.LastError() == csv::Reader::Error::kUnclosedQuote
+            ? "has a quoted value that is not closed"
+            : "has a quote inside a value that is not quoted"};
   return count;
+}
+
+// Checks every row: as ReadRows does, and then the keys of unique indexes against the keys of
+// the rows before them. The first fault in the order of the rows is refused, with its row;
+// else the number of rows, their record images in the spool.
+std::optional<size_t> CheckRows(DbArea* area, const ToolArgs& args, RowSpool& spool) {
+  UniqueKeyCheck unique(area, args.All("--index"));
+  std::optional<Refusal> refusal;
+  std::optional<size_t> rows = ReadRows(area, args, unique, spool, refusal);
+  if (!rows) return std::nullopt;
+  std::optional<Repeat> repeat;
+  if (!unique.FindRepeat(spool, repeat)) return std::nullopt;
+  // A repeat found is never after the refusal: the rows after it were not read.
+  if (repeat) {
+    DbRaiseError(DbError::kDuplicateKey);
+    Refuse({repeat->row, repeat->line,
+        "repeats the key of row " + std::to_string(repeat->earlier) + " in unique index " +
+            unique.NameOf(repeat->index)});
+    return std::nullopt;
+  }
+  if (refusal) {
+    if (unique.HolderFound()) DbRaiseError(DbError::kDuplicateKey);
+    Refuse(*refusal);
+    return std::nullopt;
+  }
+  return rows;
 }
 
 // Under one exclusive lock every row is checked before the first is written, and then all go
@@ -262,7 +427,10 @@ int AppendRows(DbArea* area, const ToolArgs& args, std::string& summary) {
   if (!spool.Rewind())
     return ToolFail(std::string("the rows cannot be kept in a temporary file: ") +
                     std::strerror(errno) + "; no row was added");
-  size_t appended = DbAppendBatch(area, [&](uint8_t* data) { return spool.Get(data); });
+  size_t appended = DbAppendBatch(area, [&](uint8_t* data) {
+    uint64_t line = 0;
+    return spool.Get(data, line);
+  });
   if (appended != *rows) return 1;
   summary = "appended " + std::to_string(appended) + " records, " +
             std::to_string(DbRecCount(area)) + " in the table";
