@@ -26,13 +26,35 @@ size_t LineBreaksIn(const char* text, size_t length) {
   return breaks;
 }
 
+// The line ends (CR or LF) of a piece of text, found in order; each kind is searched for once
+// past the last one found, so that a piece of CR-only lines is not searched to its end for an LF
+// at every line.
+class LineEnds {
+ public:
+  explicit LineEnds(std::string_view text)
+      : text_(text), nextLf_(Find('\n', 0)), nextCr_(Find('\r', 0)) {}
+
+  // The first line end at or after `at`, or the text's size.
+  size_t From(size_t at) {
+    if (nextLf_ < at) nextLf_ = Find('\n', at);
+    if (nextCr_ < at) nextCr_ = Find('\r', at);
+    return std::min(nextLf_, nextCr_);
+  }
+
+ private:
+  size_t Find(char end, size_t at) const { return std::min(text_.find(end, at), text_.size()); }
+
+  std::string_view text_;
+  size_t nextLf_, nextCr_;
+};
+
 }  // namespace
 
 struct Reader::Parser {
   csv_parser state;
 };
 
-Reader::Reader(char separator) : parser_(new Parser) {
+Reader::Reader(char separator) : parser_(new Parser), separator_(separator) {
   if (csv_init(&parser_->state, CSV_STRICT | CSV_STRICT_FINI | CSV_REPALL_NL) != 0)
     throw std::bad_alloc();
   csv_set_space_func(&parser_->state, NoSpace);
@@ -41,37 +63,40 @@ Reader::Reader(char separator) : parser_(new Parser) {
 
 Reader::~Reader() { csv_free(&parser_->state); }
 
-// The fields go into the strings of the record being read, reused from record to record.
 void Reader::TakeField(void* text, size_t length, void* self) {
-  auto& reader = *static_cast<Reader*>(self);
-  std::vector<std::string>& fields = reader.current_.fields;
-  const char* bytes = static_cast<const char*>(text);
-  if (reader.fieldCount_ < fields.size())
-    fields[reader.fieldCount_].assign(bytes, length);
-  else
-    fields.emplace_back(bytes, length);
-  ++reader.fieldCount_;
-  reader.breaksInFields_ += LineBreaksIn(bytes, length);
-  reader.lastEnd_ = 0;
+  static_cast<Reader*>(self)->AddField(static_cast<const char*>(text), length);
 }
 
-// libcsv reports every unquoted line end (so that empty lines are counted); the LF of a CR LF
-// pair is not a record of its own. The record read changes places with a spent one in ready_.
-void Reader::EndRecord(int end, void* self) {
-  auto& reader = *static_cast<Reader*>(self);
-  const bool secondHalfOfCrLf = end == '\n' && reader.lastEnd_ == '\r' && reader.fieldCount_ == 0;
-  reader.lastEnd_ = end;
+void Reader::EndRecord(int end, void* self) { static_cast<Reader*>(self)->EndRow(end); }
+
+// The fields go into the strings of the record being read, reused from record to record.
+void Reader::AddField(const char* text, size_t length) {
+  std::vector<std::string>& fields = current_.fields;
+  if (fieldCount_ < fields.size())
+    fields[fieldCount_].assign(text, length);
+  else
+    fields.emplace_back(text, length);
+  ++fieldCount_;
+  breaksInFields_ += LineBreaksIn(text, length);
+  lastEnd_ = 0;
+}
+
+// Every unquoted line end ends a row (so that empty lines are counted); the LF of a CR LF pair
+// is not a record of its own. The record read changes places with a spent one in ready_.
+void Reader::EndRow(int end) {
+  ++rowEnds_;
+  const bool secondHalfOfCrLf = end == '\n' && lastEnd_ == '\r' && fieldCount_ == 0;
+  lastEnd_ = end;
   if (secondHalfOfCrLf) return;
-  Record& record = reader.current_;
-  record.row = reader.row_++;
-  record.line = reader.line_;
-  reader.line_ += 1 + reader.breaksInFields_;
-  record.fields.resize(std::max<size_t>(reader.fieldCount_, 1));
-  if (reader.fieldCount_ == 0) record.fields.front().clear();
-  if (reader.readyCount_ == reader.ready_.size()) reader.ready_.emplace_back();
-  std::swap(record, reader.ready_[reader.readyCount_++]);
-  reader.fieldCount_ = 0;
-  reader.breaksInFields_ = 0;
+  current_.row = row_++;
+  current_.line = line_;
+  line_ += 1 + breaksInFields_;
+  current_.fields.resize(std::max<size_t>(fieldCount_, 1));
+  if (fieldCount_ == 0) current_.fields.front().clear();
+  if (readyCount_ == ready_.size()) ready_.emplace_back();
+  std::swap(current_, ready_[readyCount_++]);
+  fieldCount_ = 0;
+  breaksInFields_ = 0;
 }
 
 // Once every record read has been taken, ready_ is filled from its start again.
@@ -79,22 +104,54 @@ void Reader::ReuseTakenRecords() {
   if (readyTaken_ == readyCount_) readyTaken_ = readyCount_ = 0;
 }
 
-// libcsv grows the buffer of the field it reads by a fixed block (128 bytes unless told), so a
-// long field would be copied over and over as it grows. The bytes are parsed in pieces, and
-// before each the block is set to the buffer's present size: the buffer at least doubles when it
-// grows, and a field of n bytes costs a few times n bytes of copying.
+// A line without a quote, between records, is split at its separators right here, as libcsv
+// would split it (every byte of it is a field's, an empty line is a row of no fields), which is
+// most lines of most sheets; libcsv is given the rest line by line: a line with a quote, and every
+// line until the record it began ends. The bytes are taken in pieces of kPiece.
 void Reader::Parse(std::string_view bytes) {
-  constexpr size_t kPiece = 65536, kSmallestBlock = 128;
+  constexpr size_t kPiece = 65536;
   ReuseTakenRecords();
   for (size_t at = 0; at < bytes.size() && error_ == Error::kNone; at += kPiece) {
     const std::string_view piece = bytes.substr(at, kPiece);
-    csv_set_blk_size(&parser_->state, std::max(kSmallestBlock, parser_->state.entry_size));
-    const size_t parsed =
-        csv_parse(&parser_->state, piece.data(), piece.size(), TakeField, EndRecord, this);
-    if (parsed == piece.size()) continue;
-    if (csv_error(&parser_->state) != CSV_EPARSE) throw std::bad_alloc();  // a field beyond memory
-    error_ = Error::kMisplacedQuote;
+    LineEnds ends(piece);
+    for (size_t start = 0; start < piece.size() && error_ == Error::kNone;) {
+      const size_t end = ends.From(start);
+      const std::string_view line = piece.substr(start, end - start);
+      const bool ended = end < piece.size();
+      if (ended && !inRecord_ && line.find('"') == std::string_view::npos)
+        SplitLine(line, piece[end]);
+      else
+        ParseWithLibcsv(piece.substr(start, end - start + ended));
+      start = end + 1;
+    }
   }
+}
+
+void Reader::SplitLine(std::string_view line, char end) {
+  for (size_t start = 0; !line.empty();) {
+    const size_t separator = line.find(separator_, start);
+    AddField(line.data() + start, std::min(separator, line.size()) - start);
+    if (separator == std::string_view::npos) break;
+    start = separator + 1;
+  }
+  EndRow(static_cast<unsigned char>(end));
+}
+
+// libcsv grows the buffer of the field it reads by a fixed block (128 bytes unless told), so a
+// long field would be copied over and over as it grows. Before each line the block is set to
+// the buffer's present size: the buffer at least doubles when it grows, and a field of n bytes
+// costs a few times n bytes of copying. The bytes hold at most one line end, their last byte:
+// libcsv ends a record there or is still inside one.
+void Reader::ParseWithLibcsv(std::string_view bytes) {
+  constexpr size_t kSmallestBlock = 128;
+  csv_set_blk_size(&parser_->state, std::max(kSmallestBlock, parser_->state.entry_size));
+  const size_t endsBefore = rowEnds_;
+  const size_t parsed =
+      csv_parse(&parser_->state, bytes.data(), bytes.size(), TakeField, EndRecord, this);
+  inRecord_ = rowEnds_ == endsBefore;
+  if (parsed == bytes.size()) return;
+  if (csv_error(&parser_->state) != CSV_EPARSE) throw std::bad_alloc();  // a field beyond memory
+  error_ = Error::kMisplacedQuote;
 }
 
 void Reader::Feed(std::string_view bytes) {

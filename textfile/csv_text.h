@@ -1,5 +1,6 @@
 // Comma-separated values as spreadsheet programs save and read them (RFC 4180), read with libcsv
-// in strict mode and written by the same rules:
+// in strict mode (a line without a quote is split at its separators directly, to the same fields)
+// and written by the same rules:
 //   - records end in CR LF, LF or CR; fields are parted by commas (a sheet saved as "text"
 //     parts them by tabs instead, with the same quoting);
 //   - a field in double quotes may hold separators, line breaks and quotes (doubled); a quote
@@ -51,13 +52,20 @@ class Reader {
   size_t ErrorLine() const { return line_; }
 
  private:
-  static void TakeField(void* text, size_t length, void* self);
+  static void TakeField(void* text, size_t length, void* self);  // libcsv's callbacks
   static void EndRecord(int end, void* self);
+  void AddField(const char* text, size_t length);
+  void EndRow(int end);
   void Parse(std::string_view bytes);
+  void SplitLine(std::string_view line, char end);
+  void ParseWithLibcsv(std::string_view bytes);
   void ReuseTakenRecords();
 
   struct Parser;
   std::unique_ptr<Parser> parser_;
+  char separator_;
+  bool inRecord_ = false;  // libcsv holds a part of a record
+  size_t rowEnds_ = 0;     // line ends that ended a row, or the LF of a CR LF
   std::string start_;  // the first bytes, held until it is known whether they are a byte order mark
   bool started_ = false;
   Record current_;  // the record being read: its first fieldCount_ fields are taken

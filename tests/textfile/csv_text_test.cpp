@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -152,6 +154,51 @@ TEST(CsvReader, ARecordReadIntoTheOneBeforeKeepsNothingOfIt) {
   take();
   EXPECT_EQ(read, expected);
   EXPECT_EQ(lines, expectedLines);
+}
+
+// Random sheets of plain and quoted fields (separators, quotes, CR, LF and blanks inside them),
+// rows ended by LF, CR LF or CR, read back in pieces of random sizes: the same fields, and each
+// record's line counted from the LFs before it.
+TEST(CsvReader, RandomSheetsReadBackAsTheyWereWritten) {
+  std::mt19937 random(7);
+  const std::string alphabet = "ab ,\"\r\n\t";
+  const char* lineEnds[] = {"\n", "\r\n", "\r"};
+  for (int sheet = 0; sheet < 200; ++sheet) {
+    std::string text;
+    std::vector<std::vector<std::string>> expected;
+    std::vector<size_t> expectedLines;
+    size_t line = 1;
+    for (int row = static_cast<int>(random() % 30); row > 0; --row) {
+      std::vector<std::string> fields(random() % 4 + 1);
+      for (std::string& field : fields)
+        for (int n = static_cast<int>(random() % 6); n > 0; --n)
+          field += random() % 4 == 0 ? alphabet[random() % alphabet.size()] : 'x';
+      const char* end = lineEnds[random() % 3];
+      // An empty line ended by LF after a CR is the LF of a CR LF.
+      if (fields == std::vector<std::string>{""} && text.ends_with('\r')) end = "\r";
+      text += csv::Row(fields, end);
+      expected.push_back(fields);
+      expectedLines.push_back(line);
+      line += 1;
+      for (const std::string& field : fields) line += std::count(field.begin(), field.end(), '\n');
+    }
+    csv::Reader reader;
+    for (size_t at = 0; at < text.size();) {
+      const size_t piece = random() % 40 + 1;
+      reader.Feed(std::string_view(text).substr(at, piece));
+      at += piece;
+    }
+    reader.Finish();
+    std::vector<std::vector<std::string>> read;
+    std::vector<size_t> lines;
+    for (csv::Record record; reader.Next(record);) {
+      read.push_back(record.fields);
+      lines.push_back(record.line);
+    }
+    ASSERT_EQ(reader.LastError(), Error::kNone) << text;
+    ASSERT_EQ(read, expected) << text;
+    ASSERT_EQ(lines, expectedLines) << text;
+  }
 }
 
 TEST(CsvWriter, FieldsAreQuotedOnlyWhenTheyMustBeAndReadBackAsTheyWere) {
