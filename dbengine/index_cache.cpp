@@ -3,36 +3,70 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
+NdxBlockCache::NdxBlockCache(size_t unchangedBound)
+    : unchangedBound_(std::max<size_t>(unchangedBound, 1)) {}
 
-// More blocks than a sound index file can have: a damaged or foreign file beyond that is
-// read without keeping what is read.
-constexpr size_t kMaxHeldBlocks = 65536;
-
-}  // namespace
-
-const uint8_t* NdxBlockCache::Find(uint32_t block) const {
+const uint8_t* NdxBlockCache::Find(uint32_t block) {
   auto found = blocks_.find(block);
-  return found == blocks_.end() ? nullptr : found->second.image.data();
+  if (found == blocks_.end()) return nullptr;
+  Entry& entry = found->second;
+  if (!entry.changed) unchanged_.splice(unchanged_.begin(), unchanged_, entry.age);
+  return entry.image.data();
+}
+
+void NdxBlockCache::MarkUnchanged(uint32_t block, Entry& entry) {
+  entry.changed = false;
+  entry.original.reset();
+  entry.age = unchanged_.insert(unchanged_.begin(), block);
+}
+
+// Lets go of the unchanged blocks used longest ago until the bound holds.
+void NdxBlockCache::KeepWithinBound() {
+  while (unchanged_.size() > unchangedBound_) {
+    blocks_.erase(unchanged_.back());
+    unchanged_.pop_back();
+  }
 }
 
 void NdxBlockCache::Keep(uint32_t block, const uint8_t* image) {
-  if (blocks_.size() >= kMaxHeldBlocks) return;
   auto [at, added] = blocks_.try_emplace(block);
   if (!added) return;  // a held image, changed or not, is newer than the file's
   std::memcpy(at->second.image.data(), image, kNdxCachedBlockSize);
-  at->second.inFile = true;
+  MarkUnchanged(block, at->second);
+  KeepWithinBound();
 }
 
 void NdxBlockCache::Change(uint32_t block, const uint8_t* image) {
-  Entry& entry = blocks_[block];
+  auto [at, added] = blocks_.try_emplace(block);
+  Entry& entry = at->second;
   if (!entry.changed) {
     changed_.push_back(block);
-    if (entry.inFile) entry.original = std::make_unique<Image>(entry.image);
+    if (!added) {  // held as the file holds it: that is what a put-back needs
+      entry.original = std::make_unique<Image>(entry.image);
+      unchanged_.erase(entry.age);
+    }
   }
   std::memcpy(entry.image.data(), image, kNdxCachedBlockSize);
   entry.changed = true;
-  entry.inFile = false;
+}
+
+// Neighbouring changed blocks (changed_ sorted) go in one write, up to a chunk at a time.
+bool NdxBlockCache::WriteInChunks(const BlockWriter& write) {
+  std::vector<uint8_t> chunk;
+  chunk.reserve(std::min(changed_.size(), kNdxWriteChunkBlocks) * kNdxCachedBlockSize);
+  for (size_t i = 0; i < changed_.size();) {
+    size_t end = i + 1;
+    while (end < changed_.size() && end - i < kNdxWriteChunkBlocks &&
+           changed_[end] == changed_[end - 1] + 1)
+      ++end;
+    chunk.resize((end - i) * kNdxCachedBlockSize);
+    for (size_t j = i; j < end; ++j)
+      std::memcpy(chunk.data() + (j - i) * kNdxCachedBlockSize, blocks_[changed_[j]].image.data(),
+          kNdxCachedBlockSize);
+    if (!write(changed_[i], chunk.data(), end - i)) return false;
+    i = end;
+  }
+  return true;
 }
 
 bool NdxBlockCache::WriteChanges(const BeforeWrite& before, const BlockWriter& write) {
@@ -41,28 +75,15 @@ bool NdxBlockCache::WriteChanges(const BeforeWrite& before, const BlockWriter& w
     const std::unique_ptr<Image>& original = blocks_[block].original;
     before(block, original ? original->data() : nullptr);
   }
-  std::vector<uint8_t> run;
-  for (size_t i = 0; i < changed_.size();) {
-    size_t end = i + 1;
-    while (end < changed_.size() && changed_[end] == changed_[end - 1] + 1) ++end;
-    run.resize((end - i) * kNdxCachedBlockSize);
-    for (size_t j = i; j < end; ++j)
-      std::memcpy(
-          run.data() + (j - i) * kNdxCachedBlockSize, Find(changed_[j]), kNdxCachedBlockSize);
-    if (!write(changed_[i], run.data(), end - i)) return false;
-    i = end;
-  }
-  for (uint32_t block : changed_) {
-    Entry& entry = blocks_[block];
-    entry.changed = false;
-    entry.inFile = true;
-    entry.original.reset();
-  }
+  if (!WriteInChunks(write)) return false;
+  for (uint32_t block : changed_) MarkUnchanged(block, blocks_[block]);
   changed_.clear();
+  KeepWithinBound();
   return true;
 }
 
 void NdxBlockCache::Clear() {
   blocks_.clear();
+  unchanged_.clear();
   changed_.clear();
 }
