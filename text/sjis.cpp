@@ -5,8 +5,8 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <map>
-#include <memory>
 #include <mutex>
 
 #include "text/utf8.h"
@@ -124,22 +124,52 @@ std::string ConvertChar(uint8_t b1, uint8_t b2) {
   return out;
 }
 
-// The UTF-8 text of every code, made once: the front ends ask for the same characters on every
-// frame and the tools convert whole tables, from several threads at once (a text is made under
-// the lock and never changes afterwards).
-const std::string& CachedChar(uint8_t b1, uint8_t b2) {
-  static const auto cache = std::make_unique<std::array<std::string, 65536>>();
-  static const auto known = std::make_unique<std::array<std::atomic<bool>, 65536>>();
-  static std::mutex making;
-  unsigned key = (b1 << 8) | b2;
-  if (!(*known)[key].load(std::memory_order_acquire)) {
-    std::lock_guard<std::mutex> lock(making);
-    if (!(*known)[key].load(std::memory_order_relaxed)) {
-      (*cache)[key] = ConvertChar(b1, b2);
-      (*known)[key].store(true, std::memory_order_release);
+// Texts of at most four bytes, made once for each key and read afterwards without a lock (the
+// front ends ask for the same characters on every frame, the tools convert whole tables, from
+// several threads at once). A slot holds the bytes and the length plus one, 0 while the text
+// is not made; two threads that make the same text store the same slot. The slots start as
+// zeros and untouched ones take no memory.
+template <size_t Keys>
+class ShortTexts {
+ public:
+  // Appends the text of key to out, made by make() the first time; false for an empty text.
+  template <typename Make>
+  bool AppendTo(size_t key, const Make& make, std::string& out) {
+    uint64_t slot = slots_[key].load(std::memory_order_acquire);
+    if (slot == 0) {
+      const std::string text = make();
+      if (text.size() > kMostBytes) {  // no text of these tables, but it would be kept whole
+        out += text;
+        return true;
+      }
+      slot = Pack(text);
+      slots_[key].store(slot, std::memory_order_release);
     }
+    char bytes[kMostBytes];
+    std::memcpy(bytes, &slot, kMostBytes);
+    const size_t length = (slot >> 32) - 1;
+    out.append(bytes, length);
+    return length > 0;
   }
-  return (*cache)[key];
+
+ private:
+  static constexpr size_t kMostBytes = 4;
+  static uint64_t Pack(const std::string& text) {
+    uint32_t bytes = 0;
+    std::memcpy(&bytes, text.data(), text.size());
+    return (uint64_t{text.size() + 1} << 32) | bytes;
+  }
+  std::array<std::atomic<uint64_t>, Keys> slots_{};
+};
+
+// The UTF-8 text of each Shift-JIS code (b1 << 8 | b2; at most 3 bytes, every character of the
+// code page and of the machine's rows being in the Basic Multilingual Plane) and the
+// Shift-JIS code of each character of that plane (at most 2 bytes).
+constinit ShortTexts<65536> g_utf8OfCode;
+constinit ShortTexts<65536> g_codeOfCharacter;
+
+bool AppendCharUtf8(uint8_t b1, uint8_t b2, std::string& out) {
+  return g_utf8OfCode.AppendTo((b1 << 8) | b2, [b1, b2] { return ConvertChar(b1, b2); }, out);
 }
 
 // The mark that follows a machine-row character in reversible text.
@@ -182,32 +212,67 @@ size_t MachineRowCode(std::string_view utf8, const Utf8Char& c, std::string& out
   return c.length + next.length;
 }
 
+// The bytes below 0x80 from `at` on, eight at a time while they last.
+size_t AsciiRun(std::string_view s, size_t at) {
+  size_t end = at;
+  for (uint64_t word; end + sizeof word <= s.size(); end += sizeof word) {
+    std::memcpy(&word, s.data() + end, sizeof word);
+    if (word & 0x8080808080808080u) break;
+  }
+  while (end < s.size() && static_cast<uint8_t>(s[end]) < 0x80) ++end;
+  return end - at;
+}
+
+// The code at s[i] (a byte of 0x80 or more, and the trail byte of a pair) appended as UTF-8,
+// U+FFFD for a byte that is no code; returns the bytes taken.
+size_t AppendCodeUtf8(std::string_view s, size_t i, bool marked, std::string& out) {
+  const auto b = static_cast<uint8_t>(s[i]);
+  if (SjisIsLead(b) && i + 1 < s.size()) {
+    const auto trail = static_cast<uint8_t>(s[i + 1]);
+    if (AppendCharUtf8(b, trail, out)) {
+      if (marked && IsMachineRow(b)) out += Utf8Of(MarkOf(b, trail));
+      return 2;
+    }
+  } else if (!SjisIsLead(b) && AppendCharUtf8(b, 0, out)) {
+    return 1;
+  }
+  out += kReplacement;
+  return 1;
+}
+
+void AppendUtf8(std::string_view s, bool marked, std::string& out) {
+  for (size_t i = 0; i < s.size();) {
+    const size_t run = AsciiRun(s, i);  // ASCII stands for itself
+    out.append(s.data() + i, run);
+    i += run;
+    if (i < s.size()) i += AppendCodeUtf8(s, i, marked, out);
+  }
+}
+
 std::string ToUtf8(std::string_view s, bool marked) {
   std::string out;
   out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    uint8_t b = static_cast<uint8_t>(s[i]);
-    if (b < 0x80) {  // ASCII stands for itself
-      out += static_cast<char>(b);
-      continue;
-    }
-    const std::string* c = nullptr;
-    bool pair = false;
-    if (SjisIsLead(b) && i + 1 < s.size()) {
-      c = &CachedChar(b, static_cast<uint8_t>(s[i + 1]));
-      pair = !c->empty();
-    } else if (!SjisIsLead(b)) {
-      c = &CachedChar(b, 0);
-    }
-    if (!c || c->empty()) {
-      out += kReplacement;
-      continue;
-    }
-    out += *c;
-    if (pair && marked && IsMachineRow(b)) out += Utf8Of(MarkOf(b, static_cast<uint8_t>(s[i + 1])));
-    if (pair) ++i;
-  }
+  AppendUtf8(s, marked, out);
   return out;
+}
+
+// The Shift-JIS code of one character that is not a marked machine-row one, appended; '?'
+// and false when it has none.
+bool AppendCharSjis(std::string_view utf8, const Utf8Char& c, std::string& out) {
+  if (c.valid && c.codePoint < 0x80) {
+    out += static_cast<char>(c.codePoint);
+    return true;
+  }
+  const std::string_view bytes = utf8.substr(0, c.length);
+  auto convert = [bytes] {
+    std::string converted;
+    return ToCp932(bytes, converted) ? converted : std::string();
+  };
+  if (c.valid && c.codePoint < 0x10000 && g_codeOfCharacter.AppendTo(c.codePoint, convert, out))
+    return true;
+  std::string converted = c.valid && c.codePoint >= 0x10000 ? convert() : std::string();
+  out += converted.empty() ? "?" : converted;
+  return !converted.empty();
 }
 
 }  // namespace
@@ -248,28 +313,34 @@ std::string Sjis(std::string_view utf8) {
   return out;
 }
 
-std::string SjisCharToUtf8(uint8_t b1, uint8_t b2) { return CachedChar(b1, b2); }
+std::string SjisCharToUtf8(uint8_t b1, uint8_t b2) {
+  std::string out;
+  AppendCharUtf8(b1, b2, out);
+  return out;
+}
 
 std::string SjisToUtf8(std::string_view sjis) { return ToUtf8(sjis, false); }
 
 std::string SjisToReversibleUtf8(std::string_view sjis) { return ToUtf8(sjis, true); }
 
+void AppendReversibleUtf8(std::string_view sjis, std::string& out) { AppendUtf8(sjis, true, out); }
+
 bool Utf8ToSjis(std::string_view utf8, std::string& out) {
   bool ok = true;
   for (size_t i = 0; i < utf8.size();) {
+    // ASCII stands for itself, but for the last character of a run that more text follows:
+    // with a mark after it, it is a character of the machine's row 9.
+    size_t run = AsciiRun(utf8, i);
+    if (run > 0 && i + run < utf8.size()) --run;
+    out.append(utf8.data() + i, run);
+    i += run;
+    if (i == utf8.size()) break;
     const Utf8Char c = FirstUtf8Char(utf8.substr(i));
     if (size_t taken = MachineRowCode(utf8.substr(i), c, out)) {
       i += taken;
       continue;
     }
-    std::string converted;
-    if (c.valid && c.codePoint < 0x80) {
-      converted = static_cast<char>(c.codePoint);
-    } else if (!c.valid || !ToCp932(utf8.substr(i, c.length), converted) || converted.empty()) {
-      converted = "?";
-      ok = false;
-    }
-    out += converted;
+    ok = AppendCharSjis(utf8.substr(i), c, out) && ok;
     i += c.length;
   }
   return ok;

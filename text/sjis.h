@@ -42,6 +42,8 @@ std::string SjisToUtf8(std::string_view sjis);
 // The same, with the characters of rows 9 to 12 marked (see above) so that Utf8ToSjis gives
 // the same bytes back; the text for tables that are dumped, edited and read in again.
 std::string SjisToReversibleUtf8(std::string_view sjis);
+// The same text appended to out (for whole tables: no string per field).
+void AppendReversibleUtf8(std::string_view sjis, std::string& out);
 
 // UTF-8 text of one character (single byte b1 with b2 = 0, or a double-byte pair), or an empty
 // string when the code has no character. Characters of the machine's half-width rows that have

@@ -1,8 +1,10 @@
 #include "text/sjis.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <string>
+#include <vector>
 
 #include "text/utf8.h"
 
@@ -99,6 +101,102 @@ TEST(ShiftJis, EveryCodeOfTheMachineRowsSurvivesTheReversibleRoundTrip) {
     ++shown;
   }
   EXPECT_GE(shown, 94 * 2 + 94 + 76);  // rows 9 and 10, row 11, row 12's box drawing
+}
+
+// The conversions take runs of ASCII at once and keep what they made of every other code; the
+// code page's part must be byte for byte what iconv makes of each character on its own.
+std::string IconvOf(const char* to, const char* from, std::string_view in) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return "(no conversion)";
+  char buffer[64];
+  char* src = const_cast<char*>(in.data());
+  size_t srcLeft = in.size();
+  char* dst = buffer;
+  size_t dstLeft = sizeof buffer;
+  size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+  iconv_close(cd);
+  return r == static_cast<size_t>(-1) ? std::string() : std::string(buffer, dst);
+}
+
+// Shift-JIS outside the machine's rows, read as the rules say: ASCII and half-width kana are
+// single bytes, a lead byte and the next make a pair, and a byte that starts no code (no pair
+// that iconv knows) is U+FFFD.
+std::string Utf8ByIconv(std::string_view sjis) {
+  std::string out;
+  for (size_t i = 0; i < sjis.size();) {
+    const auto b = static_cast<uint8_t>(sjis[i]);
+    const size_t length = text::SjisIsLead(b) ? 2 : 1;
+    const bool single = b < 0x80 || (b >= 0xA1 && b <= 0xDF);
+    std::string piece = i + length <= sjis.size() && (length == 2 || single)
+                            ? IconvOf("UTF-8", "CP932", sjis.substr(i, length))
+                            : "";
+    out += piece.empty() ? "\xEF\xBF\xBD" : piece;
+    i += piece.empty() ? 1 : length;
+  }
+  return out;
+}
+
+// UTF-8 without the machine rows' marks, character by character; '?' for a piece that is no
+// character or has no code.
+std::string SjisByIconv(std::string_view utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const text::Utf8Char c = text::FirstUtf8Char(utf8.substr(i));
+    std::string piece = c.valid ? IconvOf("CP932", "UTF-8", utf8.substr(i, c.length)) : "";
+    out += piece.empty() ? "?" : piece;
+    i += c.length;
+  }
+  return out;
+}
+
+// Every text of three pieces: runs of ASCII of lengths about the eight bytes taken at once,
+// characters, and bytes that are none.
+std::vector<std::string> Mixtures(const std::vector<std::string>& pieces) {
+  std::vector<std::string> texts;
+  for (const std::string& a : pieces)
+    for (const std::string& b : pieces)
+      for (const std::string& c : pieces) texts.push_back(a + b + c);
+  return texts;
+}
+
+TEST(ShiftJis, RunsOfAsciiAndKeptCodesConvertAsIconvDoesCharacterByCharacter) {
+  const std::vector<std::string> sjis = {"", "a", "Aoi 123", "abcdefgh", "abcdefghi",
+      "0123456789abcdefg", "\x93\xfa\x96\x7b", "\xB1\xDF", "\x81\x60", "\x87\x40\x87\x9C",
+      "\xFA\x40\xED\x40", "\x80", "\xA0\xFD\xFF", "\x87\x5E", "\x81\x20", "\x81\x7F", "\x93",
+      "\x5C\x7E\x7F\x01"};
+  for (const std::string& text : Mixtures(sjis)) {
+    ASSERT_EQ(text::SjisToUtf8(text), Utf8ByIconv(text)) << ::testing::PrintToString(text);
+    std::string appended = "x";
+    text::AppendReversibleUtf8(text, appended);
+    ASSERT_EQ(appended, "x" + Utf8ByIconv(text)) << ::testing::PrintToString(text);
+  }
+  const std::vector<std::string> utf8 = {"", "a", "Aoi 123", "abcdefgh", "abcdefghi",
+      "0123456789abcdefg", "日本", "ｱﾟ", "～①ⅰ", "纊", "😀", "\xC3", "\xE6\x97", "\xC0\xAF",
+      "\xED\xA0\x80", "\x80\xBF", "\\~\x7F"};
+  for (const std::string& text : Mixtures(utf8)) {
+    std::string out = "x";
+    const bool whole = text::Utf8ToSjis(text, out);
+    ASSERT_EQ(out, "x" + SjisByIconv(text)) << ::testing::PrintToString(text);
+    ASSERT_EQ(whole, SjisByIconv(text).find('?') == std::string::npos)
+        << ::testing::PrintToString(text);
+  }
+}
+
+TEST(ShiftJis, TheLastCharacterOfAnAsciiRunMayBeAMarkedMachineRowOne) {
+  const struct {
+    std::string utf8;
+    std::string sjis;
+  } cases[] = {
+      {"A\xEF\xB8\x80", "\x85\x60"},
+      {"xyzA\xEF\xB8\x80", "xyz\x85\x60"},
+      {"01234567A\xEF\xB8\x80oi", "01234567\x85\x60oi"},
+      {"0123456789abcdeA\xEF\xB8\x80\x93\xfa", "0123456789abcde\x85\x60??"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    text::Utf8ToSjis(c.utf8, out);
+    EXPECT_EQ(out, c.sjis) << c.utf8;
+  }
 }
 
 TEST(ShiftJis, WidthsFollowTheMachine) {
