@@ -215,18 +215,28 @@ char FieldSeparatorOf(std::string_view bytes) {
   return tabs ? '\t' : ',';
 }
 
+void AppendField(std::string& line, std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    line += text;
+    return;
+  }
+  const size_t start = line.size();
+  line.resize(start + 2 * text.size() + 2);
+  line.resize(
+      start + csv_write(line.data() + start, line.size() - start, text.data(), text.size()));
+}
+
 std::string Field(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-  std::string quoted(2 * text.size() + 2, '\0');
-  quoted.resize(csv_write(quoted.data(), quoted.size(), text.data(), text.size()));
-  return quoted;
+  std::string field;
+  AppendField(field, text);
+  return field;
 }
 
 std::string Row(const std::vector<std::string>& fields, std::string_view lineEnd) {
   std::string line;
   for (size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) line += ',';
-    line += Field(fields[i]);
+    AppendField(line, fields[i]);
   }
   line += lineEnd;
   return line;

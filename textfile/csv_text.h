@@ -109,6 +109,8 @@ char FieldSeparatorOf(std::string_view bytes);
 // A field as it is written: in quotes (doubled inside) when it holds a comma, a quote or a line
 // break, else as it is.
 std::string Field(std::string_view text);
+// The same appended to a line.
+void AppendField(std::string& line, std::string_view text);
 // The fields parted by commas, and the line end.
 std::string Row(const std::vector<std::string>& fields, std::string_view lineEnd);
 

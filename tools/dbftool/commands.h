@@ -36,6 +36,5 @@ void ToolReportRepairs(const DbArea* area);
 int ToolFinish(DbArea* area, int status, const std::string& summary = "");
 // A field by name, found without regard to case (dBASE writes names in upper case).
 const DbField* ToolFindField(const DbTable* table, const std::string& name);
-// One record as dump shows it: "recno * | field | ..." or a CSV row ending in the deletion
-// mark column.
-void ToolPrintRecord(DbTable* table, uint32_t recno, bool csv);
+// One record as dump shows it: "recno * | field | ...".
+void ToolPrintRecord(DbTable* table, uint32_t recno);

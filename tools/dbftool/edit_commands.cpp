@@ -549,7 +549,7 @@ namespace {
 int ListRemoval(DbArea* area, const ToolArgs& args, std::string& summary) {
   std::vector<uint32_t> chosen;
   if (!ChooseRecords(area, args, chosen)) return 1;
-  for (uint32_t r : chosen) ToolPrintRecord(DbTableOf(area), r, false);
+  for (uint32_t r : chosen) ToolPrintRecord(DbTableOf(area), r);
   summary = "would remove " + std::to_string(chosen.size()) + " records, " +
             std::to_string(DbRecCount(area) - chosen.size()) + " left";
   return 0;

@@ -11,12 +11,21 @@
 #include "textfile/csv_text.h"
 #include "tools/dbftool/commands.h"
 
+namespace {
+
+// A field's bytes in the record buffer up to its first zero byte, trailing blanks dropped.
+std::string_view FieldBytes(const DbTable* table, const DbField& field) {
+  std::string_view bytes(
+      reinterpret_cast<const char*>(table->record.data() + field.offset), field.length);
+  bytes = bytes.substr(0, bytes.find('\0'));
+  const size_t last = bytes.find_last_not_of(' ');
+  return bytes.substr(0, last == std::string_view::npos ? 0 : last + 1);
+}
+
+}  // namespace
+
 std::string ToolFieldText(const DbTable* table, const DbField& field) {
-  const char* data = reinterpret_cast<const char*>(table->record.data() + field.offset);
-  std::string sjis(data, field.length);
-  sjis = sjis.substr(0, sjis.find('\0'));
-  while (!sjis.empty() && sjis.back() == ' ') sjis.pop_back();
-  return text::SjisToReversibleUtf8(sjis);
+  return text::SjisToReversibleUtf8(FieldBytes(table, field));
 }
 
 void ToolReportRepairs(const DbArea* area) {
@@ -92,23 +101,53 @@ const DbField* ToolFindField(const DbTable* table, const std::string& name) {
   return nullptr;
 }
 
-void ToolPrintRecord(DbTable* table, uint32_t recno, bool csv) {
+void ToolPrintRecord(DbTable* table, uint32_t recno) {
   DbfRead(table, recno);
   if (table->cachedRecord != recno) return;
-  std::vector<std::string> row;
-  for (const DbField& field : table->fields) row.push_back(ToolFieldText(table, field));
-  bool deleted = table->record[0] == kDbfDeleted;
-  if (csv) {
-    row.push_back(deleted ? "*" : "");
-    std::fputs(csv::Row(row, "\n").c_str(), stdout);
-    return;
-  }
-  std::printf("%6u %c", recno, deleted ? '*' : ' ');
-  for (size_t i = 0; i < row.size(); ++i) std::printf("%s%s", i ? " | " : " ", row[i].c_str());
+  std::printf("%6u %c", recno, table->record[0] == kDbfDeleted ? '*' : ' ');
+  for (size_t i = 0; i < table->fields.size(); ++i)
+    std::printf("%s%s", i ? " | " : " ", ToolFieldText(table, table->fields[i]).c_str());
   std::printf("\n");
 }
 
 namespace {
+
+// One record as a CSV row, the deletion mark column last, added to `rows`; nothing after a
+// read error. `field` is room for one field's text, kept from record to record.
+void AddCsvRecord(DbTable* table, uint32_t recno, std::string& rows, std::string& field) {
+  DbfRead(table, recno);
+  if (table->cachedRecord != recno) return;
+  for (const DbField& each : table->fields) {
+    field.clear();
+    text::AppendReversibleUtf8(FieldBytes(table, each), field);
+    csv::AppendField(rows, field);
+    rows += ',';
+  }
+  if (table->record[0] == kDbfDeleted) rows += '*';
+  rows += '\n';
+}
+
+// The records in the controlling order, as text or CSV rows, written a large piece at a time.
+void PrintRecords(DbArea* area, bool csv) {
+  constexpr size_t kPiece = 65536;
+  DbTable* table = DbTableOf(area);
+  std::string rows, field;
+  rows.reserve(kPiece + 4096);
+  // A walk can never meet more records than the table holds, even in a damaged index.
+  uint64_t limit = DbRecCount(area);
+  for (DbGoTop(area); !DbEof(area) && limit > 0; DbSkip(area, 1), --limit) {
+    if (!csv) {
+      ToolPrintRecord(table, DbRecNo(area));
+      continue;
+    }
+    AddCsvRecord(table, DbRecNo(area), rows, field);
+    if (rows.size() >= kPiece) {
+      std::fwrite(rows.data(), 1, rows.size(), stdout);
+      rows.clear();
+    }
+  }
+  std::fwrite(rows.data(), 1, rows.size(), stdout);
+}
 
 // The last CSV column: "*" for a record marked deleted. The underscore keeps it apart from
 // every field, since dBASE field names begin with a letter.
@@ -161,11 +200,6 @@ int CmdDump(const ToolArgs& args) {
     names.push_back(kDeletedColumn);
     std::fputs(csv::Row(names, "\n").c_str(), stdout);
   }
-  bool read = ToolReading(area, [&] {
-    // A walk can never meet more records than the table holds, even in a damaged index.
-    uint64_t limit = DbRecCount(area);
-    for (DbGoTop(area); !DbEof(area) && limit > 0; DbSkip(area, 1), --limit)
-      ToolPrintRecord(table, DbRecNo(area), csv);
-  });
+  bool read = ToolReading(area, [&] { PrintRecords(area, csv); });
   return ToolFinish(area, read ? 0 : 1);
 }
