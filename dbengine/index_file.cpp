@@ -284,7 +284,8 @@ void NdxFlush(DbIndex* index) {
     if (!IoWriteAt(index->stream, 0, index->header, kNdxBlockSize)) DbRaiseError(DbError::kWrite);
     index->headerDirty = false;
   }
-  if (index->stream && !IoCommit(index->stream)) DbRaiseError(DbError::kWrite);
+  // A read-only index has nothing to put on disk.
+  if (index->stream && !index->readOnly && !IoCommit(index->stream)) DbRaiseError(DbError::kWrite);
 }
 
 void NdxClose(DbIndex* index) {

@@ -328,7 +328,8 @@ void DbfFlush(DbTable* table) {
       DbRaiseError(DbError::kWrite);
     table->headerDirty = false;
   }
-  if (!IoCommit(table->stream)) DbRaiseError(DbError::kWrite);
+  // A read-only table has nothing to put on disk.
+  if (!table->readOnly && !IoCommit(table->stream)) DbRaiseError(DbError::kWrite);
 }
 
 void DbfClose(DbTable* table) {
