@@ -241,6 +241,27 @@ TEST_F(DbfToolTest, CsvDumpMarksDeletedRecordsInItsLastColumn) {
   EXPECT_EQ(marked, 40);
 }
 
+// Rows appended in key order come back from a dump in index order as they went in, quoted
+// fields and the machine's own characters included, over the many pieces of a long output.
+TEST_F(DbfToolTest, ALongCsvDumpGivesBackTheRowsAppendedInKeyOrder) {
+  std::string table = CopyFixture("grade0.dbf"), index = CopyFixture("grade0.ndx");
+  const char* const results[] = {"o", "\"a, b\"", "\"say \"\"hi\"\"\"", "○×ｱ", "A\xEF\xB8\x80x"};
+  std::string rows, expected = "name,id,date,stime,etime,kekka,_deleted\n";
+  for (int i = 0; i < 3000; ++i) {
+    char row[128];
+    std::snprintf(row, sizeof row, "生徒%05d,%02d,2026.01.05,09:15:00,09:40:00,%s", i, i % 20 + 1,
+        results[i % 5]);
+    rows += row + std::string("\n");
+    expected += row + std::string(",\n");
+  }
+  std::string output, dump;
+  ASSERT_EQ(Tool("append " + table + " --index " + index + " --zero-end", &output, rows), 0)
+      << output;
+  ASSERT_EQ(Tool("dump " + table + " --index " + index + " --csv", &dump), 0);
+  ASSERT_GT(dump.size(), 2 * 65536u);
+  EXPECT_EQ(dump, expected);
+}
+
 TEST_F(DbfToolTest, RemoveByStudentTakesExactlyThatNameAndKeepsEveryIndex) {
   std::string table = CopyFixture("grade8.dbf"), index = CopyFixture("grade8.ndx");
   std::string output;
