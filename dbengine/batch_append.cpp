@@ -18,11 +18,13 @@ namespace {
 // kCacheCheckInterval records.
 constexpr size_t kCacheCheckInterval = 1024;
 
-// A batch at least a quarter the size of the table before it (and not a small one) has its
+// A batch of 1,024 records or more that is at least a twentieth of the table before it has its
 // indexes built afresh instead of each key put in: a build reads the table once, in order, and
-// writes compact trees, where keys put in in no order each touch some block of the tree.
+// writes compact trees in bounded memory, where each key put in in no order touches some block
+// of the tree, kept in memory until the write ends. Measured with the grade index, a twentieth
+// takes as long either way; a build needs a fifth of the memory.
 constexpr uint32_t kFewestRecordsToBuild = 1024;
-constexpr uint64_t kTableShareToBuild = 4;
+constexpr uint64_t kTableShareToBuild = 20;
 
 void BoundIndexCaches(DbArea* area, size_t cachedBlocks) {
   for (int i = 1; i <= area->indexCount; ++i) {

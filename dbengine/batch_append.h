@@ -3,7 +3,7 @@
 // record of it, or, when any record fails (a full disk, an index found damaged, a key already
 // in a unique index), none of it.
 // The records reach the table first, through the stream's gathered writes; then their keys go
-// into the indexes. A batch at least a quarter the size of the table before it (of 1,024
+// into the indexes. A batch at least a twentieth the size of the table before it (of 1,024
 // records or more) has every index built afresh instead, each new tree written beside its file
 // and all of them put in place only when every one is whole (not for a unique index, whose
 // build would keep a repeated key's first record where the batch must fail, nor for an index

@@ -227,7 +227,7 @@ class BatchIndexTest : public WriteBatchingTest {
   }
 };
 
-// A batch at least a quarter the size of the table it joins, and of 1,024 records or more, has
+// A batch at least a twentieth the size of the table it joins, and of 1,024 records or more, has
 // its index built afresh, byte for byte as a rebuild writes it; a smaller one, or one into a
 // unique index or an index file with other names, puts each key in.
 TEST_F(BatchIndexTest, ALargeBatchBuildsTheIndexAfreshAndASmallOnePutsEachKeyIn) {
@@ -237,8 +237,8 @@ TEST_F(BatchIndexTest, ALargeBatchBuildsTheIndexAfreshAndASmallOnePutsEachKeyIn)
   };
   const Case cases[] = {
       {0, 3000, false, false, true},
-      {8000, 2000, false, false, true},
-      {8000, 1900, false, false, false},
+      {30000, 1600, false, false, true},
+      {30000, 1400, false, false, false},
       {0, 1000, false, false, false},
       {0, 3000, true, false, false},
       {0, 3000, false, true, false},
