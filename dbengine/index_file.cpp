@@ -239,7 +239,7 @@ namespace {
 // file holds there, when the caller knows it). A block at or past the first free block at the
 // start of the write needs no copy: the put-back cuts it off.
 void KeepBlock(DbIndex* index, uint32_t block, const uint8_t* inFile) {
-  const std::vector<uint8_t>* header = index->journal ? index->journal->Kept(index, 0) : nullptr;
+  const std::vector<uint8_t>* header = index->journal ? index->journal->KeptHeader(index) : nullptr;
   if (!header || block >= LeGet32(header->data() + 4)) return;
   index->journal->Keep(index, uint64_t{block} * kNdxBlockSize, kNdxBlockSize, inFile);
 }

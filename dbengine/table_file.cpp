@@ -33,7 +33,7 @@ uint64_t RecordsEnd(const DbTable* table) { return DbfRecordOffset(table, DbfRec
 
 // The header as the running write began (none outside a write).
 const uint8_t* HeaderAtWriteStart(const DbTable* table) {
-  const std::vector<uint8_t>* header = table->journal ? table->journal->Kept(table, 0) : nullptr;
+  const std::vector<uint8_t>* header = table->journal ? table->journal->KeptHeader(table) : nullptr;
   return header ? header->data() : nullptr;
 }
 
