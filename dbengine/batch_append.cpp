@@ -16,7 +16,7 @@ namespace {
 // Past the bound the changed blocks of an index go to the file, inside the write (so that a
 // failure puts them back as well), and all its blocks are let go. Checked every
 // kCacheCheckInterval records.
-constexpr size_t kCacheCheckInterval = 1024;
+constexpr size_t kCacheCheckInterval = 128;
 
 // A batch of 1,024 records or more that is at least a twentieth of the table before it has its
 // indexes built afresh instead of each key put in: a build reads the table once, in order, and

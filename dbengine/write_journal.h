@@ -18,7 +18,7 @@
 #include <map>
 #include <vector>
 
-constexpr size_t kDbJournalMemory = 1 << 20;
+constexpr size_t kDbJournalMemory = 1 << 18;
 
 class DbJournal {
  public:
