@@ -146,7 +146,7 @@ bool IoCommit(std::FILE* stream) {
 }
 
 IoChunkReader::IoChunkReader(std::FILE* stream, uint64_t offset, uint64_t limit, size_t chunkSize)
-    : chunk_(chunkSize) {
+    : chunk_(static_cast<size_t>(std::max<uint64_t>(1, std::min<uint64_t>(chunkSize, limit)))) {
   Start(stream, offset, limit);
 }
 

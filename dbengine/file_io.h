@@ -45,7 +45,7 @@ constexpr size_t kIoChunkSize = 262144;
 class IoChunkReader {
  public:
   explicit IoChunkReader(size_t chunkSize = kIoChunkSize) : chunk_(chunkSize) {}
-  // Reads from offset on, at most limit bytes in all.
+  // Reads from offset on, at most limit bytes in all, through a chunk no larger than that.
   IoChunkReader(std::FILE* stream, uint64_t offset, uint64_t limit = UINT64_MAX,
       size_t chunkSize = kIoChunkSize);
   void Start(std::FILE* stream, uint64_t offset, uint64_t limit = UINT64_MAX);

@@ -1,6 +1,8 @@
 // dbftool beside the sqlite3 program, each run as a whole process on the same grade rows,
 // both with an index on name, id, date and start time, appending in one transaction that is
-// put on disk (fsync): wall time (the best of several runs), peak memory, and file sizes.
+// put on disk (fsync): wall time (the best of several runs), peak memory, and file sizes. Each
+// copy of our pair keeps its files' times, as the index's stamp of its table needs (a copy
+// without them is a table changed by another program, checked in full when it is opened).
 //   dbftool_bench [ROWS] [RUNS] [DIRECTORY]     (defaults: 100000 rows, 3 runs, a temp dir)
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -148,6 +150,24 @@ int main(int argc, char** argv) {
       runs);
   Line("dump in index order (CSV)", ourDump.seconds, theirDump.seconds, "s");
   Line("  peak memory", ourDump.peakMiB, theirDump.peakMiB, "MiB");
+
+  // A class's results into the large table: few rows, so each key is put in the index.
+  const std::string few = dir + "/few.csv", saved = dir + "/saved", savedDb = dir + "/saved.db";
+  WriteRows(few, std::max<size_t>(rows / 100, 1));
+  std::system(("cp -p " + table + " " + saved + ".dbf && cp -p " + index + " " + saved +
+               ".ndx && cp " + db + " " + savedDb)
+                  .c_str());
+  Run ourFew = Measure(
+      tool + " append " + table + " --index " + index + " --zero-end < " + few + " > /dev/null",
+      runs, "cp -p " + saved + ".dbf " + table + " && cp -p " + saved + ".ndx " + index);
+  Run theirFew = Measure(
+      "sqlite3 " + db + " 'PRAGMA synchronous=FULL' '.mode csv' '.import " + few + " grades'", runs,
+      "cp " + savedDb + " " + db);
+  std::system(("cp -p " + saved + ".dbf " + table + " && cp -p " + saved + ".ndx " + index +
+               " && cp " + savedDb + " " + db)
+                  .c_str());
+  Line("append 1% more rows, each key put in", ourFew.seconds, theirFew.seconds, "s");
+  Line("  peak memory", ourFew.peakMiB, theirFew.peakMiB, "MiB");
 
   std::string student = Output("head -1 " + csv + " | cut -d, -f1");
   student.erase(student.find_last_not_of('\n') + 1);
