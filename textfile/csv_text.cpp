@@ -64,7 +64,10 @@ Reader::Reader(char separator) : parser_(new Parser), separator_(separator) {
 Reader::~Reader() { csv_free(&parser_->state); }
 
 void Reader::TakeField(void* text, size_t length, void* self) {
-  static_cast<Reader*>(self)->AddField(static_cast<const char*>(text), length);
+  auto& reader = *static_cast<Reader*>(self);
+  const char* bytes = static_cast<const char*>(text);
+  reader.AddField(bytes, length);
+  reader.breaksInFields_ += LineBreaksIn(bytes, length);  // a quoted field's
 }
 
 void Reader::EndRecord(int end, void* self) { static_cast<Reader*>(self)->EndRow(end); }
@@ -77,7 +80,6 @@ void Reader::AddField(const char* text, size_t length) {
   else
     fields.emplace_back(text, length);
   ++fieldCount_;
-  breaksInFields_ += LineBreaksIn(text, length);
   lastEnd_ = 0;
 }
 
