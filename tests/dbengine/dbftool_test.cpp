@@ -482,6 +482,14 @@ TEST_F(DbfToolTest, ARowIsCheckedInTheOrderOfItsUniqueIndexes) {
         << output;
     EXPECT_EQ(ReadFileBytes(table), tableBytes) << c.message;
   }
+  // Rows enough for the keys of each index to be read from the spool in several pieces, before
+  // the rows themselves are read from it once more.
+  std::string rows;
+  for (int i = 0; i < 5000; ++i) rows += GradeRow("S" + std::to_string(i), i);
+  ASSERT_EQ(Tool("append " + table + namesFirst + " --zero-end", &output, rows), 0) << output;
+  EXPECT_NE(output.find("appended 5000 records, 5008 in the table"), std::string::npos) << output;
+  EXPECT_TRUE(Consistent(table, names));
+  EXPECT_TRUE(Consistent(table, times));
 }
 
 TEST_F(DbfToolTest, AppendReadsSpreadsheetCsvAndShowsLongValuesCut) {

@@ -52,10 +52,9 @@ bool IsNumber(std::string_view value) {
 
 // Numbers as above; dates as 8 digits (YYYYMMDD). Blank is empty for both.
 bool FitsType(const DbField& field, std::string_view value) {
-  if (value.find_first_not_of(' ') == std::string_view::npos) return true;
-  if (field.type == 'N' || field.type == 'F') return IsNumber(value);
-  if (field.type == 'D') return value.size() == 8 && LeadingDigits(value) == 8;
-  return true;
+  const bool number = field.type == 'N' || field.type == 'F', date = field.type == 'D';
+  if (!(number || date) || value.find_first_not_of(' ') == std::string_view::npos) return true;
+  return number ? IsNumber(value) : value.size() == 8 && LeadingDigits(value) == 8;
 }
 
 // Lays one value into its field: text left-aligned and padded with blanks, numbers
@@ -84,7 +83,7 @@ bool PutValue(const DbField& field, const std::string& utf8, const std::string& 
 }
 
 bool HasLineBreak(std::string_view value) {
-  return value.find('\n') != std::string_view::npos || value.find('\r') != std::string_view::npos;
+  return std::any_of(value.begin(), value.end(), [](char c) { return c == '\n' || c == '\r'; });
 }
 
 // Builds the record image of a row, one after another into the same buffers.
@@ -137,7 +136,10 @@ struct FileCloser {
 // the text it starts on (8 bytes, in the machine's order).
 class RowSpool {
  public:
-  explicit RowSpool(size_t recordLength) : recordLength_(recordLength) {}
+  explicit RowSpool(size_t recordLength)
+      : recordLength_(recordLength),
+        entrySize_(recordLength + sizeof(uint64_t)),
+        buffer_(kBufferEntries * entrySize_) {}
 
   // False with the reason when no temporary file can be had.
   bool Open(std::string& error) {
@@ -146,29 +148,51 @@ class RowSpool {
       error = std::strerror(errno);
       return false;
     }
-    std::setvbuf(file_.get(), buffer_.get(), _IOFBF, kBufferSize);
+    std::setvbuf(file_.get(), nullptr, _IONBF, 0);  // the spool's own buffer is the stream's
     return true;
   }
   bool Put(const uint8_t* data, uint64_t line) {
-    return std::fwrite(data, 1, recordLength_, file_.get()) == recordLength_ &&
-           std::fwrite(&line, sizeof line, 1, file_.get()) == 1;
+    if (held_ == buffer_.size() && !WriteBuffer()) return false;
+    std::memcpy(buffer_.data() + held_, data, recordLength_);
+    std::memcpy(buffer_.data() + held_ + recordLength_, &line, sizeof line);
+    held_ += entrySize_;
+    return true;
   }
-  // To the first entry again, every entry written out first.
+  // To the first entry again, for reading, every entry put written out first.
   bool Rewind() {
-    return std::fflush(file_.get()) == 0 && std::fseek(file_.get(), 0, SEEK_SET) == 0;
+    if (!reading_ && !WriteBuffer()) return false;
+    reading_ = true;
+    held_ = taken_ = 0;
+    return std::fseek(file_.get(), 0, SEEK_SET) == 0;
   }
   // The next entry; kEnd after the last one.
   DbSourceStep Get(uint8_t* data, uint64_t& line) {
-    const size_t read = std::fread(data, 1, recordLength_, file_.get());
-    if (read == recordLength_ && std::fread(&line, sizeof line, 1, file_.get()) == 1)
-      return DbSourceStep::kRecord;
-    return read == 0 && !std::ferror(file_.get()) ? DbSourceStep::kEnd : DbSourceStep::kFailed;
+    if (taken_ == held_) {
+      held_ = std::fread(buffer_.data(), 1, buffer_.size(), file_.get());
+      taken_ = 0;
+      if (held_ == 0) return std::ferror(file_.get()) ? DbSourceStep::kFailed : DbSourceStep::kEnd;
+      if (held_ % entrySize_ != 0) return DbSourceStep::kFailed;
+    }
+    std::memcpy(data, buffer_.data() + taken_, recordLength_);
+    std::memcpy(&line, buffer_.data() + taken_ + recordLength_, sizeof line);
+    taken_ += entrySize_;
+    return DbSourceStep::kRecord;
   }
 
  private:
-  static constexpr size_t kBufferSize = 262144;  // a large write or read at a time
-  size_t recordLength_;
-  std::unique_ptr<char[]> buffer_{new char[kBufferSize]};  // outlives the stream, closed first
+  // The entries put since the last write, to the file; the buffer is empty then.
+  bool WriteBuffer() {
+    const bool written = std::fwrite(buffer_.data(), 1, held_, file_.get()) == held_;
+    held_ = 0;
+    return written;
+  }
+
+  static constexpr size_t kBufferEntries = 1024;  // written and read this many at a time
+  size_t recordLength_, entrySize_;
+  std::vector<uint8_t> buffer_;
+  bool reading_ = false;  // entries are put until the first rewind, then read
+  size_t held_ = 0;       // bytes of entries in the buffer
+  size_t taken_ = 0;      // of them, read already
   std::unique_ptr<std::FILE, FileCloser> file_;
 };
 
