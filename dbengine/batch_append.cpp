@@ -90,17 +90,28 @@ bool BuildPays(const DbArea* area, uint32_t before, uint32_t appended) {
   return true;
 }
 
+enum class BuildOutcome { kBuilt, kNotBuilt, kFailed };
+
 // Builds every index of the area afresh: each new tree is written beside its index first, and
-// only when all are there do they replace their files, so that a failure on the way leaves
-// every index file as it was.
-void BuildIndexes(DbArea* area) {
+// only when all are there do they replace their files. A tree that cannot be written (no new
+// file may be made in the index's directory, the disk is full) leaves every index as it was:
+// NotBuilt, quietly, for the keys to be put in one by one instead. Failed (the error raised)
+// when a tree could not replace its file after all were written.
+BuildOutcome BuildIndexes(DbArea* area) {
   std::vector<NdxNewTree> trees(static_cast<size_t>(area->indexCount));
   bool built = true;
-  for (int i = 0; i < area->indexCount && built; ++i)
-    built = NdxBuildBeside(area->table, area->indexes[i], trees[static_cast<size_t>(i)]);
-  for (int i = 0; i < area->indexCount && built; ++i)
-    built = NdxInstallTree(area->indexes[i], trees[static_cast<size_t>(i)]);
+  {
+    DbQuietErrors quiet;
+    for (int i = 0; i < area->indexCount && built; ++i)
+      built = NdxBuildBeside(area->table, area->indexes[i], trees[static_cast<size_t>(i)]);
+  }
+  bool installed = built;
+  for (int i = 0; i < area->indexCount && installed; ++i)
+    installed = NdxInstallTree(area->indexes[i], trees[static_cast<size_t>(i)]);
   for (NdxNewTree& tree : trees) NdxDiscardTree(tree);
+  return !built      ? BuildOutcome::kNotBuilt
+         : installed ? BuildOutcome::kBuilt
+                     : BuildOutcome::kFailed;
 }
 
 // The records are appended first and their keys put in after, or the indexes built afresh
@@ -113,9 +124,7 @@ DbSourceStep AppendWithKeys(DbArea* area, const DbRecordSource& next, size_t cac
   uint32_t appended = DbRecCount(area) - before;
   if (step == DbSourceStep::kFailed || DbLastError() != DbError::kNone || appended == 0)
     return step;
-  if (BuildPays(area, before, appended))
-    BuildIndexes(area);
-  else
+  if (!BuildPays(area, before, appended) || BuildIndexes(area) == BuildOutcome::kNotBuilt)
     InsertKeys(area, before + 1, cachedBlocks);
   return step;
 }

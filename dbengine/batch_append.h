@@ -4,13 +4,14 @@
 // in a unique index), none of it.
 // The records reach the table first, through the stream's gathered writes; then their keys go
 // into the indexes. A batch at least a twentieth the size of the table before it (of 1,024
-// records or more) has every index built afresh instead, each new tree written beside its file
-// and all of them put in place only when every one is whole (not for a unique index, whose
-// build would keep a repeated key's first record where the batch must fail, nor for an index
-// file with other names). Keys put in one by one wait in the index's cache up to a bound, past
-// which the changed blocks go to the file inside the write; so memory does not grow with the
-// number of records (the write's copies of index blocks it overwrote are kept: at most the old
-// index).
+// records or more) has every index built afresh instead: each new tree is written beside its
+// file, and all are put in place only when every one is whole. Not for a unique index (its
+// build would keep a repeated key's first record where the batch must fail), nor for an index
+// file with other names (hard links); and when a tree cannot be written (no new file may be
+// made beside its index), the keys are put in after all.
+// Keys put in one by one wait in the index's cache up to a bound, past which the changed
+// blocks go to the file inside the write; the write journal keeps what they overwrote, past its
+// own bound in a temporary file. So memory does not grow with the number of records.
 //
 // Layer: work areas (the top) (dbengine/dbengine.h). Offers: a batch of appends as one write. May
 // use: the work areas and every layer below.

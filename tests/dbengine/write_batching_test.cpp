@@ -256,8 +256,9 @@ TEST_F(BatchIndexTest, ALargeBatchBuildsTheIndexAfreshAndASmallOnePutsEachKeyIn)
 }
 
 // Every index is built beside its file before any replaces its own: when one of them cannot
-// be built, the table and every index file stay as they were.
-TEST_F(BatchIndexTest, AnIndexThatCannotBeBuiltLeavesEveryFileAsItWas) {
+// be built there (no file can be made in its directory), none is replaced and the keys are put
+// in one by one instead.
+TEST_F(BatchIndexTest, AnIndexThatCannotBeBuiltBesideItsFileTakesEachKeyInstead) {
   ASSERT_EQ(mkdir(Path("gone").c_str(), 0755), 0);
   DbArea* area = CreateGradeDatabase(Path("g.dbf"), Path("g.ndx"));
   ASSERT_NE(area, nullptr);
@@ -265,20 +266,20 @@ TEST_F(BatchIndexTest, AnIndexThatCannotBeBuiltLeavesEveryFileAsItWas) {
   std::vector<std::vector<uint8_t>> rows;
   for (int i = 0; i < 100; ++i) rows.push_back(Record(i));
   ASSERT_EQ(DbAppendBatch(area, rows), 100u);
-  DbFlush(area);
-  const std::vector<uint8_t> table = ReadFileBytes(Path("g.dbf")),
-                             index = ReadFileBytes(Path("g.ndx"));
   // The second index's directory goes away: nothing can be written beside it.
   ASSERT_EQ(unlink(Path("gone/by-time.ndx").c_str()), 0);
   ASSERT_EQ(rmdir(Path("gone").c_str()), 0);
   rows.clear();
   for (int i = 100; i < 3000; ++i) rows.push_back(Record(i));
-  EXPECT_EQ(DbAppendBatch(area, rows), 0u);
-  EXPECT_EQ(DbRecCount(area), 100u);
-  EXPECT_EQ(errors_.Codes(), std::vector<DbError>{DbError::kTempFile});  // its sort files first
+  EXPECT_EQ(DbAppendBatch(area, rows), 2900u);
+  for (int order : {1, 2}) {
+    DbSetOrder(area, order);
+    EXPECT_TRUE(DbCheckIndex(DbTableOf(area), DbIndexOf(area, order)).problems.empty()) << order;
+    EXPECT_EQ(EveryRecord(area).size(), 3000u) << order;
+  }
+  EXPECT_EQ(errors_.Codes(), std::vector<DbError>{});
   DbClose(area);
-  EXPECT_EQ(ReadFileBytes(Path("g.dbf")), table);
-  EXPECT_EQ(ReadFileBytes(Path("g.ndx")), index);
+  EXPECT_EQ(FreshCheck(3000, 3000), std::vector<std::string>{});
   for (const auto& entry : std::filesystem::directory_iterator(Path("")))
     EXPECT_EQ(entry.path().filename().string().rfind(".g.", 0), std::string::npos)
         << entry.path() << " left beside";
