@@ -322,7 +322,9 @@ class UniqueKeyCheck {
   struct Unique {
     DbIndex* index;
     std::string name;
-    uint32_t keys;  // how many of the rows read have a key in it (all of them, or none)
+    // The spooled rows whose key was checked against it: every row with a key, but not the
+    // last one when an index before this one refused it.
+    uint32_t keys;
   };
 
   bool FindRepeatIn(size_t i, RowSpool& spool, std::optional<Repeat>& first) {
