@@ -1,67 +1,25 @@
 #include "text/sjis.h"
 
-#include <iconv.h>
-
+#include <algorithm>
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <map>
-#include <mutex>
 
 #include "text/utf8.h"
 
 namespace text {
 namespace {
 
-// One conversion descriptor per direction, opened at first use.
-class Converter {
- public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-  ~Converter() {
-    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
+// The code page's tables as the build machine's iconv has them (text/make_cp932_table.cpp).
+#include "cp932_table.inc"
 
-  // Converts all of in; false when some part could not be converted.
-  bool Convert(std::string_view in, std::string& out) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) return false;
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    char buffer[64];
-    char* src = const_cast<char*>(in.data());  // iconv reads the input, never writes it
-    size_t srcLeft = in.size();
-    while (srcLeft > 0) {
-      char* dst = buffer;
-      size_t dstLeft = sizeof buffer;
-      size_t r = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
-      out.append(buffer, dst - buffer);
-      if (r == static_cast<size_t>(-1) && errno != E2BIG) return false;
-    }
-    return true;
-  }
-
- private:
-  iconv_t cd_;
-};
-
-// Both directions are used from several threads at once (the tools convert whole tables, the
-// web server serves several pages): each conversion holds its descriptor.
-bool ConvertLocked(Converter& converter, std::mutex& lock, std::string_view in, std::string& out) {
-  std::lock_guard<std::mutex> hold(lock);
-  return converter.Convert(in, out);
-}
-
-bool FromCp932(std::string_view in, std::string& out) {
-  static Converter converter("UTF-8", "CP932");
-  static std::mutex lock;
-  return ConvertLocked(converter, lock, in, out);
-}
-
-bool ToCp932(std::string_view in, std::string& out) {
-  static Converter converter("CP932", "UTF-8");
-  static std::mutex lock;
-  return ConvertLocked(converter, lock, in, out);
+// The table's second column for a first column of key (sorted by it), or 0 for none.
+template <size_t N>
+uint16_t Lookup(const uint16_t (&table)[N][2], unsigned key) {
+  const auto* found = std::lower_bound(std::begin(table), std::end(table), key,
+      [](const uint16_t(&row)[2], unsigned wanted) { return row[0] < wanted; });
+  return found != std::end(table) && (*found)[0] == key ? (*found)[1] : 0;
 }
 
 constexpr const char* kReplacement = "\xEF\xBF\xBD";  // U+FFFD
@@ -108,20 +66,16 @@ std::string MachineRowChar(uint8_t lead, uint8_t trail) {
   return " ";
 }
 
-bool IsTrail(uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
-
 std::string ConvertChar(uint8_t b1, uint8_t b2) {
   if (b2 == 0 && !SjisIsLead(b1)) {
     if (b1 < 0x80) return std::string(1, static_cast<char>(b1));
     if (b1 >= 0xA1 && b1 <= 0xDF) return Utf8Of(0xFF61 + b1 - 0xA1);
     return "";
   }
-  if (!SjisIsLead(b1) || !IsTrail(b2)) return "";
+  if (!SjisIsLead(b1) || !SjisIsTrail(b2)) return "";
   if (IsMachineRow(b1)) return MachineRowChar(b1, b2);
-  std::string out;
-  char pair[2] = {static_cast<char>(b1), static_cast<char>(b2)};
-  if (!FromCp932(std::string_view(pair, 2), out)) return "";
-  return out;
+  const uint16_t codePoint = Lookup(kCp932Pairs, b1 << 8 | b2);
+  return codePoint == 0 ? "" : Utf8Of(codePoint);
 }
 
 // Texts of at most four bytes, made once for each key and read afterwards without a lock (the
@@ -163,10 +117,8 @@ class ShortTexts {
 };
 
 // The UTF-8 text of each Shift-JIS code (b1 << 8 | b2; at most 3 bytes, every character of the
-// code page and of the machine's rows being in the Basic Multilingual Plane) and the
-// Shift-JIS code of each character of that plane (at most 2 bytes).
+// code page and of the machine's rows being in the Basic Multilingual Plane).
 constinit ShortTexts<65536> g_utf8OfCode;
-constinit ShortTexts<65536> g_codeOfCharacter;
 
 bool AppendCharUtf8(uint8_t b1, uint8_t b2, std::string& out) {
   return g_utf8OfCode.AppendTo((b1 << 8) | b2, [b1, b2] { return ConvertChar(b1, b2); }, out);
@@ -185,7 +137,7 @@ const std::map<std::string, std::string, std::less<>>& MarkedMachineChars() {
     std::map<std::string, std::string, std::less<>> codes;
     for (unsigned lead = 0x85; lead <= 0x86; ++lead)
       for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
-        if (!IsTrail(trail)) continue;
+        if (!SjisIsTrail(static_cast<uint8_t>(trail))) continue;
         const auto b1 = static_cast<uint8_t>(lead), b2 = static_cast<uint8_t>(trail);
         codes.emplace(MachineRowChar(b1, b2) + Utf8Of(MarkOf(b1, b2)),
             std::string{static_cast<char>(b1), static_cast<char>(b2)});
@@ -258,21 +210,21 @@ std::string ToUtf8(std::string_view s, bool marked) {
 
 // The Shift-JIS code of one character that is not a marked machine-row one, appended; '?'
 // and false when it has none.
-bool AppendCharSjis(std::string_view utf8, const Utf8Char& c, std::string& out) {
+bool AppendCharSjis(const Utf8Char& c, std::string& out) {
   if (c.valid && c.codePoint < 0x80) {
     out += static_cast<char>(c.codePoint);
     return true;
   }
-  const std::string_view bytes = utf8.substr(0, c.length);
-  auto convert = [bytes] {
-    std::string converted;
-    return ToCp932(bytes, converted) ? converted : std::string();
-  };
-  if (c.valid && c.codePoint < 0x10000 && g_codeOfCharacter.AppendTo(c.codePoint, convert, out))
-    return true;
-  std::string converted = c.valid && c.codePoint >= 0x10000 ? convert() : std::string();
-  out += converted.empty() ? "?" : converted;
-  return !converted.empty();
+  // The code page has codes only for characters of the Basic Multilingual Plane.
+  const uint16_t code =
+      c.valid && c.codePoint <= 0xFFFF ? Lookup(kCp932OfCharacter, c.codePoint) : 0;
+  if (code == 0) {
+    out += '?';
+    return false;
+  }
+  if (code > 0xFF) out += static_cast<char>(code >> 8);
+  out += static_cast<char>(code & 0xFF);
+  return true;
 }
 
 }  // namespace
@@ -340,7 +292,7 @@ bool Utf8ToSjis(std::string_view utf8, std::string& out) {
       i += taken;
       continue;
     }
-    ok = AppendCharSjis(utf8.substr(i), c, out) && ok;
+    ok = AppendCharSjis(c, out) && ok;
     i += c.length;
   }
   return ok;

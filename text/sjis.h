@@ -1,8 +1,8 @@
 // Shift-JIS text as the PC-9801 shows it: lead bytes, column widths, and conversion to and
 // from UTF-8. The machine's code page is CP932 (glibc's iconv table, which holds the NEC row 13
-// at 87 40-87 9C and the IBM extensions) plus the machine's own rows 9 to 12 (85 40-86 FC),
-// which no generic table holds and which this module translates itself before iconv sees the
-// bytes.
+// at 87 40-87 9C and the IBM extensions; the build copies it into the program, so that no
+// conversion loads iconv) plus the machine's own rows 9 to 12 (85 40-86 FC), which no generic
+// table holds and which this module translates itself.
 //
 // Rows 9 to 11 are half-width forms of characters that have a Unicode code of their own
 // elsewhere in Shift-JIS (row 9 'A' at 85 60 shows as the 'A' at 41), so their plain UTF-8 text
@@ -23,6 +23,9 @@ namespace text {
 constexpr bool SjisIsLead(uint8_t b) {
   return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
+
+// A byte that may follow a lead byte: 0x40-0xFC but 0x7F.
+constexpr bool SjisIsTrail(uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 
 // Columns a double-byte character takes: JIS rows 9 to 11 (0x8540-0x869E) are half-width.
 constexpr int SjisColumns(uint8_t lead, uint8_t trail) {

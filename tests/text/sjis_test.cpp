@@ -182,6 +182,37 @@ TEST(ShiftJis, RunsOfAsciiAndKeptCodesConvertAsIconvDoesCharacterByCharacter) {
   }
 }
 
+// The code page's tables are copied from iconv when the system is built: every code and every
+// character of the Basic Multilingual Plane converts as iconv converts it on this system.
+TEST(ShiftJis, EveryCodeAndCharacterOfTheCodePageConvertsAsIconvDoes) {
+  int pairs = 0, characters = 0;
+  for (unsigned code = 0x0000; code <= 0xFFFF; ++code) {
+    const auto lead = static_cast<uint8_t>(code >> 8), trail = static_cast<uint8_t>(code);
+    const bool single = lead == 0 && (trail < 0x80 || (trail >= 0xA1 && trail <= 0xDF));
+    const bool pair =
+        text::SjisIsLead(lead) && lead != 0x85 && lead != 0x86 && text::SjisIsTrail(trail);
+    if (!single && !pair) continue;
+    const std::string sjis = single ? std::string(1, static_cast<char>(trail)) : Pair(code);
+    const std::string byIconv = IconvOf("UTF-8", "CP932", sjis);
+    ASSERT_EQ(text::SjisCharToUtf8(single ? trail : lead, single ? 0 : trail), byIconv)
+        << std::hex << code;
+    pairs += pair && !byIconv.empty();
+  }
+  for (char32_t codePoint = 0x80; codePoint <= 0xFFFF; ++codePoint) {
+    if ((codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint == 0xFE00 || codePoint == 0xFE01)
+      continue;
+    const std::string utf8 = text::Utf8Of(codePoint), byIconv = IconvOf("CP932", "UTF-8", utf8);
+    std::string sjis;
+    ASSERT_EQ(text::Utf8ToSjis(utf8, sjis), !byIconv.empty())
+        << std::hex << static_cast<unsigned>(codePoint);
+    ASSERT_EQ(sjis, byIconv.empty() ? "?" : byIconv)
+        << std::hex << static_cast<unsigned>(codePoint);
+    characters += !byIconv.empty();
+  }
+  EXPECT_GT(pairs, 7000);
+  EXPECT_GT(characters, 7000);
+}
+
 TEST(ShiftJis, TheLastCharacterOfAnAsciiRunMayBeAMarkedMachineRowOne) {
   const struct {
     std::string utf8;
