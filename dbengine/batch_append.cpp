@@ -42,15 +42,17 @@ void UndoWrite(DbArea* area) {
   FailWrite(area->table->journal);
 }
 
-// Appends the source's records to the table, their keys not yet in any index; the step that
-// ended them.
+// Appends the source's records to the table, their keys not yet in any index, the first one
+// marked as a batch's start (table_file.h); the step that ended them.
 DbSourceStep AppendRecords(DbArea* area, const DbRecordSource& next) {
   DbTable* table = area->table;
   DbSourceStep step = DbSourceStep::kEnd;
+  uint32_t first = DbfRecCount(table) + 1;
   while (DbLastError() == DbError::kNone &&
          (step = next(table->record.data() + 1)) == DbSourceStep::kRecord) {
-    table->record[0] = kDbfLive;
+    table->record[0] = DbfRecCount(table) + 1 == first ? kDbfEndMarker : kDbfLive;
     DbfAppend(table);
+    if (DbfRecCount(table) == first) table->batchStart = first;
   }
   table->cachedRecord = 0;
   return step;

@@ -64,6 +64,7 @@ void DbfJoinWrite(DbTable* table, DbJournal* journal) {
   journal->AddFile(table, table->stream, std::min(size, end + tail), [table, header] {
     std::memcpy(table->header, header.data(), kDbfHeaderSize);
     table->cachedRecord = 0;
+    table->batchStart = 0;
     table->headerDirty = false;
     table->modified = false;
   });

@@ -73,6 +73,10 @@ struct DbTable {
   int lockMode = 0;              // the lock held: 0 none, else a DbLockMode
   bool keepWriteFlag = false;    // the write flag stays set until an index is rebuilt
   DbJournal* journal = nullptr;  // the running write's, under the exclusive lock
+  // A batch's first record (0: none), whose deletion byte holds the end marker until the write
+  // commits: recovery keeps no record past the count from there, so a batch that a kill cuts
+  // short leaves none of its records.
+  uint32_t batchStart = 0;
 };
 
 // Header byte 14: set while a write is in progress (the dBASE family's incomplete-transaction

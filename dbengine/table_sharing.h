@@ -41,7 +41,9 @@
 //   - a partial record at the end of the file is cut off;
 //   - whole records past the header's count are kept (they belong to a finished record write
 //     whose header update was cut short), each one only while its deletion byte is a blank
-//     or '*'; the first one that is not ends the records;
+//     or '*'; the first one that is not ends the records (a batch of appends gives its first
+//     record the end marker there until the batch commits, so that a batch cut short leaves
+//     none of its records);
 //   - except that a single whole record past the count that is byte for byte equal to a record
 //     within the count is dropped: it is the last record of an interrupted removal, already
 //     moved into the removed record's place;

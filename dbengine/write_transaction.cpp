@@ -25,11 +25,18 @@ bool CommitIndexes(DbArea* area) {
   return true;
 }
 
-// The records on disk first, then the header that counts them.
+// The records on disk first, a batch's first record then made live, then the header that counts
+// them.
 bool CommitTable(DbTable* table) {
-  static const uint8_t marker = kDbfEndMarker;
+  static const uint8_t marker = kDbfEndMarker, live = kDbfLive;
   uint64_t end = DbfRecordOffset(table, DbfRecCount(table) + 1);
   if (!IoWriteAt(table->stream, end, &marker, 1) || !IoCommit(table->stream)) return false;
+  if (table->batchStart != 0) {
+    if (!IoWriteAt(table->stream, DbfRecordOffset(table, table->batchStart), &live, 1) ||
+        !IoCommit(table->stream))
+      return false;
+    table->batchStart = 0;
+  }
   DbfStampDate(table);
   table->header[kDbfWriteFlag] = table->keepWriteFlag ? 1 : 0;
   if (!IoWriteAt(table->stream, 0, table->header, kDbfHeaderSize) || !IoCommit(table->stream))

@@ -27,6 +27,7 @@ struct Operation {
   const char* name;
   std::function<void()> prepare;  // the files before the operation, written without faults
   std::string command;            // the operation, a shell command
+  bool allOrNothing = false;      // killed too, it leaves everything or nothing of it done
 };
 
 // A directory in memory where the system has one: the runs put every write on disk.
@@ -79,19 +80,20 @@ class StorageFaultTest : public DbTest, public ::testing::WithParamInterface<int
     WriteFileBytes(At("rows.csv"), Bytes("NEW1,01,2026.02.01,09:00:00,09:10:00,oo\n"
                                          "NEW2,02,2026.02.02,09:00:00,09:10:00,ox\n"
                                          "NEW3,03,2026.02.03,09:00:00,09:10:00,xx\n"));
-    // Enough rows for the append to build the index afresh rather than put each key in.
+    // Enough rows for the append to build the index afresh rather than put each key in, and
+    // to reach the table in more than one write.
     std::string many;
-    for (int i = 0; i < 1100; ++i)
-      many += "MANY" + std::to_string(i * 7 % 1100) + ",05,2026.02.01,09:00:00,09:10:00,o\n";
+    for (int i = 0; i < 2000; ++i)
+      many += "MANY" + std::to_string(i * 7 % 2000) + ",05,2026.02.01,09:00:00,09:10:00,o\n";
     WriteFileBytes(At("many.csv"), Bytes(many));
     return {
         {"first start", [] {}, GRADE_WRITER_PATH " first-start " + work_.Path()},
         {"record removing the oldest of five", [this] { WriteGradePair(); },
             GRADE_WRITER_PATH " record " + work_.Path() + " FIVE 01 2026.03.01 12:00:00"},
         {"dbftool append", [this] { WriteGradePair(); },
-            Tool() + "append " + pair + " --zero-end < " + At("rows.csv")},
+            Tool() + "append " + pair + " --zero-end < " + At("rows.csv"), true},
         {"dbftool append, index built afresh", [this] { WriteGradePair(); },
-            Tool() + "append " + pair + " --zero-end < " + At("many.csv")},
+            Tool() + "append " + pair + " --zero-end < " + At("many.csv"), true},
         {"dbftool remove", [this] { WriteGradePair(); },
             Tool() + "remove " + Table() + " --student OTHER --index " + Index()},
         {"dbftool pack",
@@ -245,6 +247,9 @@ TEST_P(StorageFaultTest, EveryFailedOrKilledStorageCallLeavesThePairWhole) {
     }
   }
   EXPECT_GT(met, 0) << "no fault was met: the fault library was not loaded";
+  if (operation.allOrNothing) {
+    EXPECT_EQ(partial, 0) << "fault points that left a part done";
+  }
   std::printf(
       "failure points recovered / met, by call (write fsync rename truncate open), each\n"
       "ENOSPC EIO kill; then how many left a part of the operation done:\n%-36s%s  %d\n",
