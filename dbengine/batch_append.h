@@ -33,9 +33,9 @@ using DbRecordSource = std::function<DbSourceStep(uint8_t* data)>;
 // Appends the record images (record length - 1 bytes each) in order, ending any write the
 // area has running first. Clears the last error first. Returns how many records went into
 // the table: all of them, or 0 when any failed (every file is then put back as it was).
-// The blocks of one index a batch keeps in memory (512 KiB, and as much again of what the file
+// The blocks of one index a batch keeps in memory (256 KiB, and as much again of what the file
 // held for the changed ones).
-constexpr size_t kDbBatchCachedBlocks = 1024;
+constexpr size_t kDbBatchCachedBlocks = 512;
 size_t DbAppendBatch(
     DbArea* area, const DbRecordSource& next, size_t cachedBlocks = kDbBatchCachedBlocks);
 size_t DbAppendBatch(DbArea* area, const std::vector<std::vector<uint8_t>>& records);
