@@ -50,9 +50,10 @@ DbSourceStep AppendRecords(DbArea* area, const DbRecordSource& next) {
   uint32_t first = DbfRecCount(table) + 1;
   while (DbLastError() == DbError::kNone &&
          (step = next(table->record.data() + 1)) == DbSourceStep::kRecord) {
-    table->record[0] = DbfRecCount(table) + 1 == first ? kDbfEndMarker : kDbfLive;
+    const bool opensBatch = DbfRecCount(table) + 1 == first;
+    table->record[0] = opensBatch ? kDbfEndMarker : kDbfLive;
     DbfAppend(table);
-    if (DbfRecCount(table) == first) table->batchStart = first;
+    if (opensBatch && DbfRecCount(table) == first) table->batchStart = first;
   }
   table->cachedRecord = 0;
   return step;

@@ -204,13 +204,12 @@ bool LoadBeside(
   std::memcpy(tree.header, index->header, kNdxBlockSize);
   LePut32(tree.header, load.previous);
   LePut32(tree.header + 4, load.nextBlock);
+  tree.stream = out;
   if (load.failed || !IoWriteAt(out, 0, tree.header, kNdxBlockSize)) {
-    std::fclose(out);
-    DbDiscard(tree.path);
+    NdxDiscardTree(tree);
     DbRaiseError(load.readFailed ? DbError::kRead : DbError::kWrite);
     return false;
   }
-  tree.stream = out;
   return true;
 }
 
